@@ -1,0 +1,7 @@
+#include "processor/ParameterLayout.h"
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    return layout;
+}

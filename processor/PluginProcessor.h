@@ -1,0 +1,98 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// Raw (denormalised) value of a tree parameter by identifier; 0 when the tree has none.
+float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+
+class ZorvVeskAudioProcessor : public juce::AudioProcessor
+{
+public:
+    struct EditorSize
+    {
+        int width = 0;
+        int height = 0;
+    };
+
+    static constexpr int minEditorWidth = 1220;
+    static constexpr int maxEditorWidth = 2200;
+    static constexpr int minEditorHeight = 760;
+    static constexpr int maxEditorHeight = 1500;
+
+    ZorvVeskAudioProcessor();
+    ~ZorvVeskAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 30.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override;
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    EditorSize getEditorSize() const;
+    void setEditorSize(int width, int height);
+
+    juce::AudioProcessorValueTreeState& getParameterTree() { return parameters; }
+    juce::UndoManager& getUndoManager() { return undoManager; }
+    double getCurrentSampleRate() const { return currentSampleRate; }
+
+    // Asks the audio thread to reset every slot and the limiter at the start of its next block.
+    std::atomic<bool> resetAllRequested{false};
+
+private:
+    // Stop fade of the audio callback.
+    int stopFadeRemaining = 0;
+    int stopFadeLength = 1;
+
+    // The update service joins here, first of the members, so that it is destroyed last.
+
+    juce::UndoManager undoManager{50000, 64};
+    juce::AudioProcessorValueTreeState parameters;
+
+    // The slot chain and the modulation engine join here.
+
+    juce::dsp::Limiter<float> limiter;
+    double currentSampleRate = 48000.0;
+
+    float inputLevelFollower = 0.0f;
+    float transientEnvelope = 0.0f;
+    int transientHoldSamples = 0;
+    bool wasPlaying = false;
+    struct LastPosition
+    {
+        double quarterNotes = 0.0;
+        bool valid = false;
+    } lastPosition;
+
+    std::atomic<bool> limiterRandomLocked{false};
+    std::atomic<int> editorWidth{0};
+    std::atomic<int> editorHeight{0};
+
+    int soloedSlot = -1;
+    int selectedSlot = 0;
+
+    // Randomisation profile, cached parameter pointers, parameter index, MIDI assignments,
+    // the modulation history ring and the MIDI settings join below, in that order.
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessor)
+};

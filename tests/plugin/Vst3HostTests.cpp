@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+juce::File bundle()
+{
+    return juce::File(ZORV_VST3_BUNDLE);
+}
+
+struct LoadedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+LoadedPlugin loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle().getFullPathName());
+    LoadedPlugin result;
+    if (found.isEmpty())
+        return result;
+    result.description = *found.getFirst();
+    juce::String error;
+    result.instance = format.createInstanceFromDescription(result.description, 48000.0, 512, error);
+    return result;
+}
+
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layout(const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add(in);
+    l.outputBuses.add(out);
+    return l;
+}
+} // namespace
+
+TEST(Vst3Bundle, HasModuleAndManifest)
+{
+    ASSERT_TRUE(bundle().isDirectory()) << bundle().getFullPathName();
+    EXPECT_TRUE(bundle().getChildFile("Contents/x86_64-linux/ZorvVesk Zuri.so").existsAsFile());
+    const auto manifest = bundle().getChildFile("Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE(manifest.existsAsFile());
+    const auto text = manifest.loadFileAsString();
+    EXPECT_TRUE(text.contains("\"Name\": \"ZorvVesk Zuri\""));
+    EXPECT_TRUE(text.contains("\"Version\": \"1.1.0\""));
+    EXPECT_TRUE(text.contains("\"Fx\""));
+}
+
+TEST(Vst3Bundle, FactoryDescribesTheProduct)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin.instance, nullptr);
+    const auto& d = plugin.description;
+    EXPECT_EQ(d.name, "ZorvVesk Zuri");
+    EXPECT_EQ(d.pluginFormatName, "VST3");
+    EXPECT_EQ(d.version, "1.1.0");
+    EXPECT_EQ(d.category, "Fx");
+    EXPECT_FALSE(d.isInstrument);
+    EXPECT_EQ(d.manufacturerName, "Zorvanthic");
+}
+
+TEST(Vst3Bundle, InstanceReportsBusesTailProgramsAndMidi)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& p = *plugin.instance;
+    EXPECT_EQ(p.getName(), "ZorvVesk Zuri");
+    EXPECT_NEAR(p.getTailLengthSeconds(), 30.0, 1.0e-6);
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+
+    EXPECT_TRUE(p.checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
+    EXPECT_TRUE(p.checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(p.checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+}
+
+TEST(Vst3Bundle, ProcessesABlockOfAudio)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& p = *plugin.instance;
+    ASSERT_TRUE(p.setBusesLayout(layout(Set::stereo(), Set::stereo())));
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(ch, i, 0.25f * std::sin(0.05f * static_cast<float>(i + ch)));
+    juce::AudioBuffer<float> input(buffer);
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    // A fresh instance has every mix at 0 and the limiter off: audio passes unchanged.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_FLOAT_EQ(buffer.getSample(ch, i), input.getSample(ch, i)) << ch << ":" << i;
+    p.releaseResources();
+}
+
+// JUCE's host shows programs only through a program-change parameter, which a plug-in with one
+// program does not have; so the program list is read from the module's own controller.
+TEST(Vst3Bundle, ControllerListsOneProgramNamedDefault)
+{
+    using namespace Steinberg;
+    juce::DynamicLibrary lib;
+    ASSERT_TRUE(lib.open(bundle().getChildFile("Contents/x86_64-linux/ZorvVesk Zuri.so").getFullPathName()));
+    using EntryFn = bool (*)(void*);
+    using ExitFn = bool (*)();
+    using FactoryFn = IPluginFactory* (*)();
+    auto entry = reinterpret_cast<EntryFn>(lib.getFunction("ModuleEntry"));
+    auto exitFn = reinterpret_cast<ExitFn>(lib.getFunction("ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFn>(lib.getFunction("GetPluginFactory"));
+    ASSERT_TRUE(entry != nullptr && exitFn != nullptr && getFactory != nullptr);
+    ASSERT_TRUE(entry(lib.getNativeHandle()));
+    {
+        auto* factory = getFactory();
+        ASSERT_NE(factory, nullptr);
+        Vst::IEditController* controller = nullptr;
+        Vst::IComponent* component = nullptr;
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info{};
+            if (factory->getClassInfo(i, &info) != kResultOk)
+                continue;
+            if (juce::String(info.category) == kVstComponentControllerClass)
+                factory->createInstance(info.cid, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+            if (juce::String(info.category) == kVstAudioEffectClass)
+                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
+        }
+        ASSERT_NE(controller, nullptr);
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->initialize(nullptr), kResultOk);
+        EXPECT_EQ(controller->initialize(nullptr), kResultOk);
+        Vst::IConnectionPoint* componentPoint = nullptr;
+        Vst::IConnectionPoint* controllerPoint = nullptr;
+        ASSERT_EQ(component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint)), kResultOk);
+        ASSERT_EQ(controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint)), kResultOk);
+        componentPoint->connect(controllerPoint);
+        controllerPoint->connect(componentPoint);
+        Vst::IUnitInfo* units = nullptr;
+        ASSERT_EQ(controller->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
+        ASSERT_EQ(units->getProgramListCount(), 1);
+        Vst::ProgramListInfo list{};
+        ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+        EXPECT_EQ(list.programCount, 1);
+        Vst::String128 name{};
+        ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
+        EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name))),
+                  "Default");
+        units->release();
+        componentPoint->disconnect(controllerPoint);
+        controllerPoint->disconnect(componentPoint);
+        componentPoint->release();
+        controllerPoint->release();
+        controller->terminate();
+        component->terminate();
+        controller->release();
+        component->release();
+    }
+    exitFn();
+}

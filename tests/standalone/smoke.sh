@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Starts the standalone program with no audio device, waits for its window, lets it run,
+# asks it to close like a window manager would, and expects a clean exit.
+set -u
+APP="$1"
+TOOL="$2"
+TITLE="ZorvVesk Zuri"
+if [ -z "${DISPLAY:-}" ]; then echo "no X display: run the tests under xvfb-run"; exit 1; fi
+HOME_DIR="$(mktemp -d)"
+trap 'rm -rf "$HOME_DIR"' EXIT
+"$TOOL" find "$TITLE" >/dev/null 2>&1 # creates the window-manager atoms on a bare X server
+HOME="$HOME_DIR" "$APP" >"$HOME_DIR/out.log" 2>&1 &
+PID=$!
+found=0
+for _ in $(seq 1 200); do
+  if "$TOOL" find "$TITLE"; then found=1; break; fi
+  if ! kill -0 "$PID" 2>/dev/null; then echo "program exited before showing its window"; cat "$HOME_DIR/out.log"; exit 1; fi
+  sleep 0.1
+done
+if [ "$found" != 1 ]; then echo "window did not appear"; kill -9 "$PID"; cat "$HOME_DIR/out.log"; exit 1; fi
+sleep 3
+if ! kill -0 "$PID" 2>/dev/null; then echo "program died while running"; cat "$HOME_DIR/out.log"; exit 1; fi
+"$TOOL" close "$TITLE"
+for _ in $(seq 1 150); do
+  if ! kill -0 "$PID" 2>/dev/null; then
+    wait "$PID"; rc=$?
+    if [ "$rc" = 0 ]; then echo "standalone closed cleanly"; exit 0; fi
+    echo "program exited with $rc"; cat "$HOME_DIR/out.log"; exit 1
+  fi
+  sleep 0.1
+done
+echo "program did not exit after the close request"; kill -9 "$PID"; cat "$HOME_DIR/out.log"; exit 1

@@ -1,0 +1,196 @@
+#include "tests/support/AllocationGuard.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local int armedDepth = 0;
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t freeCount = 0;
+
+inline void noteAllocation() noexcept
+{
+    if (armedDepth > 0)
+        ++allocationCount;
+}
+
+inline void noteFree(void* p) noexcept
+{
+    if (p != nullptr && armedDepth > 0)
+        ++freeCount;
+}
+} // namespace
+
+namespace zorv::test
+{
+AllocationGuard::AllocationGuard() : startAllocations(allocationCount), startFrees(freeCount)
+{
+    ++armedDepth;
+}
+
+AllocationGuard::~AllocationGuard()
+{
+    --armedDepth;
+}
+
+std::size_t AllocationGuard::allocations() const
+{
+    return allocationCount - startAllocations;
+}
+
+std::size_t AllocationGuard::frees() const
+{
+    return freeCount - startFrees;
+}
+} // namespace zorv::test
+
+#if defined(__GLIBC__)
+extern "C"
+{
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void __libc_free(void*);
+    void* __libc_memalign(std::size_t, std::size_t);
+
+    void* malloc(std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
+
+    void* calloc(std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc(p, size);
+    }
+
+    void free(void* p)
+    {
+        noteFree(p);
+        __libc_free(p);
+    }
+
+    void* memalign(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+        *out = p;
+        return 0;
+    }
+}
+
+namespace zorv::test
+{
+bool allocationHooksActive()
+{
+    return true;
+}
+} // namespace zorv::test
+#else
+namespace zorv::test
+{
+bool allocationHooksActive()
+{
+    return false;
+}
+} // namespace zorv::test
+#endif
+
+// Global operator new/delete in every form go through the counted allocator.
+namespace
+{
+void* countedNew(std::size_t size)
+{
+    noteAllocation();
+    if (size == 0)
+        size = 1;
+    const int saved = armedDepth;
+    armedDepth = 0; // the malloc below is the same allocation, counted once
+    void* p = std::malloc(size);
+    armedDepth = saved;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* countedAlignedNew(std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (size == 0)
+        size = 1;
+    const int saved = armedDepth;
+    armedDepth = 0;
+    void* p = nullptr;
+    const auto align = static_cast<std::size_t>(alignment);
+    const auto rounded = (size + align - 1) / align * align;
+    p = std::aligned_alloc(align, rounded);
+    armedDepth = saved;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void countedDelete(void* p) noexcept
+{
+    noteFree(p);
+    const int saved = armedDepth;
+    armedDepth = 0;
+    std::free(p);
+    armedDepth = saved;
+}
+} // namespace
+
+void* operator new(std::size_t size) { return countedNew(size); }
+void* operator new[](std::size_t size) { return countedNew(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return countedNew(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return countedNew(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return countedAlignedNew(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return countedAlignedNew(size, a); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return countedAlignedNew(size, a); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return countedAlignedNew(size, a); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { countedDelete(p); }
+void operator delete[](void* p) noexcept { countedDelete(p); }
+void operator delete(void* p, std::size_t) noexcept { countedDelete(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedDelete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { countedDelete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { countedDelete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { countedDelete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { countedDelete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { countedDelete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { countedDelete(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedDelete(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedDelete(p); }

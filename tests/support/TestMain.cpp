@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace
+{
+void setEnv(const char* name, const juce::String& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.toRawUTF8());
+#else
+    setenv(name, value.toRawUTF8(), 1);
+#endif
+}
+
+// Each test gets a fresh, empty HOME so per-user files of one test never leak into another
+// (and never touch the real user's folders).
+class FreshHomeListener : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("zorv-test-home", "", false);
+        home.createDirectory();
+        setEnv("HOME", home.getFullPathName());
+        setEnv("USERPROFILE", home.getFullPathName());
+        setEnv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName());
+        setEnv("XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName());
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        home.deleteRecursively();
+    }
+
+private:
+    juce::File home;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener());
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    return RUN_ALL_TESTS();
+}
