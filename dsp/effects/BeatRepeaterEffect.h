@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dsp/Effect.h"
+
+namespace ZorvSlotDSP
+{
+class BeatRepeaterEffect final : public Effect
+{
+public:
+    BeatRepeaterEffect();
+    ~BeatRepeaterEffect() override;
+
+    int typeId() const override { return 20; }
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    void reset() override;
+    void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
+
+private:
+    double sampleRate = 48000.0;
+};
+} // namespace ZorvSlotDSP

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dsp/Effect.h"
+
+namespace ZorvSlotDSP
+{
+class LegacyRatchet final : public Effect
+{
+public:
+    LegacyRatchet();
+    ~LegacyRatchet() override;
+
+    int typeId() const override { return 7; }
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    void reset() override;
+    void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
+
+private:
+    double sampleRate = 48000.0;
+};
+} // namespace ZorvSlotDSP

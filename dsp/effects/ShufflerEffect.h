@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dsp/Effect.h"
+
+namespace ZorvSlotDSP
+{
+class ShufflerEffect final : public Effect
+{
+public:
+    ShufflerEffect();
+    ~ShufflerEffect() override;
+
+    int typeId() const override { return 21; }
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    void reset() override;
+    void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
+
+private:
+    double sampleRate = 48000.0;
+};
+} // namespace ZorvSlotDSP

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One record of the effect parameter catalogue: constant data, texts are static strings that
+// live for the whole process.
+enum EffectParameterKind : std::int32_t
+{
+    effectParameterFloat = 0,
+    effectParameterInt = 1,
+    effectParameterChoice = 2,
+    effectParameterToggle = 3
+};
+
+struct EffectParameterSpec
+{
+    const char* id;
+    const char* name;
+    std::int32_t kind;
+    float minimum;
+    float maximum;
+    float interval;
+    float defaultValue;
+    float skewCentre;
+    const char* choices;
+    std::int32_t genericNumber;
+    const char* suffix;
+    std::int32_t decimals;
+    std::int32_t section;
+    bool randomisable;
+};
+
+constexpr int numEffectTypes = 24;
+
+// The ordered list of an effect type; any type outside 0..23 gives type 0's list.
+// List order is binding: host order, slot parameter identifiers, deep-editor order.
+const std::vector<EffectParameterSpec>& effectParameterSpecs(int type);
+
+// First record of the type's list with this id (exact, case-sensitive), or nullptr.
+const EffectParameterSpec* findEffectParameterSpec(int type, const char* parameterId);
+
+// First record in list order whose generic number equals the number, or nullptr.
+const EffectParameterSpec* findEffectParameterSpecByNumber(int type, int genericNumber);
