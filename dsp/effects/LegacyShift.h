@@ -1,9 +1,11 @@
 #pragma once
 
 #include "dsp/Effect.h"
+#include "dsp/FrequencyShifterCore.h"
 
 namespace ZorvSlotDSP
 {
+// Type 6: phasor frequency shifter with stereo divergence and saturated feedback.
 class LegacyShift final : public Effect
 {
 public:
@@ -15,7 +17,9 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    const FrequencyShifterState& getShifterState() const noexcept { return state; }
+
 private:
-    double sampleRate = 48000.0;
+    FrequencyShifterState state;
 };
 } // namespace ZorvSlotDSP

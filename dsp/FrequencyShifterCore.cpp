@@ -1,0 +1,63 @@
+#include "dsp/FrequencyShifterCore.h"
+
+#include <cmath>
+
+namespace ZorvSlotDSP
+{
+void FrequencyShifterCore(FrequencyShifterState& state, juce::AudioBuffer<float>& buffer,
+                          const FrequencyShifterParams& params) noexcept
+{
+    const float wet = juce::jlimit(0.0f, 1.0f, params.wet);
+    if (! (wet > 0.0001f))
+        return;
+
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    const double rate = juce::jmax(state.sampleRate, 1.0);
+    const double divergence = static_cast<double>(params.stereo) * 45.0;
+    const double base = static_cast<double>(params.shift) + static_cast<double>(params.fine);
+    const double increment[2] { (base + divergence) / rate, (base - divergence) / rate };
+    const float h = juce::jlimit(0.0f, 0.95f, params.feedback);
+    const float dryShare = 1.0f - wet;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* samples = buffer.getWritePointer(ch);
+        double phase = state.phase[ch];
+        float previous = state.previous[ch];
+        float feedbackState = state.feedbackState[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double advanced = phase + increment[ch];
+            phase = advanced - std::floor(advanced);
+            if (phase >= 1.0) // floor rounding of tiny negative values
+                phase = 0.0;
+
+            const double angle = juce::MathConstants<double>::twoPi * phase;
+            const float x = samples[i];
+            const float fed = x + h * feedbackState;
+            const float y = static_cast<float>(std::cos(angle)) * fed - static_cast<float>(std::sin(angle)) * previous;
+            previous = fed;
+
+            if (h > 0.0f || i == numSamples - 1)
+                feedbackState = std::tanh(y);
+
+            samples[i] = dryShare * x + wet * y;
+        }
+
+        // Tiny memories would decay into denormals through the feedback loop.
+        if (std::abs(feedbackState) < 1.0e-20f || ! std::isfinite(feedbackState))
+            feedbackState = 0.0f;
+        if (std::abs(previous) < 1.0e-20f || ! std::isfinite(previous))
+            previous = 0.0f;
+
+        state.phase[ch] = phase;
+        state.previous[ch] = previous;
+        state.feedbackState[ch] = feedbackState;
+    }
+}
+} // namespace ZorvSlotDSP
