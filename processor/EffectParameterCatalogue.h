@@ -40,5 +40,6 @@ const std::vector<EffectParameterSpec>& effectParameterSpecs(int type);
 // First record of the type's list with this id (exact, case-sensitive), or nullptr.
 const EffectParameterSpec* findEffectParameterSpec(int type, const char* parameterId);
 
-// First record in list order whose generic number equals the number, or nullptr.
+// First record in list order whose generic number equals the number, or nullptr; numbers 0 and
+// below name no destination and find nothing.
 const EffectParameterSpec* findEffectParameterSpecByNumber(int type, int genericNumber);

@@ -1,0 +1,269 @@
+#include "processor/SlotParameterIds.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+struct EffectTypeInfo
+{
+    const char* id;
+    const char* title;
+    const char* sections; // "|"-separated
+};
+
+constexpr std::array<EffectTypeInfo, numEffectTypes> effectTypes = {{
+    {"aperture", "APERTURE FILTER", "CORE"},
+    {"comb", "COMB", "CORE"},
+    {"vowel", "VOWEL", "CORE"},
+    {"corrode", "CORRODE", "CORE"},
+    {"ring", "RING", "CORE"},
+    {"resonator", "RESONATOR", "CORE"},
+    {"shift", "SHIFT", "CORE"},
+    {"ratchet", "RATCHET", "CORE|PROGRESSION"},
+    {"afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE"},
+    {"nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE"},
+    {"flange", "FLANGE", "CORE"},
+    {"phaser", "PHASER", "CORE"},
+    {"doubler", "DOUBLER", "CORE"},
+    {"hyperprism", "HYPERPRISM CHORUS", "CORE"},
+    {"pitch", "PITCH SHIFTER", "CORE"},
+    {"wavefolder", "WAVEFOLDER", "CORE"},
+    {"granular", "GRANULAR DELAY", "CORE|GRAINS"},
+    {"doppler", "SPECTRAL DOPPLER", "CORE"},
+    {"trancegate", "TRANCE GATE", "CORE|PATTERN"},
+    {"barberpole", "BARBERPOLE PHASER", "CORE"},
+    {"repeater", "BEAT REPEATER", "CORE"},
+    {"shuffler", "BUFFER SHUFFLER", "CORE"},
+    {"timeslicer", "TIME SLICER", "CORE"},
+    {"panner", "MULTIBAND PANNER", "CORE"},
+}};
+
+constexpr int afterimageType = 8;
+constexpr int combType = 1;
+constexpr int resonatorType = 5;
+
+int clampType(int type)
+{
+    return juce::jlimit(0, numEffectTypes - 1, type);
+}
+
+juce::String slotNumberText(int slot)
+{
+    return juce::String(slot + 1).paddedLeft('0', 2);
+}
+
+// Every identifier of the slot scheme, built once; afterwards only read.
+struct SlotIdentifierTables
+{
+    std::array<juce::String, numSlots> bypass;
+    std::array<juce::String, numSlots> lock;
+    std::array<juce::String, numSlots> typeProperty;
+    std::array<juce::String, numSlots> longDivision;
+    // [slot][type][position of the record in the type's catalogue list]
+    std::array<std::array<std::vector<juce::String>, numEffectTypes>, numSlots> parameters;
+    juce::String empty;
+
+    SlotIdentifierTables()
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            const auto prefix = "slot" + slotNumberText(slot);
+            const auto s = static_cast<size_t>(slot);
+            bypass[s] = prefix + "Bypass";
+            lock[s] = prefix + "Lock";
+            typeProperty[s] = prefix + "Type";
+            longDivision[s] = prefix + "_" + effectTypes[afterimageType].id + "_longDivision";
+
+            for (int type = 0; type < numEffectTypes; ++type)
+            {
+                const auto& specs = effectParameterSpecs(type);
+                auto& ids = parameters[s][static_cast<size_t>(type)];
+                ids.reserve(specs.size());
+                const auto typePrefix = prefix + "_" + effectTypes[static_cast<size_t>(type)].id + "_";
+                for (const auto& spec : specs)
+                    ids.push_back(typePrefix + spec.id);
+            }
+        }
+    }
+};
+
+const SlotIdentifierTables& tables()
+{
+    static const SlotIdentifierTables built;
+    return built;
+}
+
+const juce::NormalisableRange<float>& innerTuneRange()
+{
+    // 35 Hz to 8 kHz with 440 Hz at the middle of the travel.
+    static const juce::NormalisableRange<float> inner(35.0f, 8000.0f, 0.01f,
+                                                      static_cast<float>(std::log(0.5) / std::log(405.0 / 7965.0)));
+    return inner;
+}
+
+constexpr float tuneStart = 22.0f;
+constexpr float tuneEnd = 8000.0f;
+constexpr float tuneKnee = 0.092f;       // normalised position of 35 Hz
+constexpr float tuneLowRatio = 1.5909091f; // 35 / 22
+} // namespace
+
+int clampSlotIndex(int slot)
+{
+    return juce::jlimit(0, numSlots - 1, slot);
+}
+
+const juce::String& slotParameterId(int slot, int type, const char* parameterId)
+{
+    const auto& t = tables();
+    if (parameterId == nullptr)
+        return t.empty;
+
+    const auto s = static_cast<size_t>(clampSlotIndex(slot));
+    const auto clampedType = clampType(type);
+    if (clampedType == afterimageType && std::strcmp(parameterId, "longDivision") == 0)
+        return t.longDivision[s];
+
+    const auto& specs = effectParameterSpecs(clampedType);
+    for (size_t i = 0; i < specs.size(); ++i)
+        if (std::strcmp(specs[i].id, parameterId) == 0)
+            return t.parameters[s][static_cast<size_t>(clampedType)][i];
+    return t.empty;
+}
+
+juce::String slotParameterIdCopy(int slot, int type, const char* parameterId)
+{
+    return slotParameterId(slot, type, parameterId);
+}
+
+const juce::String& slotBypassParameterId(int slot)
+{
+    return tables().bypass[static_cast<size_t>(clampSlotIndex(slot))];
+}
+
+juce::String slotBypassParameterIdCopy(int slot)
+{
+    return slotBypassParameterId(slot);
+}
+
+juce::String slotLockParameterId(int slot)
+{
+    return tables().lock[static_cast<size_t>(clampSlotIndex(slot))];
+}
+
+juce::String slotTypePropertyId(int slot)
+{
+    return tables().typeProperty[static_cast<size_t>(clampSlotIndex(slot))];
+}
+
+const char* effectTypeId(int type)
+{
+    return effectTypes[static_cast<size_t>(clampType(type))].id;
+}
+
+const char* effectTypeTitle(int type)
+{
+    return effectTypes[static_cast<size_t>(clampType(type))].title;
+}
+
+const juce::StringArray& effectSectionNames(int type)
+{
+    static const auto sectionLists = [] {
+        std::array<juce::StringArray, numEffectTypes> lists;
+        for (size_t i = 0; i < lists.size(); ++i)
+            lists[i] = juce::StringArray::fromTokens(effectTypes[i].sections, "|", "");
+        return lists;
+    }();
+    // Out-of-range types fall on a type with the single "CORE" section.
+    if (type < 0 || type >= numEffectTypes)
+        type = 0;
+    return sectionLists[static_cast<size_t>(type)];
+}
+
+juce::String slotParameterDisplayName(int slot, int type, const EffectParameterSpec& spec)
+{
+    return "Slot " + juce::String(slot + 1) + " / " + juce::String(effectTypeTitle(type)).toUpperCase() + " / "
+           + juce::String(spec.name);
+}
+
+bool isTuneParameter(int type, const char* parameterId)
+{
+    return (type == combType || type == resonatorType) && parameterId != nullptr
+           && std::strcmp(parameterId, "tune") == 0;
+}
+
+namespace ZorvEffects
+{
+juce::NormalisableRange<float> extendedTuneRange()
+{
+    innerTuneRange(); // built here, on the message thread, before any conversion needs it
+
+    auto fromNormalised = [](float, float, float p) {
+        p = juce::jlimit(0.0f, 1.0f, p);
+        if (p < tuneKnee)
+            return tuneStart * std::pow(tuneLowRatio, p / tuneKnee);
+        return innerTuneRange().convertFrom0to1((p - tuneKnee) / (1.0f - tuneKnee));
+    };
+    auto toNormalised = [](float, float, float v) {
+        v = juce::jlimit(tuneStart, tuneEnd, v);
+        if (v >= 35.0f)
+            return tuneKnee + (1.0f - tuneKnee) * innerTuneRange().convertTo0to1(v);
+        return tuneKnee * std::log(v / tuneStart) / std::log(tuneLowRatio);
+    };
+    auto snap = [](float, float, float v) { return juce::jlimit(tuneStart, tuneEnd, std::round(v * 100.0f) / 100.0f); };
+    return {tuneStart, tuneEnd, fromNormalised, toNormalised, snap};
+}
+} // namespace ZorvEffects
+
+namespace
+{
+juce::NormalisableRange<float> catalogueRange(const EffectParameterSpec& spec)
+{
+    juce::NormalisableRange<float> range(spec.minimum, spec.maximum, spec.interval);
+    const auto c = spec.skewCentre;
+    if (c > spec.minimum && c < spec.maximum)
+        range.skew = static_cast<float>(std::log(0.5)
+                                        / std::log((static_cast<double>(c) - spec.minimum)
+                                                   / (static_cast<double>(spec.maximum) - spec.minimum)));
+    return range;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int type, const EffectParameterSpec& spec)
+{
+    const juce::ParameterID id{slotParameterId(slot, type, spec.id), 1};
+    const auto name = slotParameterDisplayName(slot, type, spec);
+    switch (spec.kind)
+    {
+        case effectParameterInt:
+            return std::make_unique<juce::AudioParameterInt>(id, name, juce::roundToInt(spec.minimum),
+                                                             juce::roundToInt(spec.maximum),
+                                                             juce::roundToInt(spec.defaultValue));
+        case effectParameterChoice:
+            return std::make_unique<juce::AudioParameterChoice>(id, name,
+                                                                juce::StringArray::fromTokens(spec.choices, "|", ""),
+                                                                juce::roundToInt(spec.defaultValue));
+        case effectParameterToggle:
+            return std::make_unique<juce::AudioParameterBool>(id, name, spec.defaultValue >= 0.5f);
+        default:
+            break;
+    }
+    const auto range = isTuneParameter(type, spec.id) ? ZorvEffects::extendedTuneRange() : catalogueRange(spec);
+    return std::make_unique<juce::AudioParameterFloat>(id, name, range, spec.defaultValue);
+}
+} // namespace
+
+void addSlotParameters(juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto n = juce::String(slot + 1);
+        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotBypassParameterId(slot), 1},
+                                                              "Slot " + n + " Bypass", false));
+        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotLockParameterId(slot), 1},
+                                                              "Slot " + n + " Random Lock", false));
+        for (int type = 0; type < numEffectTypes; ++type)
+            for (const auto& spec : effectParameterSpecs(type))
+                layout.add(createSlotParameter(slot, type, spec));
+    }
+}
