@@ -1,21 +1,143 @@
 #include "dsp/effects/BarberpoleEffect.h"
 
+#include "dsp/DspHelpers.h"
+#include "dsp/SlotParameterReaders.h"
+
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+constexpr int type = 19;
+constexpr double baseFrequencyHz = 80.0;
+constexpr double minimumFrequencyHz = 20.0;
+
+int roundHalfEven(float value) noexcept
+{
+    return static_cast<int>(std::nearbyint(static_cast<double>(value)));
+}
+} // namespace
+
 BarberpoleEffect::BarberpoleEffect() = default;
 BarberpoleEffect::~BarberpoleEffect() = default;
+
+double BarberpoleEffect::maximumFrequencyHz(double rate) noexcept
+{
+    // A fixed 19 kHz ceiling passes Nyquist below about 38 kHz, where tan() turns negative and
+    // the all-pass coefficient leaves the unit circle.
+    return juce::jmax(minimumFrequencyHz, juce::jmin(19000.0, 0.45 * juce::jmax(rate, 1.0)));
+}
 
 void BarberpoleEffect::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = juce::jmax(newSampleRate, 1.0);
+    clearState();
 }
 
-void BarberpoleEffect::reset() {}
+void BarberpoleEffect::reset()
+{
+    clearState();
+}
 
-// Signal processing not built yet: audio passes through unchanged.
+void BarberpoleEffect::clearState() noexcept
+{
+    phase = 0.0;
+    for (auto& chain : stageStates)
+        for (auto& channel : chain)
+            channel.fill(0.0f);
+    for (auto& chain : lastOutputs)
+        chain.fill(0.0f);
+    smoothedRate = 0.0f;
+    rateInitialised = false;
+    displayPhase.store(0.0f, std::memory_order_relaxed);
+}
+
+float BarberpoleEffect::getDisplayPhase() const
+{
+    return displayPhase.load(std::memory_order_relaxed);
+}
+
 void BarberpoleEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    if (numSamples <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
+    const float depth = readModulatedSlotParameter(context, type, "depth", 32);
+    const float spread = readModulatedSlotParameter(context, type, "spread", 9);
+    const float feedback = readModulatedSlotParameter(context, type, "feedback", 6);
+    const bool synced = readSlotBool(context, type, "timing");
+    const int division = juce::jlimit(0, 17, readSlotInt(context, type, "division"));
+    const float freeRate = readModulatedSlotParameter(context, type, "rate", 19);
+    const int stages = juce::jlimit(4, maxStages, roundHalfEven(readModulatedSlotParameter(context, type, "stages", 35)));
+    const double direction = readModulatedSlotParameter(context, type, "direction", 62) >= 0.5f ? 1.0 : -1.0;
+
+    const float targetRate = synced ? syncedCycleRateHz(barberpoleDivisionBeats(division), context.tempoBpm) : freeRate;
+    if (rateInitialised)
+        smoothedRate = smoothTowards(smoothedRate, targetRate, sampleRate, numSamples, 0.02);
+    else
+        smoothedRate = targetRate;
+    rateInitialised = true;
+
+    const double phaseIncrement = direction * static_cast<double>(smoothedRate) / sampleRate;
+    const double sweepOctaves = 3.0 * static_cast<double>(spread) * static_cast<double>(depth);
+    const double maxFrequency = maximumFrequencyHz(sampleRate);
+    const double piOverRate = juce::MathConstants<double>::pi / sampleRate;
+
+    auto coefficientAt = [&](double rampPhase)
+    {
+        const double f = juce::jlimit(minimumFrequencyHz, maxFrequency, baseFrequencyHz * std::exp2(rampPhase * sweepOctaves));
+        const auto t = static_cast<float>(std::tan(piOverRate * f));
+        return (1.0f - t) / (1.0f + t);
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto weightA = static_cast<float>(0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * phase));
+        const double phaseB = phase + 0.5 - std::floor(phase + 0.5);
+        const std::array<float, 2> coefficients{ coefficientAt(phase), coefficientAt(phaseB) };
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = buffer.getWritePointer(ch);
+            const float x = samples[i];
+            std::array<float, 2> chainOut{};
+
+            for (size_t chain = 0; chain < 2; ++chain)
+            {
+                const float a = coefficients[chain];
+                auto& states = stageStates[chain][static_cast<size_t>(ch)];
+                float v = x + feedback * lastOutputs[chain][static_cast<size_t>(ch)];
+
+                for (size_t s = 0; s < static_cast<size_t>(stages); ++s)
+                {
+                    const float y = states[s] - a * v;
+                    states[s] = v + a * y;
+                    v = y;
+                }
+
+                lastOutputs[chain][static_cast<size_t>(ch)] = v;
+                chainOut[chain] = v;
+            }
+
+            const float wet = (1.0f - weightA) * chainOut[1] + weightA * chainOut[0];
+            samples[i] = x + (wet - x) * mix;
+        }
+
+        phase += phaseIncrement;
+        phase -= std::floor(phase);
+        if (phase < 0.0)
+            phase += 1.0;
+        if (phase >= 1.0)
+            phase = 0.0;
+    }
+
+    displayPhase.store(static_cast<float>(phase), std::memory_order_relaxed);
 }
 } // namespace ZorvSlotDSP

@@ -2,11 +2,18 @@
 
 #include "dsp/Effect.h"
 
+#include <array>
+#include <atomic>
+
 namespace ZorvSlotDSP
 {
+// Endless-sweep phaser: two all-pass chains ride one exponential ramp half a cycle apart and
+// are crossfaded so that neither ramp's jump back is heard.
 class BarberpoleEffect final : public Effect
 {
 public:
+    static constexpr int maxStages = 16;
+
     BarberpoleEffect();
     ~BarberpoleEffect() override;
 
@@ -15,7 +22,24 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    // Read by the editor on the message thread.
+    float getDisplayPhase() const override;
+
+    // Highest all-pass frequency at a sample rate: 19 kHz, kept below Nyquist.
+    static double maximumFrequencyHz(double sampleRate) noexcept;
+
 private:
+    void clearState() noexcept;
+
     double sampleRate = 48000.0;
+    double phase = 0.0;
+    // [chain A/B][channel][stage]
+    std::array<std::array<std::array<float, maxStages>, 2>, 2> stageStates{};
+    // [chain A/B][channel]
+    std::array<std::array<float, 2>, 2> lastOutputs{};
+    float smoothedRate = 0.0f;
+    bool rateInitialised = false;
+
+    std::atomic<float> displayPhase{ 0.0f };
 };
 } // namespace ZorvSlotDSP

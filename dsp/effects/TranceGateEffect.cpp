@@ -1,7 +1,33 @@
 #include "dsp/effects/TranceGateEffect.h"
 
+#include "dsp/SlotParameterReaders.h"
+
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+constexpr int type = 18;
+constexpr float silentLevel = 1.0e-4f;
+constexpr std::array<int, 7> patternLengths{ 2, 3, 4, 6, 8, 12, 16 };
+
+// Literals, so that the binding cache sees one stable address per id.
+constexpr std::array<const char*, TranceGateEffect::numSteps> stepIds{
+    "step01", "step02", "step03", "step04", "step05", "step06", "step07", "step08",
+    "step09", "step10", "step11", "step12", "step13", "step14", "step15", "step16"
+};
+constexpr std::array<const char*, TranceGateEffect::numSteps> probabilityIds{
+    "prob01", "prob02", "prob03", "prob04", "prob05", "prob06", "prob07", "prob08",
+    "prob09", "prob10", "prob11", "prob12", "prob13", "prob14", "prob15", "prob16"
+};
+
+int roundHalfEven(float value) noexcept
+{
+    return static_cast<int>(std::nearbyint(static_cast<double>(value)));
+}
+} // namespace
+
 TranceGateEffect::TranceGateEffect() = default;
 TranceGateEffect::~TranceGateEffect() = default;
 
@@ -9,13 +35,191 @@ void TranceGateEffect::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = juce::jmax(newSampleRate, 1.0);
+    clearState();
 }
 
-void TranceGateEffect::reset() {}
+void TranceGateEffect::reset()
+{
+    clearState();
+}
 
-// Signal processing not built yet: audio passes through unchanged.
+void TranceGateEffect::clearState() noexcept
+{
+    gateGain = 1.0f;
+    position = 0.0;
+    drawnPattern.fill(0.0f);
+    parameterPattern.fill(0.0f);
+    drawnPatternValid = false;
+    lastCycle = none;
+    lastStep = none;
+    currentStep = -1;
+    gateStart = -2.0;
+    gateSpanSteps = 1;
+    gateLevel = 0.0f;
+    lastAutoMode = 0;
+
+    displayStep.store(-1, std::memory_order_relaxed);
+    for (auto& level : displayLevels)
+        level.store(0.0f, std::memory_order_relaxed);
+}
+
+int TranceGateEffect::getDisplayStep() const
+{
+    return displayStep.load(std::memory_order_relaxed);
+}
+
+float TranceGateEffect::getDisplayStepLevel(int step) const
+{
+    return displayLevels[static_cast<size_t>(juce::jlimit(0, numSteps - 1, step))].load(std::memory_order_relaxed);
+}
+
+void TranceGateEffect::drawPattern(int patternLength, bool binary) noexcept
+{
+    drawnPattern = parameterPattern;
+
+    for (int k = 0; k < patternLength; ++k)
+    {
+        random.next();
+        const bool on = ((random.state >> 46) & 1u) != 0;
+
+        if (binary)
+            drawnPattern[static_cast<size_t>(k)] = on ? 1.0f : 0.0f;
+        else
+            drawnPattern[static_cast<size_t>(k)] = on ? 0.15f + 0.85f * random.next() : 0.0f;
+    }
+
+    random.next();
+    const auto top = static_cast<std::uint64_t>(static_cast<std::uint32_t>(random.state >> 16));
+    if (((3u * top) >> 32) != 0)
+        drawnPattern[0] = 1.0f;
+
+    for (int k = 0; k < numSteps; ++k)
+        displayLevels[static_cast<size_t>(k)].store(k < patternLength ? drawnPattern[static_cast<size_t>(k)] : 0.0f,
+                                                    std::memory_order_relaxed);
+}
+
+int TranceGateEffect::gateSpan(const std::array<float, numSteps>& levels, int index, int patternLength,
+                               bool nextGateMode) const noexcept
+{
+    if (! nextGateMode || patternLength < 2 || patternLength > numSteps)
+        return 1;
+
+    for (int k = 1; k < patternLength; ++k)
+        if (levels[static_cast<size_t>((index + k) % patternLength)] > silentLevel)
+            return k;
+
+    return patternLength;
+}
+
 void TranceGateEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    juce::ScopedNoDenormals noDenormals;
+
+    const float mix = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "mix", 1));
+    const int division = juce::jlimit(0, 15, roundHalfEven(readModulatedSlotParameter(context, type, "division", 27)));
+    const double beatsPerStep = tranceGateDivisionBeats(division);
+    const float stepLength = juce::jlimit(0.02f, 1.0f, readStepLength(context, type));
+    const float smooth = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "smooth", 33));
+    const float depth = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "depth", 32));
+    const int patternLength = patternLengths[static_cast<size_t>(juce::jlimit(0, 6, readSlotInt(context, type, "patternLength")))];
+    const bool autoRandomise = readSlotBool(context, type, "autoRandomise");
+    const bool binary = readSlotBool(context, type, "autoRandomiseBinary");
+    const bool nextGateMode = readSlotBool(context, type, "gateLengthMode");
+
+    for (size_t k = 0; k < static_cast<size_t>(numSteps); ++k)
+    {
+        parameterPattern[k] = readSlotParameter(context, type, stepIds[k]);
+        probabilities[k] = juce::jlimit(0.0f, 1.0f, readSlotParameter(context, type, probabilityIds[k]));
+    }
+
+    const int autoMode = autoRandomise ? (binary ? 2 : 1) : 0;
+    if (autoMode != lastAutoMode)
+    {
+        drawnPatternValid = false;
+        lastCycle = none;
+        lastAutoMode = autoMode;
+    }
+    if (autoMode == 0)
+        drawnPatternValid = false;
+
+    if (context.restarted)
+    {
+        position = 0.0;
+        lastCycle = none;
+        drawnPatternValid = false;
+        gateGain = 1.0f;
+        lastStep = none;
+        gateStart = -2.0;
+        gateSpanSteps = 1;
+        gateLevel = 0.0f;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
+
+    const double stepsPerSample = context.playing
+                                      ? (juce::jmax(context.tempoBpm, 1.0) / (sampleRate * 60.0)) / beatsPerStep
+                                      : 0.0;
+    const float gainRate = (1.0f - smooth) * 0.35f + 0.002f;
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto n = static_cast<std::int64_t>(std::floor(position));
+        auto cycle = n / patternLength;
+        auto index = static_cast<int>(n % patternLength);
+        if (index < 0)
+        {
+            index += patternLength;
+            --cycle;
+        }
+
+        if (cycle != lastCycle)
+        {
+            if (autoMode != 0)
+            {
+                drawPattern(patternLength, autoMode == 2);
+                drawnPatternValid = true;
+            }
+            lastCycle = cycle;
+        }
+
+        currentStep = index;
+
+        if (! context.playing)
+        {
+            gateLevel = parameterPattern[static_cast<size_t>(index)];
+            gateStart = static_cast<double>(n);
+            gateSpanSteps = gateSpan(parameterPattern, index, patternLength, nextGateMode);
+        }
+        else if (n != lastStep)
+        {
+            lastStep = n;
+            const auto& pattern = drawnPatternValid ? drawnPattern : parameterPattern;
+            const float level = pattern[static_cast<size_t>(index)];
+            const float p = probabilities[static_cast<size_t>(index)];
+            const bool fires = p >= 1.0f || (p > 0.0f && p > random.next());
+
+            if (level > silentLevel && fires)
+            {
+                gateLevel = level;
+                gateStart = static_cast<double>(n);
+                gateSpanSteps = gateSpan(pattern, index, patternLength, nextGateMode);
+            }
+        }
+
+        const double gateEnd = gateStart + juce::jmax(gateSpanSteps, 1) * static_cast<double>(stepLength);
+        const float target = position < gateEnd ? gateLevel : 0.0f;
+        gateGain += (1.0f - depth + target * depth - gateGain) * gainRate;
+
+        const float gain = 1.0f - mix + mix * gateGain;
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.getWritePointer(ch)[i] *= gain;
+
+        position += stepsPerSample;
+    }
+
+    displayStep.store(currentStep, std::memory_order_relaxed);
 }
 } // namespace ZorvSlotDSP
