@@ -1,0 +1,179 @@
+#include "dsp/DspHelpers.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ZorvSlotDSP
+{
+namespace
+{
+// Beats of each division; index orders follow the parameters' choice lists.
+constexpr std::array<double, 8> plainNoteBeats{0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
+
+constexpr std::array<double, 18> barberpoleBeats{0.125, 1.0 / 12.0, 0.1875, 0.25, 1.0 / 6.0, 0.375,
+                                                 0.5,   1.0 / 3.0,  0.75,   1.0,  2.0 / 3.0, 1.5,
+                                                 2.0,   4.0 / 3.0,  3.0,    4.0,  8.0 / 3.0, 6.0};
+
+constexpr std::array<double, 16> tranceGateBeats{0.0625,    0.125,     0.25,      0.5,       1.0,    0.03125,
+                                                 1.0 / 24.0, 1.0 / 12.0, 1.0 / 6.0, 1.0 / 3.0, 2.0 / 3.0, 0.09375,
+                                                 0.1875,    0.375,     0.75,      1.5};
+
+constexpr std::array<double, 8> sweepBeats{0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+
+template <size_t N>
+double lookUp(const std::array<double, N>& table, int index) noexcept
+{
+    return table[static_cast<size_t>(juce::jlimit(0, static_cast<int>(N) - 1, index))];
+}
+} // namespace
+
+void StereoDelayLine::prepare(double newSampleRate, float maximumDelayMs)
+{
+    sampleRate = juce::jmax(newSampleRate, 1.0);
+    const auto wanted = std::ceil(static_cast<double>(juce::jmax(maximumDelayMs, 0.0f)) * sampleRate * 0.001) + 8.0;
+    capacity = static_cast<int>(juce::jmin(wanted, static_cast<double>(std::numeric_limits<int>::max() / 2)));
+
+    for (auto& channel : channels)
+        channel.assign(static_cast<size_t>(capacity), 0.0f);
+
+    writePosition = 0;
+    filled = 0;
+}
+
+void StereoDelayLine::restart() noexcept
+{
+    writePosition = 0;
+    filled = 0;
+}
+
+void StereoDelayLine::push(float left, float right) noexcept
+{
+    if (capacity <= 0)
+        return;
+
+    channels[0][static_cast<size_t>(writePosition)] = left;
+    channels[1][static_cast<size_t>(writePosition)] = right;
+
+    if (++writePosition >= capacity)
+        writePosition = 0;
+
+    filled = juce::jmin(filled + 1, capacity);
+}
+
+float StereoDelayLine::read(int channel, double delaySamples) const noexcept
+{
+    if (capacity < 1 || filled == 0)
+        return 0.0f;
+
+    // A non-finite or negative delay reads the newest position rather than garbage.
+    double delay = std::isfinite(delaySamples) && delaySamples > 0.0 ? delaySamples : 0.0;
+
+    if (filled < capacity && (delay < 1.0 || std::ceil(delay) > static_cast<double>(filled)))
+        return 0.0f;
+
+    const auto cap = static_cast<double>(capacity);
+    double position = std::fmod(static_cast<double>(writePosition) - delay, cap);
+    if (position < 0.0)
+        position += cap;
+    if (position >= cap || position < 0.0)
+        position = 0.0;
+
+    const auto& samples = channels[channel <= 0 ? 0 : 1];
+    const auto i = juce::jmin(static_cast<int>(position), capacity - 1);
+    const auto next = i + 1 >= capacity ? 0 : i + 1;
+    const auto fraction = static_cast<float>(position - static_cast<double>(i));
+    const auto a = samples[static_cast<size_t>(i)];
+    return a + (samples[static_cast<size_t>(next)] - a) * fraction;
+}
+
+float smoothTowards(float current, float target, double sampleRate, int numSamples, double timeConstantSeconds) noexcept
+{
+    const auto samples = static_cast<double>(juce::jmax(numSamples, 1));
+    const auto decay = std::exp(-samples / (juce::jmax(timeConstantSeconds, 0.0001) * juce::jmax(sampleRate, 1.0)));
+    return target + static_cast<float>(static_cast<double>(current - target) * decay);
+}
+
+float syncedCycleRateHz(double beats, double tempoBpm) noexcept
+{
+    return static_cast<float>(juce::jmax(tempoBpm, 1.0) / 60.0 / juce::jmax(beats, 0.000001));
+}
+
+double noteDivisionBeats(int index) noexcept
+{
+    const auto i = juce::jlimit(0, 23, index);
+    const auto base = plainNoteBeats[static_cast<size_t>(i % 8)];
+    if (i >= 16)
+        return base * 1.5;
+    if (i >= 8)
+        return base * 2.0 / 3.0;
+    return base;
+}
+
+double barberpoleDivisionBeats(int index) noexcept
+{
+    return lookUp(barberpoleBeats, index);
+}
+
+double tranceGateDivisionBeats(int index) noexcept
+{
+    return lookUp(tranceGateBeats, index);
+}
+
+double sweepDivisionBeats(int index) noexcept
+{
+    return lookUp(sweepBeats, index);
+}
+
+double divisionCodeBeats(int code) noexcept
+{
+    if (code <= -3)
+        return 0.0625;
+    if (code == -2)
+        return 0.125;
+    if (code == -1)
+        return 0.25;
+    if (code == 0)
+        return 0.5;
+    return static_cast<double>(juce::jmin(code, 16));
+}
+
+bool isSilent(const float* samples, int count) noexcept
+{
+    if (count < 1)
+        return true;
+    if (samples == nullptr)
+        return true;
+
+    std::uint32_t any = 0;
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        std::uint32_t words[8];
+        std::memcpy(words, samples + i, sizeof(words));
+        any |= words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7];
+        if (any != 0)
+            return false;
+    }
+    for (; i < count; ++i)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, samples + i, sizeof(word));
+        any |= word;
+    }
+    return any == 0;
+}
+
+bool isBufferSilent(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    if (numChannels <= 0)
+        return true;
+
+    const auto channels = juce::jmin(numChannels, buffer.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+        if (!isSilent(buffer.getReadPointer(ch), buffer.getNumSamples()))
+            return false;
+    return true;
+}
+} // namespace ZorvSlotDSP

@@ -1,0 +1,97 @@
+#include "dsp/Effect.h"
+
+#include "processor/EffectParameterCatalogue.h"
+#include "processor/SlotParameterIds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZorvSlotDSP
+{
+std::uint64_t fnv1a64(const char* text) noexcept
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    if (text == nullptr)
+        return h;
+
+    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+    {
+        h ^= static_cast<std::uint64_t>(*p);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+Effect::Effect() = default;
+Effect::~Effect() = default;
+
+void Effect::bindParameters(juce::AudioProcessorValueTreeState& tree, int slot)
+{
+    cache.fill({});
+    bindings.clear();
+
+    const auto type = typeId();
+    const auto& specs = effectParameterSpecs(type);
+    bindings.reserve(specs.size());
+
+    for (const auto& spec : specs)
+    {
+        ParameterBinding binding;
+        binding.id = spec.id;
+        binding.hash = fnv1a64(spec.id);
+
+        const auto& fullId = slotParameterId(slot, type, spec.id);
+        if (fullId.isNotEmpty())
+        {
+            binding.rawValue = tree.getRawParameterValue(fullId);
+            binding.parameter = tree.getParameter(fullId);
+        }
+        bindings.push_back(binding);
+    }
+
+    std::sort(bindings.begin(), bindings.end(),
+              [](const ParameterBinding& a, const ParameterBinding& b) { return a.hash < b.hash; });
+}
+
+const ParameterBinding* Effect::findParameterSorted(const char* id) const
+{
+    if (id == nullptr)
+        return nullptr;
+
+    const auto hash = fnv1a64(id);
+    auto it = std::lower_bound(bindings.begin(), bindings.end(), hash,
+                               [](const ParameterBinding& b, std::uint64_t h) { return b.hash < h; });
+
+    for (; it != bindings.end() && it->hash == hash; ++it)
+        if (it->id != nullptr && std::strcmp(it->id, id) == 0)
+            return &*it;
+
+    return nullptr;
+}
+
+const ParameterBinding* Effect::findParameter(const char* id)
+{
+    constexpr size_t size = std::tuple_size_v<decltype(cache)>;
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id));
+    auto index = static_cast<size_t>((address * 0x9E3779B97F4A7C15ULL) >> 57);
+
+    for (size_t probe = 0; probe < size; ++probe)
+    {
+        auto& entry = cache[index];
+        if (entry.key == id && id != nullptr)
+            return entry.binding;
+
+        if (entry.key == nullptr)
+        {
+            const auto* found = findParameterSorted(id);
+            if (id != nullptr)
+                entry = {id, found};
+            return found;
+        }
+
+        index = (index + 1) & (size - 1);
+    }
+
+    return findParameterSorted(id);
+}
+} // namespace ZorvSlotDSP

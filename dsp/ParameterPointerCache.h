@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class ModulationEngine;
+
+// Maps the address of an identifier string to the tree's raw value and parameter object.
+// Audio thread only: it fills lazily without locks and allocates nothing.
+class ParameterPointerCache
+{
+public:
+    struct Entry
+    {
+        const char* key = nullptr;
+        std::atomic<float>* rawValue = nullptr;
+        juce::RangedAudioParameter* parameter = nullptr;
+    };
+
+    static constexpr int numEntries = 2048;
+
+    // Never null. Callers pass the same string constant as key and text, so a key names one
+    // parameter for the life of the tree; misses are remembered too.
+    const Entry& lookup(const juce::AudioProcessorValueTreeState& tree, const char* key, const char* text) noexcept;
+    const Entry& lookup(const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept
+    {
+        return lookup(tree, id, id);
+    }
+
+    // Raw value, 0 when the tree lacks the parameter.
+    float readRaw(const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept;
+
+    void clear() noexcept;
+
+    const juce::AudioProcessorValueTreeState* getTree() const noexcept { return tree; }
+
+private:
+    static Entry findInTree(const juce::AudioProcessorValueTreeState& tree, const char* key, const char* text) noexcept;
+
+    std::array<Entry, numEntries> entries{};
+    const juce::AudioProcessorValueTreeState* tree = nullptr;
+    Entry spare;
+};
+
+// Moves a parameter's value by a destination's offset in the parameter's normalised space;
+// stepped parameters stay on their steps and the result never leaves the range.
+float applyModulationOffset(const ModulationEngine& engine, float value, const juce::RangedAudioParameter& parameter,
+                            int destination) noexcept;
+
+// The same rule for a known offset (o == 0 returns the value untouched).
+float applyNormalisedOffset(float value, const juce::RangedAudioParameter& parameter, float offset) noexcept;
