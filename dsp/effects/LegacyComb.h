@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Effect.h"
+#include "dsp/LegacyFilterEngine.h"
 
 namespace ZorvSlotDSP
 {
@@ -15,7 +16,9 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    const LegacyFilterEngine& getEngine() const noexcept { return engine; }
+
 private:
-    double sampleRate = 48000.0;
+    LegacyFilterEngine engine;
 };
 } // namespace ZorvSlotDSP

@@ -1,5 +1,10 @@
 #include "dsp/effects/LegacyCorrode.h"
 
+#include "dsp/SlotParameterReaders.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
 LegacyCorrode::LegacyCorrode() = default;
@@ -8,14 +13,70 @@ LegacyCorrode::~LegacyCorrode() = default;
 void LegacyCorrode::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
-    sampleRate = juce::jmax(newSampleRate, 1.0);
+    // The band limit and hold lengths are tuned for rates of 8 kHz and up.
+    sampleRate = std::max(newSampleRate, 8000.0);
+    reset();
 }
 
-void LegacyCorrode::reset() {}
+void LegacyCorrode::reset()
+{
+    heldValue = {};
+    filterState = {};
+    holdCountdown = {};
+}
 
-// Signal processing not built yet: audio passes through unchanged.
 void LegacyCorrode::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    constexpr int type = 3;
+    const float clipParameter = readModulatedSlotParameter(context, type, "clipLevel", 13);
+    const float downsample = readModulatedSlotParameter(context, type, "downsample", 12);
+    const float bandLimit = readModulatedSlotParameter(context, type, "bandLimit", 11);
+    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
+    const float amount = readModulatedSlotParameter(context, type, "amount", 10);
+
+    const float wet = std::clamp(mix, 0.0f, 1.0f);
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min(buffer.getNumChannels(), 2);
+    if (wet <= 0.0001f || numSamples < 1 || numChannels < 1)
+        return;
+
+    const float clip = std::clamp(clipParameter, 0.08f, 1.0f);
+    const int holdLength = static_cast<int>(std::round(std::pow(std::clamp(downsample, 0.0f, 1.0f), 1.35f) * 63.0f));
+    const int reduction = static_cast<int>(std::round(std::clamp(amount, 0.0f, 1.0f) * 20.0f));
+    const int bits = std::clamp(24 - reduction, 4, 24);
+    const double steps = std::ldexp(1.0, bits - 1);
+
+    const double cornerHz = bandLimit < 80.0f ? 80.0 : std::min(static_cast<double>(bandLimit), 0.48 * sampleRate);
+    const auto coefficient =
+        static_cast<float>(1.0 - std::exp(-2.0 * juce::MathConstants<double>::pi * cornerHz / sampleRate));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto c = static_cast<std::size_t>(channel);
+        auto* samples = buffer.getWritePointer(channel);
+        float state = filterState[c];
+        float held = heldValue[c];
+        int countdown = holdCountdown[c];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            state += (x - state) * coefficient;
+            if (std::abs(state) < 1.0e-20f)
+                state = 0.0f; // far below the finest step: keep the state out of denormals
+            if (countdown <= 0)
+            {
+                const float v = std::clamp(state, -clip, clip);
+                held = static_cast<float>(std::round(static_cast<double>(v / clip) * steps) / steps);
+                countdown = holdLength + 1;
+            }
+            --countdown;
+            samples[i] = (1.0f - wet) * x + wet * held;
+        }
+
+        filterState[c] = state;
+        heldValue[c] = held;
+        holdCountdown[c] = countdown;
+    }
 }
 } // namespace ZorvSlotDSP

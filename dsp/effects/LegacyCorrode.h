@@ -2,8 +2,11 @@
 
 #include "dsp/Effect.h"
 
+#include <array>
+
 namespace ZorvSlotDSP
 {
+// Band-limited sample-and-hold bit crusher.
 class LegacyCorrode final : public Effect
 {
 public:
@@ -15,7 +18,12 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    double getSampleRate() const noexcept { return sampleRate; }
+
 private:
     double sampleRate = 48000.0;
+    std::array<float, 2> heldValue {};
+    std::array<float, 2> filterState {};
+    std::array<int, 2> holdCountdown {};
 };
 } // namespace ZorvSlotDSP

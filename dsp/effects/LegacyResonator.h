@@ -2,8 +2,12 @@
 
 #include "dsp/Effect.h"
 
+#include <array>
+#include <vector>
+
 namespace ZorvSlotDSP
 {
+// Tuned, damped and saturated feedback delay, one period of the tuned frequency long.
 class LegacyResonator final : public Effect
 {
 public:
@@ -15,7 +19,15 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    float getSmoothedDelay() const noexcept { return smoothedDelay; }
+    int getBufferLength() const noexcept { return static_cast<int>(delayBuffers[0].size()); }
+
 private:
     double sampleRate = 48000.0;
+    std::array<std::vector<float>, 2> delayBuffers;
+    int writePosition = 0;
+    std::array<float, 2> dampingState {};
+    float smoothedDelay = 0.0f;
+    bool delayInitialised = false;
 };
 } // namespace ZorvSlotDSP

@@ -1,21 +1,146 @@
 #include "dsp/effects/LegacyRing.h"
 
+#include "dsp/SlotParameterReaders.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+enum Waveform
+{
+    sine = 0,
+    triangle,
+    square,
+    sawUp,
+    sawDown,
+    pulse25,
+    pulse75,
+    rectifiedSine,
+    noise,
+    sampleAndHold
+};
+
+// A modulated choice can sit between two shapes; ties go to the even one.
+int roundHalfToEven(float value) noexcept
+{
+    const double v = value;
+    const double lower = std::floor(v);
+    const double difference = v - lower;
+    if (difference > 0.5)
+        return static_cast<int>(lower + 1.0);
+    if (difference < 0.5)
+        return static_cast<int>(lower);
+    return std::fmod(lower, 2.0) == 0.0 ? static_cast<int>(lower) : static_cast<int>(lower + 1.0);
+}
+
+float nextNoise(std::uint32_t& state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<float>(static_cast<double>(state & 0xFFFFFFu) / 8388607.5 - 1.0);
+}
+
+float carrierValue(int shape, double p) noexcept
+{
+    constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
+    switch (shape)
+    {
+        case triangle:
+            return static_cast<float>(1.0 - 4.0 * std::abs(p - 0.5));
+        case square:
+            return p < 0.5 ? 1.0f : -1.0f;
+        case sawUp:
+            return static_cast<float>(2.0 * p - 1.0);
+        case sawDown:
+            return static_cast<float>(1.0 - 2.0 * p);
+        case pulse25:
+            return p < 0.25 ? 1.0f : -1.0f;
+        case pulse75:
+            return p < 0.75 ? 1.0f : -1.0f;
+        case rectifiedSine:
+            return static_cast<float>(2.0 * std::abs(std::sin(twoPi * p)) - 1.0);
+        default:
+            return static_cast<float>(std::sin(twoPi * p));
+    }
+}
+} // namespace
+
 LegacyRing::LegacyRing() = default;
 LegacyRing::~LegacyRing() = default;
 
 void LegacyRing::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
-    sampleRate = juce::jmax(newSampleRate, 1.0);
+    sampleRate = std::max(newSampleRate, 1.0);
+    reset();
 }
 
-void LegacyRing::reset() {}
+void LegacyRing::reset()
+{
+    phase = {};
+    noiseState = { leftNoiseSeed, rightNoiseSeed };
+    heldLevel = { 0.37f, -0.41f };
+}
 
-// Signal processing not built yet: audio passes through unchanged.
 void LegacyRing::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    constexpr int type = 4;
+    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
+    const float carrier = readModulatedSlotParameter(context, type, "carrier", 14);
+    const float waveform = readModulatedSlotParameter(context, type, "waveform", 15);
+    const float noteTrack = readSlotParameter(context, type, "noteTrack");
+    const float stereoPhase = readSlotParameter(context, type, "stereoPhase");
+
+    const float wet = std::clamp(mix, 0.0f, 1.0f);
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min(buffer.getNumChannels(), 2);
+    if (wet <= 0.0001f || numSamples < 1 || numChannels < 1)
+        return;
+
+    const int shape = roundHalfToEven(waveform);
+    const float noteHz = 440.0f * std::exp2((context.noteNumber - 69.0f) / 12.0f);
+    float frequency = noteHz * noteTrack + (1.0f - noteTrack) * carrier;
+    frequency = frequency < 0.1f ? 0.1f : std::min(frequency, static_cast<float>(std::min(0.45 * sampleRate, 20000.0)));
+    const double increment = frequency / sampleRate;
+    const double rightOffset = stereoPhase / 360.0;
+
+    std::array<float*, 2> channels { buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto c = static_cast<std::size_t>(channel);
+            const double previous = phase[c];
+            const double advanced = previous + increment;
+            phase[c] = advanced - std::floor(advanced);
+
+            float e;
+            if (shape == noise)
+            {
+                e = nextNoise(noiseState[c]);
+            }
+            else if (shape == sampleAndHold)
+            {
+                if (previous > phase[c])
+                    heldLevel[c] = nextNoise(noiseState[c]);
+                e = heldLevel[c];
+            }
+            else
+            {
+                double p = phase[c] + (channel == 1 ? rightOffset : 0.0);
+                p -= std::floor(p);
+                e = carrierValue(shape, p);
+            }
+
+            float* samples = channels[c];
+            const float x = samples[i];
+            samples[i] = x * e * wet + (1.0f - wet) * x;
+        }
+    }
 }
 } // namespace ZorvSlotDSP
