@@ -16,6 +16,10 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, &undoManager, juce::Identifier("ZorvVeskState"), createParameterLayout())
 {
+    setInitialStateProperties();
+
+    cacheParameterPointers();
+    buildParameterIndex();
 }
 
 ZorvVeskAudioProcessor::~ZorvVeskAudioProcessor() = default;

@@ -3,7 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 // Raw (denormalised) value of a tree parameter by identifier; 0 when the tree has none.
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
@@ -56,6 +60,14 @@ public:
     juce::UndoManager& getUndoManager() { return undoManager; }
     double getCurrentSampleRate() const { return currentSampleRate; }
 
+    // Host parameter order: the index of a parameter is what a MIDI assignment targets.
+    const std::vector<juce::RangedAudioParameter*>& getParameterList() const { return parameterList; }
+    // Index of the parameter in getParameterList(), or -1.
+    int getParameterIndex(const juce::String& parameterId) const;
+    bool isParameterBool(int index) const;
+    // One counter per parameter-list entry, bumped by the audio thread on MIDI activity.
+    std::atomic<int>* getMidiActivityCounters() const { return midiActivityCounters.get(); }
+
     // Asks the audio thread to reset every slot and the limiter at the start of its next block.
     std::atomic<bool> resetAllRequested{false};
 
@@ -93,6 +105,25 @@ private:
 
     // Randomisation profile, cached parameter pointers, parameter index, MIDI assignments,
     // the modulation history ring and the MIDI settings join below, in that order.
+
+    // Raw values of the tree read by the audio callback; null when the tree lacks the parameter.
+    std::atomic<float>* limiterAmountValue = nullptr;
+    std::atomic<float>* inputBypassValue = nullptr;
+    std::atomic<float>* outputBypassValue = nullptr;
+    std::array<std::atomic<float>*, 10> slotBypassValues{};
+    std::array<std::array<std::atomic<float>*, 24>, 10> slotMixValues{};
+    std::array<std::array<bool, 24>, 10> slotHasMix{};
+
+    std::vector<juce::RangedAudioParameter*> parameterList;
+    std::vector<bool> parameterIsBool;
+    std::unordered_map<juce::String, int> parameterIndexById;
+
+    void setInitialStateProperties();
+    void cacheParameterPointers();
+    void buildParameterIndex();
+
+    // Kept last: released first on destruction.
+    std::unique_ptr<std::atomic<int>[]> midiActivityCounters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessor)
 };
