@@ -1,0 +1,141 @@
+#include "dsp/PitchShiftDelayLine.h"
+
+#include "dsp/DspHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ZorvSlotDSP
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr float bypassSemitones = 1.0e-4f;
+
+double frac(double v) noexcept
+{
+    return v - std::floor(v);
+}
+
+bool sameBits(float a, float b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+} // namespace
+
+void PitchShiftDelayLine::prepare(double newSampleRate, float maximumMs)
+{
+    cacheValid = false;
+    sampleRate = std::max(newSampleRate, 1.0);
+    const auto length = static_cast<size_t>(std::ceil(static_cast<double>(std::max(maximumMs, 0.0f)) * newSampleRate * 0.001)) + 8;
+    for (auto& channel : channels)
+        channel.assign(length, 0.0f);
+    reset();
+}
+
+void PitchShiftDelayLine::reset() noexcept
+{
+    for (auto& channel : channels)
+        std::fill(channel.begin(), channel.end(), 0.0f);
+    phase = 0.0;
+    writePosition = 0;
+}
+
+double PitchShiftDelayLine::windowSamples(float windowMs) const noexcept
+{
+    const double window = static_cast<double>(std::clamp(windowMs, 10.0f, 180.0f)) * sampleRate * 0.001;
+    if (window < 16.0)
+        return 16.0;
+    return std::min(static_cast<double>(getLength() - 8), window);
+}
+
+float PitchShiftDelayLine::readTap(int channel, double delaySamples) const noexcept
+{
+    const auto& data = channels[channel];
+    const int length = static_cast<int>(data.size());
+    double position = static_cast<double>(writePosition) - delaySamples;
+    // Taps lie at most one window behind, but a tiny line may need more than one wrap.
+    if (position < 0.0 || position >= static_cast<double>(length))
+        position -= std::floor(position / static_cast<double>(length)) * static_cast<double>(length);
+    int index = static_cast<int>(position);
+    if (index >= length)
+        index = 0;
+    const float fraction = static_cast<float>(position - static_cast<double>(index));
+    const int next = index + 1 < length ? index + 1 : 0;
+    return data[static_cast<size_t>(index)] + (data[static_cast<size_t>(next)] - data[static_cast<size_t>(index)]) * fraction;
+}
+
+void PitchShiftDelayLine::advanceWrite() noexcept
+{
+    if (++writePosition >= getLength())
+        writePosition = 0;
+}
+
+void PitchShiftDelayLine::process(float inL, float inR, float semitones, float windowMs, float& outL, float& outR) noexcept
+{
+    if (isEmpty())
+    {
+        outL = inL;
+        outR = inR;
+        return;
+    }
+
+    channels[0][static_cast<size_t>(writePosition)] = inL;
+    channels[1][static_cast<size_t>(writePosition)] = inR;
+
+    if (std::abs(semitones) < bypassSemitones)
+    {
+        advanceWrite();
+        outL = inL;
+        outR = inR;
+        return;
+    }
+
+    const double ratio = std::pow(2.0, static_cast<double>(semitones) / 12.0);
+    const double window = windowSamples(windowMs);
+    phase = frac(phase + (1.0 - ratio) / window);
+
+    const double phase2 = frac(phase + 0.5);
+    const double d1 = phase * window + 4.0;
+    const double d2 = phase2 * window + 4.0;
+    const auto g1 = static_cast<float>(0.5 - 0.5 * std::cos(twoPi * phase));
+    const auto g2 = static_cast<float>(0.5 - 0.5 * std::cos(twoPi * phase2));
+    const float norm = std::max(g1 + g2, 0.001f);
+
+    outL = (readTap(0, d2) * g2 + readTap(0, d1) * g1) / norm;
+    outR = (readTap(1, d2) * g2 + readTap(1, d1) * g1) / norm;
+
+    advanceWrite();
+}
+
+void PitchShiftDelayLine::processSample(float semitones, float windowMs) noexcept
+{
+    if (isEmpty())
+        return;
+
+    channels[0][static_cast<size_t>(writePosition)] = 0.0f;
+    channels[1][static_cast<size_t>(writePosition)] = 0.0f;
+
+    if (!(std::abs(semitones) < bypassSemitones))
+    {
+        if (!cacheValid || !sameBits(semitones, lastSemitones) || !sameBits(windowMs, lastWindowMs))
+        {
+            const double ratio = std::pow(2.0, static_cast<double>(semitones) / 12.0);
+            lastSemitones = semitones;
+            lastWindowMs = windowMs;
+            cacheValid = true;
+            cachedIncrement = (1.0 - ratio) / windowSamples(windowMs);
+        }
+        phase = frac(phase + cachedIncrement);
+    }
+
+    advanceWrite();
+}
+
+bool PitchShiftDelayLine::isSilent() const noexcept
+{
+    const int length = getLength();
+    return ZorvSlotDSP::isSilent(channels[0].data(), length) && ZorvSlotDSP::isSilent(channels[1].data(), length);
+}
+} // namespace ZorvSlotDSP

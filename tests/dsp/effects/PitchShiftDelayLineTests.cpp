@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "dsp/PitchShiftDelayLine.h"
+#include "tests/dsp/effects/ToneMeasure.h"
+
+#include <cmath>
+#include <limits>
+
+using ZorvSlotDSP::PitchShiftDelayLine;
+
+TEST(PitchShiftDelayLine, UnpreparedPassesInputThroughAndSilentStepDoesNothing)
+{
+    PitchShiftDelayLine line;
+    float l = 0.0f, r = 0.0f;
+    line.process(0.25f, -0.5f, 7.0f, 45.0f, l, r);
+    EXPECT_EQ(l, 0.25f);
+    EXPECT_EQ(r, -0.5f);
+    line.processSample(7.0f, 45.0f);
+    EXPECT_EQ(line.getWritePosition(), 0);
+    EXPECT_EQ(line.getReadPhase(), 0.0);
+    EXPECT_TRUE(line.isSilent());
+}
+
+TEST(PitchShiftDelayLine, SizesForTheMaximumAndClampsTheWindow)
+{
+    PitchShiftDelayLine line;
+    line.prepare(48000.0, 180.0f);
+    EXPECT_EQ(line.getLength(), 8640 + 8);
+
+    // 5 ms counts as 10 ms; 180 ms still fits the buffer.
+    EXPECT_DOUBLE_EQ(line.windowSamples(5.0f), 480.0);
+    EXPECT_DOUBLE_EQ(line.windowSamples(180.0f), 8640.0);
+    EXPECT_DOUBLE_EQ(line.windowSamples(500.0f), 8640.0);
+
+    // One octave up over a 480-sample window: the phase moves by -1/480 per sample.
+    float l = 0.0f, r = 0.0f;
+    line.process(0.0f, 0.0f, 12.0f, 5.0f, l, r);
+    EXPECT_NEAR(line.getReadPhase(), 1.0 - 1.0 / 480.0, 1e-12);
+    EXPECT_EQ(line.getWritePosition(), 1);
+}
+
+TEST(PitchShiftDelayLine, BelowTheBypassThresholdReturnsTheInputExactly)
+{
+    PitchShiftDelayLine line;
+    line.prepare(44100.0, 180.0f);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = std::sin(0.01f * static_cast<float>(i));
+        float l = 1.0f, r = 1.0f;
+        line.process(x, -x, 0.00005f, 45.0f, l, r);
+        ASSERT_EQ(l, x);
+        ASSERT_EQ(r, -x);
+    }
+    EXPECT_EQ(line.getReadPhase(), 0.0);
+    EXPECT_EQ(line.getWritePosition(), 2000);
+    EXPECT_FALSE(line.isSilent());
+}
+
+TEST(PitchShiftDelayLine, ConstantInputStaysConstantBecauseTapGainsAreNormalised)
+{
+    PitchShiftDelayLine line;
+    line.prepare(48000.0, 180.0f);
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < 20000; ++i)
+    {
+        line.process(0.3f, -0.2f, 5.0f, 30.0f, l, r);
+        if (i > 3000)
+        {
+            ASSERT_NEAR(l, 0.3f, 1e-5f);
+            ASSERT_NEAR(r, -0.2f, 1e-5f);
+        }
+    }
+}
+
+TEST(PitchShiftDelayLine, MovesASineByTheSetInterval)
+{
+    constexpr double rate = 48000.0;
+    constexpr double input = 440.0;
+    struct Case
+    {
+        float semitones;
+        float windowMs;
+    };
+    const Case cases[] = {{12.0f, 45.0f}, {7.0f, 60.0f}, {-5.0f, 45.0f}, {-12.0f, 90.0f}, {19.0f, 30.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.semitones);
+        PitchShiftDelayLine line;
+        line.prepare(rate, 180.0f);
+        const auto x = zorv::test::sineWave(input, rate, 32768);
+        std::vector<float> left(x.size()), right(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            line.process(x[i], x[i], c.semitones, c.windowMs, left[i], right[i]);
+
+        // The crossfading taps spread the tone into lines one tap cycle apart around the
+        // shifted pitch: most power lies near it, centred on it, and little stays at the input.
+        const double expected = input * std::pow(2.0, c.semitones / 12.0);
+        EXPECT_NEAR(zorv::test::spectralCentroid(left, 8192, 14, rate, 20.0, 8000.0), expected, expected * 0.03);
+        EXPECT_GT(zorv::test::powerShare(left, 8192, 14, rate, expected * 0.9, expected * 1.1), 0.8);
+        EXPECT_LT(zorv::test::powerShare(left, 8192, 14, rate, input * 0.97, input * 1.03), 0.05);
+        EXPECT_EQ(left, right);
+    }
+}
+
+TEST(PitchShiftDelayLine, SilentStepTracksContinuousProcessingOfZeros)
+{
+    struct Case
+    {
+        float semitones;
+        float windowMs;
+    };
+    const Case cases[] = {{7.0f, 45.0f}, {-12.0f, 10.0f}, {24.0f, 180.0f}, {0.00005f, 45.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.semitones);
+        PitchShiftDelayLine running, silent;
+        running.prepare(48000.0, 180.0f);
+        silent.prepare(48000.0, 180.0f);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < 12345; ++i)
+        {
+            running.process(0.0f, 0.0f, c.semitones, c.windowMs, l, r);
+            silent.processSample(c.semitones, c.windowMs);
+        }
+        EXPECT_EQ(silent.getReadPhase(), running.getReadPhase());
+        EXPECT_EQ(silent.getWritePosition(), running.getWritePosition());
+    }
+}
+
+TEST(PitchShiftDelayLine, SilentStepWritesZerosAndBelowThresholdLeavesThePhase)
+{
+    PitchShiftDelayLine line;
+    line.prepare(48000.0, 20.0f);
+    float l = 0.0f, r = 0.0f;
+    line.process(1.0f, 1.0f, 3.0f, 10.0f, l, r);
+    const double phase = line.getReadPhase();
+    EXPECT_FALSE(line.isSilent());
+
+    // Wrap the whole buffer with silent steps below the threshold: the one stored sample is
+    // overwritten, the phase stays.
+    for (int i = 0; i < line.getLength(); ++i)
+        line.processSample(0.00001f, 10.0f);
+    EXPECT_EQ(line.getReadPhase(), phase);
+    EXPECT_EQ(line.getWritePosition(), 1);
+    EXPECT_TRUE(line.isSilent());
+
+    // A changed shift after a bypassed stretch recomputes the step rather than reusing a stale one.
+    line.processSample(-12.0f, 10.0f);
+    const double expectedPhase = phase + (1.0 - 0.5) / 480.0;
+    EXPECT_NEAR(line.getReadPhase(), expectedPhase - std::floor(expectedPhase), 1e-12);
+}
+
+TEST(PitchShiftDelayLine, NegativeZeroCountsAsSoundAndResetSilences)
+{
+    PitchShiftDelayLine line;
+    line.prepare(48000.0, 50.0f);
+    EXPECT_TRUE(line.isSilent());
+    float l = 0.0f, r = 0.0f;
+    line.process(-0.0f, 0.0f, 0.0f, 45.0f, l, r);
+    EXPECT_FALSE(line.isSilent());
+    line.process(std::numeric_limits<float>::denorm_min(), 0.0f, 0.0f, 45.0f, l, r);
+    line.reset();
+    EXPECT_TRUE(line.isSilent());
+    EXPECT_EQ(line.getWritePosition(), 0);
+    EXPECT_EQ(line.getReadPhase(), 0.0);
+}
