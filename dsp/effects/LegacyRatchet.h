@@ -1,9 +1,11 @@
 #pragma once
 
 #include "dsp/Effect.h"
+#include "dsp/LegacyRatchetEngine.h"
 
 namespace ZorvSlotDSP
 {
+// Type 7: answers an audio attack or a note-on with a burst of pitched, panned repeats.
 class LegacyRatchet final : public Effect
 {
 public:
@@ -15,7 +17,12 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    LegacyRatchetEngine& getEngine() noexcept { return engine; }
+
+    static RatchetParams readParams(const EffectProcessContext& context);
+
 private:
     double sampleRate = 48000.0;
+    LegacyRatchetEngine engine;
 };
 } // namespace ZorvSlotDSP

@@ -1,0 +1,199 @@
+#include "dsp/LegacyRatchetEngine.h"
+
+#include <cmath>
+
+namespace ZorvSlotDSP
+{
+namespace
+{
+// Beats of "1/64|1/32|1/16T|1/16|1/8T|1/8".
+constexpr double ratchetDivisionTable[] { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 / 3.0, 1.0 / 2.0 };
+} // namespace
+
+LegacyRatchetEngine::LegacyRatchetEngine() = default;
+
+double LegacyRatchetEngine::divisionBeats(int index) noexcept
+{
+    return ratchetDivisionTable[juce::jlimit(0, 5, index)];
+}
+
+double LegacyRatchetEngine::getOnsetTime(int index) const noexcept
+{
+    return onsetTimes[static_cast<size_t>(juce::jlimit(0, maxOnsets - 1, index))];
+}
+
+void LegacyRatchetEngine::prepare(double newSampleRate)
+{
+    sampleRate = juce::jmax(newSampleRate, 1.0);
+    capacity = juce::jmax(static_cast<int>(std::ceil(0.15 * sampleRate)) + 8, 128);
+    captureLeft.assign(static_cast<size_t>(capacity), 0.0f);
+    captureRight.assign(static_cast<size_t>(capacity), 0.0f);
+    clearState();
+}
+
+void LegacyRatchetEngine::reset() noexcept
+{
+    std::fill(captureLeft.begin(), captureLeft.end(), 0.0f);
+    std::fill(captureRight.begin(), captureRight.end(), 0.0f);
+    clearState();
+}
+
+void LegacyRatchetEngine::clearState() noexcept
+{
+    capturedLength = 0;
+    capturing = false;
+    playing = false;
+    playCounter = 0;
+    onsetCount = 0;
+    segmentLength = 0;
+    firstUnfinished = 0;
+    lastStarted = -1;
+    onsetTimes.fill(0.0);
+    follower = 0.0f;
+    holdOff = 0;
+}
+
+void LegacyRatchetEngine::trigger(const RatchetParams& params, double tempoBpm) noexcept
+{
+    const float u = random.next();
+    if (u > juce::jlimit(0.0f, 1.0f, params.probability))
+        return;
+
+    const double tempo = tempoBpm > 0.0 ? juce::jlimit(20.0, 400.0, tempoBpm) : 120.0;
+    const double intervalSeconds = params.sync ? 60.0 / tempo * divisionBeats(params.division)
+                                               : juce::jlimit(0.005, 0.5, static_cast<double>(params.rate) * 0.001);
+
+    const int count = juce::jlimit(1, 16, params.count);
+    const int n = juce::jlimit(1, maxOnsets, params.multiplier * count);
+    const double m = juce::jlimit(-1.0, 1.0, static_cast<double>(params.curve));
+
+    onsetTimes.fill(0.0);
+    const double f = juce::jmax(intervalSeconds * sampleRate, 8.0);
+    onsetTimes[0] = f;
+    for (int k = 0; k + 1 < n; ++k)
+        onsetTimes[static_cast<size_t>(k + 1)] = onsetTimes[static_cast<size_t>(k)]
+                                                 + f * std::pow(2.0, -m * static_cast<double>(k) / static_cast<double>(n - 1));
+    onsetCount = n;
+
+    const int o = juce::jmin(static_cast<int>(0.9 * f), static_cast<int>(0.14 * sampleRate));
+    segmentLength = o < 64 ? 64 : juce::jmin(o, juce::jmax(capacity - 1, 64));
+
+    capturedLength = 0;
+    capturing = true;
+    playing = true;
+    playCounter = 0;
+    firstUnfinished = 0;
+    lastStarted = -1;
+}
+
+void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const RatchetParams& params, double tempoBpm,
+                                  bool noteOn) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    if (captureLeft.empty() || numSamples < 1 || numChannels < 1)
+        return;
+
+    const float wet = juce::jlimit(0.0f, 1.0f, params.mix);
+    const bool midiTriggers = params.trigger == 1 || params.trigger == 2;
+    const bool audioTriggers = params.trigger == 0 || params.trigger == 2;
+
+    if (noteOn && midiTriggers)
+        trigger(params, tempoBpm);
+
+    const float threshold = params.threshold <= -100.0f ? 0.0f : std::pow(10.0f, params.threshold / 20.0f);
+    const bool inputSilent = isBufferSilent(buffer, numChannels);
+
+    if (idleShortcutEnabled && ! capturing && ! playing && threshold > 0.0f && follower == 0.0f && inputSilent)
+    {
+        holdOff = juce::jmax(holdOff - numSamples, 0);
+        return;
+    }
+
+    float* left = buffer.getWritePointer(0);
+    float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = left[i];
+        const float y = right != nullptr ? right[i] : x;
+
+        const float previous = follower;
+        const float level = juce::jmax(std::abs(x), std::abs(y));
+        follower = juce::jmax(previous * 0.995f, level);
+        if (follower < 1.0e-30f)
+            follower = 0.0f;
+        if (holdOff > 0)
+            --holdOff;
+
+        if (audioTriggers && holdOff <= 0 && level >= threshold && (previous < 0.8f * threshold || ! playing))
+        {
+            trigger(params, tempoBpm);
+            holdOff = static_cast<int>(0.04 * sampleRate);
+        }
+
+        if (capturing && capturedLength < segmentLength)
+        {
+            captureLeft[static_cast<size_t>(capturedLength)] = x;
+            captureRight[static_cast<size_t>(capturedLength)] = y;
+            ++capturedLength;
+            if (capturedLength >= segmentLength)
+                capturing = false;
+        }
+
+        float burstLeft = 0.0f, burstRight = 0.0f;
+        if (playing)
+        {
+            const double counter = static_cast<double>(playCounter);
+            while (lastStarted + 1 < onsetCount && counter >= onsetTimes[static_cast<size_t>(lastStarted + 1)])
+                ++lastStarted;
+            while (firstUnfinished < onsetCount
+                   && counter >= onsetTimes[static_cast<size_t>(firstUnfinished)] + static_cast<double>(segmentLength))
+                ++firstUnfinished;
+
+            const bool captureComplete = ! capturing && capturedLength >= segmentLength;
+            for (int k = firstUnfinished; k <= lastStarted && captureComplete; ++k)
+            {
+                const double elapsed = counter - onsetTimes[static_cast<size_t>(k)];
+                if (elapsed < 0.0 || elapsed >= static_cast<double>(segmentLength))
+                    continue;
+
+                const double progress = onsetCount < 2 ? 1.0 : static_cast<double>(k + 1) / static_cast<double>(onsetCount);
+                const double position = elapsed * std::pow(2.0, progress * static_cast<double>(params.pitch) / 12.0);
+                if (position >= static_cast<double>(segmentLength - 1))
+                    continue;
+
+                const float a = juce::jlimit(-1.0f, 1.0f, static_cast<float>(progress) * params.pan);
+                const float gainLeft = std::sqrt((1.0f - a) * 0.5f);
+                const float gainRight = std::sqrt((1.0f + a) * 0.5f);
+
+                const int lastValid = capturedLength - 1;
+                const int index = juce::jmin(static_cast<int>(position), lastValid);
+                const int next = juce::jmin(index + 1, lastValid);
+                const float fraction = static_cast<float>(position - static_cast<double>(index));
+                const float sampleLeft = captureLeft[static_cast<size_t>(index)]
+                                         + (captureLeft[static_cast<size_t>(next)] - captureLeft[static_cast<size_t>(index)]) * fraction;
+                const float sampleRight = captureRight[static_cast<size_t>(index)]
+                                          + (captureRight[static_cast<size_t>(next)] - captureRight[static_cast<size_t>(index)]) * fraction;
+                burstLeft += gainLeft * sampleLeft;
+                burstRight += gainRight * sampleRight;
+            }
+
+            ++playCounter;
+            if (static_cast<double>(playCounter)
+                > onsetTimes[static_cast<size_t>(juce::jmax(onsetCount - 1, 0))] + static_cast<double>(segmentLength))
+            {
+                capturing = false;
+                playing = false;
+            }
+        }
+
+        left[i] = std::tanh(0.72f * burstLeft + x) * wet + x * (1.0f - wet);
+        if (right != nullptr)
+            right[i] = std::tanh(0.72f * burstRight + y) * wet + y * (1.0f - wet);
+    }
+
+    if (inputSilent && std::abs(follower) < 1.0e-10f)
+        follower = 0.0f;
+}
+} // namespace ZorvSlotDSP
