@@ -1,0 +1,431 @@
+#include "dsp/SlotChain.h"
+
+#include "dsp/EffectFactory.h"
+#include "dsp/ModulationEngine.h"
+#include "processor/SlotParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+using ZorvSlotDSP::EffectPtr;
+
+EffectOrder makeIdentityOrder()
+{
+    EffectOrder order{};
+    for (int i = 0; i < numEffectSlots; ++i)
+        order[static_cast<size_t>(i)] = i;
+    return order;
+}
+
+bool isPermutationOrder(const EffectOrder& order)
+{
+    std::array<bool, numEffectSlots> seen{};
+    for (auto entry : order)
+    {
+        if (static_cast<unsigned>(entry) >= static_cast<unsigned>(numEffectSlots) || seen[static_cast<size_t>(entry)])
+            return false;
+        seen[static_cast<size_t>(entry)] = true;
+    }
+    return true;
+}
+
+EffectPtr EffectPointerCell::load() const noexcept
+{
+    const juce::SpinLock::ScopedLockType scope(lock);
+    return pointer;
+}
+
+EffectPtr EffectPointerCell::exchange(EffectPtr replacement) noexcept
+{
+    {
+        const juce::SpinLock::ScopedLockType scope(lock);
+        pointer.swap(replacement);
+    }
+    return replacement;
+}
+
+SlotChain::SlotChain() : packedOrder(packOrder(makeIdentityOrder()))
+{
+}
+
+SlotChain::~SlotChain() = default;
+
+std::uint64_t SlotChain::packOrder(const EffectOrder& order) noexcept
+{
+    std::uint64_t packed = 0;
+    for (int i = 0; i < numEffectSlots; ++i)
+        packed |= static_cast<std::uint64_t>(order[static_cast<size_t>(i)] & 0xF) << (4 * i);
+    return packed;
+}
+
+EffectOrder SlotChain::unpackOrder(std::uint64_t packed) noexcept
+{
+    EffectOrder order{};
+    for (int i = 0; i < numEffectSlots; ++i)
+        order[static_cast<size_t>(i)] = static_cast<int>((packed >> (4 * i)) & 0xF);
+    return order;
+}
+
+void SlotChain::setParameterTree(juce::AudioProcessorValueTreeState* newTree,
+                                 const std::array<std::atomic<float>*, numEffectSlots>& newBypassValues)
+{
+    tree = newTree;
+    bypassValues = newBypassValues;
+}
+
+void SlotChain::retire(EffectPtr effect)
+{
+    if (effect == nullptr)
+        return;
+
+    const juce::ScopedLock scope(retiredLock);
+    retired.push_back(std::move(effect));
+}
+
+void SlotChain::releaseRetiredEffects()
+{
+    std::vector<EffectPtr> unused;
+    {
+        const juce::ScopedLock scope(retiredLock);
+        // use_count 1: only this list holds it. No cell holds it any more, so nobody can
+        // take a new copy; copies taken before stay counted until they are dropped.
+        auto firstUnused = std::stable_partition(retired.begin(), retired.end(),
+                                                 [](const EffectPtr& e) { return e.use_count() > 1; });
+        std::move(firstUnused, retired.end(), std::back_inserter(unused));
+        retired.erase(firstUnused, retired.end());
+    }
+    unused.clear();
+}
+
+int SlotChain::getNumRetiredEffects() const
+{
+    const juce::ScopedLock scope(retiredLock);
+    return static_cast<int>(retired.size());
+}
+
+void SlotChain::setSlotEffectType(int slot, int type)
+{
+    if (static_cast<unsigned>(slot) >= static_cast<unsigned>(numEffectSlots))
+        return;
+
+    type = juce::jlimit(0, numEffectTypes - 1, type);
+    auto& record = slots[static_cast<size_t>(slot)];
+
+    if (record.type.load() == type && record.current.load() != nullptr)
+        return;
+
+    installEffect(slot, ZorvSlotDSP::createSlotEffect(type));
+}
+
+void SlotChain::installEffect(int slot, EffectPtr effect)
+{
+    if (static_cast<unsigned>(slot) >= static_cast<unsigned>(numEffectSlots) || effect == nullptr)
+        return;
+
+    auto& record = slots[static_cast<size_t>(slot)];
+    if (tree != nullptr)
+        effect->bindParameters(*tree, slot);
+    if (prepared)
+        effect->prepare(sampleRate, maximumBlockSize);
+    effect->reset();
+
+    const auto type = juce::jlimit(0, numEffectTypes - 1, effect->typeId());
+    auto previous = record.current.exchange(std::move(effect));
+    const bool hadPrevious = previous != nullptr;
+    retire(record.outgoing.exchange(std::move(previous)));
+    record.type.store(type);
+    record.crossfadeSamplesLeft.store(hadPrevious && prepared ? crossfadeLength : 0);
+
+    releaseRetiredEffects();
+}
+
+int SlotChain::getSlotEffectType(int slot) const noexcept
+{
+    return juce::jlimit(0, numEffectTypes - 1, slots[static_cast<size_t>(clampSlot(slot))].type.load());
+}
+
+EffectOrder SlotChain::getEffectOrder() const noexcept
+{
+    return unpackOrder(packedOrder.load(std::memory_order_acquire));
+}
+
+bool SlotChain::setEffectOrder(const EffectOrder& order) noexcept
+{
+    if (!isPermutationOrder(order))
+        return false;
+
+    packedOrder.store(packOrder(order), std::memory_order_release);
+    return true;
+}
+
+void SlotChain::requestSlotReset(int slot) noexcept
+{
+    if (static_cast<unsigned>(slot) < static_cast<unsigned>(numEffectSlots))
+        slots[static_cast<size_t>(slot)].resetRequested.store(true);
+}
+
+bool SlotChain::isSlotBypassed(int slot) const noexcept
+{
+    const auto* value = bypassValues[static_cast<size_t>(slot)];
+    return value != nullptr && value->load(std::memory_order_relaxed) >= 0.5f;
+}
+
+bool SlotChain::isSlotBypassed(const juce::AudioProcessorValueTreeState& otherTree, int slot) const noexcept
+{
+    slot = clampSlot(slot);
+    if (&otherTree == tree)
+        return isSlotBypassed(slot);
+
+    const auto* value = otherTree.getRawParameterValue(slotBypassParameterId(slot));
+    return value != nullptr && value->load(std::memory_order_relaxed) >= 0.5f;
+}
+
+int SlotChain::getActivationRampLength() const noexcept
+{
+    return activationRampLength;
+}
+
+void SlotChain::prepare(double newSampleRate, int newMaximumBlockSize)
+{
+    sampleRate = juce::jmax(newSampleRate, 1.0);
+    maximumBlockSize = juce::jmax(newMaximumBlockSize, 1);
+    crossfadeLength = juce::jmax(32, static_cast<int>(sampleRate * 0.02));
+    activationRampLength = static_cast<int>(std::floor(sampleRate * 0.015));
+    prepared = true;
+
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        auto& record = slots[static_cast<size_t>(s)];
+
+        auto effect = record.current.load();
+        if (effect == nullptr)
+        {
+            effect = ZorvSlotDSP::createSlotEffect(s);
+            record.type.store(s);
+            retire(record.current.exchange(effect));
+        }
+
+        if (tree != nullptr)
+            effect->bindParameters(*tree, s);
+        effect->prepare(sampleRate, maximumBlockSize);
+
+        const auto crossfadeSamples = juce::jmax(maximumBlockSize, minimumCrossfadeSamples);
+        const auto drySamples = juce::jmax(maximumBlockSize, minimumDrySamples);
+        if (record.crossfadeBuffer.getNumChannels() != 2 || record.crossfadeBuffer.getNumSamples() != crossfadeSamples)
+            record.crossfadeBuffer.setSize(2, crossfadeSamples);
+        if (record.dryBuffer.getNumChannels() != 2 || record.dryBuffer.getNumSamples() != drySamples)
+            record.dryBuffer.setSize(2, drySamples);
+        record.crossfadeBuffer.clear();
+        record.dryBuffer.clear();
+
+        record.activation.reset(activationRampLength);
+        record.activation.setCurrentAndTargetValue(1.0f);
+        record.crossfadeSamplesLeft.store(0);
+    }
+
+    resetAll();
+    releaseRetiredEffects();
+}
+
+void SlotChain::resetAll() noexcept
+{
+    for (auto& record : slots)
+    {
+        if (auto effect = record.current.load())
+            effect->reset();
+        if (auto effect = record.outgoing.load())
+            effect->reset();
+
+        record.activation.setCurrentAndTargetValue(1.0f);
+        record.crossfadeSamplesLeft.store(0);
+        record.resetRequested.store(false);
+    }
+}
+
+void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
+                            const ZorvSlotDSP::EffectProcessContext& blockContext) noexcept
+{
+    if (static_cast<unsigned>(slot) >= static_cast<unsigned>(numEffectSlots))
+        return;
+
+    auto& record = slots[static_cast<size_t>(slot)];
+    const auto current = record.current.load();
+    if (current == nullptr)
+        return;
+
+    processCounts[static_cast<size_t>(slot)].fetch_add(1, std::memory_order_relaxed);
+    const auto* engine = blockContext.modulation;
+    auto target = engine != nullptr ? engine->getSlotActivation(slot) : 1.0f;
+    target = std::isnan(target) ? 1.0f : juce::jlimit(0.0f, 1.0f, target);
+    const bool modulated = engine != nullptr && engine->isSlotActivationModulated(slot);
+    record.activation.setTargetValue(target);
+
+    // A routed I|O activation takes over from the bypass switch.
+    if (!modulated && isSlotBypassed(slot))
+    {
+        record.activation.setCurrentAndTargetValue(0.0f);
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    const int channels = juce::jmin(buffer.getNumChannels(), 2);
+
+    const bool needsDry = modulated || record.activation.isSmoothing()
+                          || std::abs(record.activation.getCurrentValue() - 1.0f) > 1.0e-6f
+                          || std::abs(target - 1.0f) > 1.0e-6f;
+    bool dryValid = false;
+    if (needsDry && numSamples <= record.dryBuffer.getNumSamples() && channels <= record.dryBuffer.getNumChannels())
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            record.dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+        dryValid = true;
+    }
+
+    if (record.resetRequested.exchange(false))
+    {
+        current->reset();
+        if (const auto old = record.outgoing.load())
+            old->reset();
+    }
+
+    auto context = blockContext;
+    context.slot = slot;
+    context.effect = current.get();
+
+    const int left = record.crossfadeSamplesLeft.load();
+    EffectPtr old;
+    if (left > 0)
+        old = record.outgoing.load();
+
+    // A type change racing this block can leave the new effect published as outgoing too;
+    // never run one effect twice in a block.
+    if (left > 0 && old != nullptr && old != current && numSamples <= record.crossfadeBuffer.getNumSamples()
+        && channels <= record.crossfadeBuffer.getNumChannels())
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            record.crossfadeBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+
+        // Only the copied channels: a mono buffer gives the outgoing effect a mono view.
+        juce::AudioBuffer<float> outgoingView(record.crossfadeBuffer.getArrayOfWritePointers(), channels, numSamples);
+        auto outgoingContext = context;
+        outgoingContext.effect = old.get();
+        old->process(outgoingView, outgoingContext);
+
+        current->process(buffer, context);
+
+        const auto length = static_cast<float>(crossfadeLength);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* out = buffer.getWritePointer(ch);
+            const auto* previous = record.crossfadeBuffer.getReadPointer(ch);
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto g = juce::jlimit(0.0f, 1.0f, 1.0f - static_cast<float>(juce::jmax(left - j, 0)) / length);
+                out[j] = previous[j] + (out[j] - previous[j]) * g;
+            }
+        }
+
+        // Leave the counter alone if a newer type change restarted it meanwhile.
+        auto expected = left;
+        record.crossfadeSamplesLeft.compare_exchange_strong(expected, juce::jmax(left - numSamples, 0));
+    }
+    else
+    {
+        if (left > 0)
+        {
+            auto expected = left;
+            record.crossfadeSamplesLeft.compare_exchange_strong(expected, 0);
+        }
+        current->process(buffer, context);
+    }
+
+    if (dryValid)
+    {
+        const auto* dryLeft = record.dryBuffer.getReadPointer(0);
+        const auto* dryRight = record.dryBuffer.getReadPointer(1);
+        auto* outLeft = channels > 0 ? buffer.getWritePointer(0) : nullptr;
+        auto* outRight = channels > 1 ? buffer.getWritePointer(1) : nullptr;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto g = record.activation.getNextValue();
+            if (outLeft != nullptr)
+                outLeft[j] = dryLeft[j] + (outLeft[j] - dryLeft[j]) * g;
+            if (outRight != nullptr)
+                outRight[j] = dryRight[j] + (outRight[j] - dryRight[j]) * g;
+        }
+    }
+}
+
+namespace
+{
+constexpr const char inputGainId[] = "inputDb";
+constexpr const char outputGainId[] = "outputDb";
+
+void applyGainDb(juce::AudioBuffer<float>& buffer, float gainDb) noexcept
+{
+    if (!(std::abs(gainDb) > 1.0e-7f))
+        return;
+
+    if (gainDb > -100.0f)
+        buffer.applyGain(std::pow(10.0f, gainDb * 0.05f));
+    else
+        buffer.clear();
+}
+} // namespace
+
+void SlotChain::processChain(juce::AudioBuffer<float>& buffer, juce::AudioProcessorValueTreeState& chainTree,
+                             ModulationEngine& engine, const ZorvSlotDSP::EffectProcessContext& blockContext) noexcept
+{
+    applyGainDb(buffer, engine.getModulatedParameterValueCached(chainTree, inputGainId, 1));
+
+    auto context = blockContext;
+    context.tree = &chainTree;
+    context.modulation = &engine;
+    for (const auto slot : getEffectOrder())
+        processSlot(slot, buffer, context);
+
+    applyGainDb(buffer, engine.getModulatedParameterValueCached(chainTree, outputGainId, 2));
+}
+
+int SlotChain::getSlotDisplayStep(int slot) const noexcept
+{
+    const auto effect = slots[static_cast<size_t>(clampSlot(slot))].current.load();
+    return effect != nullptr ? effect->getDisplayStep() : -1;
+}
+
+float SlotChain::getSlotDisplayStepLevel(int slot, int step) const noexcept
+{
+    const auto effect = slots[static_cast<size_t>(clampSlot(slot))].current.load();
+    return effect != nullptr ? effect->getDisplayStepLevel(juce::jlimit(0, 15, step)) : -1.0f;
+}
+
+float SlotChain::getSlotDisplayPhase(int slot) const noexcept
+{
+    const auto effect = slots[static_cast<size_t>(clampSlot(slot))].current.load();
+    return effect != nullptr ? effect->getDisplayPhase() : 0.0f;
+}
+
+EffectPtr SlotChain::getSlotEffect(int slot) const noexcept
+{
+    return slots[static_cast<size_t>(clampSlot(slot))].current.load();
+}
+
+EffectPtr SlotChain::getOutgoingEffect(int slot) const noexcept
+{
+    return slots[static_cast<size_t>(clampSlot(slot))].outgoing.load();
+}
+
+int SlotChain::getCrossfadeSamplesLeft(int slot) const noexcept
+{
+    return slots[static_cast<size_t>(clampSlot(slot))].crossfadeSamplesLeft.load();
+}
+
+float SlotChain::getSlotActivationLevel(int slot) const noexcept
+{
+    return slots[static_cast<size_t>(clampSlot(slot))].activation.getCurrentValue();
+}
+
+std::uint32_t SlotChain::getSlotProcessCount(int slot) const noexcept
+{
+    return processCounts[static_cast<size_t>(clampSlot(slot))].load(std::memory_order_relaxed);
+}
