@@ -5,6 +5,7 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace
@@ -167,4 +168,87 @@ TEST(Vst3Bundle, ControllerListsOneProgramNamedDefault)
         component->release();
     }
     exitFn();
+}
+
+namespace
+{
+// The wrapper's number for a parameter: the identifier's String::hashCode, masked to 31 bits.
+juce::String vst3Number(const char* id)
+{
+    return juce::String(static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu);
+}
+
+double centreSkew(double start, double end, double centre)
+{
+    return std::log(0.5) / std::log((centre - start) / (end - start));
+}
+} // namespace
+
+// 3260 processor parameters, then the wrapper's own Bypass, then one MIDI-controller parameter per
+// channel (16) and controller number (128 controllers, aftertouch, pitch bend).
+TEST(Vst3Bundle, ExposesEveryParameterInOrderUnderItsIdentifierNumber)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin.instance, nullptr);
+    const auto& params = plugin.instance->getParameters();
+    constexpr int own = 3260;
+    constexpr int midiControllers = 16 * 130;
+    ASSERT_EQ(params.size(), own + 1 + midiControllers);
+
+    EXPECT_EQ(params[0]->getName(200), "Input");
+    EXPECT_EQ(dynamic_cast<juce::HostedAudioProcessorParameter*>(params[0])->getParameterID(), vst3Number("inputDb"));
+    EXPECT_EQ(dynamic_cast<juce::HostedAudioProcessorParameter*>(params[460])->getParameterID(),
+              vst3Number("slot01Bypass"));
+    EXPECT_EQ(dynamic_cast<juce::HostedAudioProcessorParameter*>(params[own - 1])->getParameterID(),
+              vst3Number("stepSeq2PatternLength"));
+
+    EXPECT_EQ(params[own]->getName(200), "Bypass");
+    EXPECT_EQ(dynamic_cast<juce::HostedAudioProcessorParameter*>(params[own])->getParameterID(),
+              juce::String(static_cast<juce::uint32>(0x62797073)));
+    EXPECT_EQ(params[own + 1]->getName(200), "MIDI CC 0|0");
+    EXPECT_EQ(params[own + midiControllers]->getName(200), "MIDI CC 15|129");
+    EXPECT_FALSE(params[own + 1]->isAutomatable());
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byId;
+    for (int i = 0; i < own; ++i)
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(params[i]);
+        ASSERT_NE(hosted, nullptr);
+        EXPECT_TRUE(byId.emplace(hosted->getParameterID(), hosted).second) << i;
+        EXPECT_TRUE(hosted->isAutomatable()) << i;
+    }
+
+    const double cutoffDefault = std::pow((15000.0 - 20.0) / 19980.0, centreSkew(20, 20000, 2000));
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        double defaultNormalised;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        {"inputDb", "Input", 0.5, "0.00"},
+        {"limiterAmount", "Safety Limiter", 0.215, nullptr},
+        {"pingPong", "Afterimage Delay Ping Pong", 1.0, "On"},
+        {"lfo1Mode", "LFO 1 Timing", 1.0, "Sync"},
+        {"mod01Destination", "Mod 1 Destination", 0.0, "Off"},
+        {"stepSeq2PatternLength", "Step Sequencer 2 Length", 1.0, "16"},
+        {"slot01_aperture_cutoff", "Slot 1 / APERTURE FILTER / CUTOFF", cutoffDefault, nullptr},
+        {"slot05_comb_tune", "Slot 5 / COMB / TUNE", 0.546, nullptr},
+        {"slot07_afterimage_division", "Slot 7 / AFTERIMAGE DELAY / DIVISION", 5.0 / 16.0, "1/8"},
+        {"slot10_trancegate_step05", "Slot 10 / TRANCE GATE / STEP 5", 1.0, nullptr},
+        {"slot10_panner_msBalance", "Slot 10 / MULTIBAND PANNER / M/S BALANCE", 0.5, nullptr},
+        {"rateIntermod_8_7", "Affect to Alter Rate", 0.0, "Off"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto found = byId.find(vst3Number(c.id));
+        ASSERT_NE(found, byId.end()) << c.id;
+        auto* p = found->second;
+        EXPECT_EQ(p->getName(200), c.name) << c.id;
+        EXPECT_NEAR(p->getDefaultValue(), c.defaultNormalised, 1.0e-4) << c.id;
+        EXPECT_NEAR(p->getValue(), c.defaultNormalised, 1.0e-4) << c.id;
+        if (c.defaultText != nullptr)
+            EXPECT_EQ(p->getText(p->getDefaultValue(), 100), c.defaultText) << c.id;
+    }
 }
