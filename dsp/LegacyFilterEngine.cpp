@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ZorvSlotDSP
 {
@@ -17,6 +18,13 @@ constexpr float stateCleanLevel = 1.0e-10f;
 inline float flushTiny(float value) noexcept
 {
     return std::abs(value) < combFlushLevel ? 0.0f : value;
+}
+
+// A fast-ringing filter can pass through the denormal range within one block, before the
+// block-end clean-up runs; its output is flushed so no denormal leaves the effect.
+inline float flushDenormal(float value) noexcept
+{
+    return std::abs(value) < std::numeric_limits<float>::min() ? 0.0f : value;
 }
 
 inline float shapeInput(float x, float bias, float driveGain) noexcept
@@ -249,7 +257,7 @@ void LegacyFilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int
                 if (secondStage)
                     y = filterB.processSample(channel, y);
             }
-            samples[i] = std::tanh(y) * mix + (1.0f - mix) * x;
+            samples[i] = flushDenormal(std::tanh(y) * mix + (1.0f - mix) * x);
         }
     }
 }
@@ -271,7 +279,7 @@ void LegacyFilterEngine::processVowel(juce::AudioBuffer<float>& buffer, int numC
                               + 0.48f * formants[2].processSample(channel, u)
                               + 0.22f * formants[3].processSample(channel, u);
             const float y = std::tanh(sum * scale + 0.06f * u);
-            samples[i] = y * mix + (1.0f - mix) * x;
+            samples[i] = flushDenormal(y * mix + (1.0f - mix) * x);
         }
     }
 }
