@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
 namespace ZorvSlotDSP
 {
+// Stereo flanger: a swept short delay per channel, a one-pole tone filter in the wet and
+// feedback path, free or tempo-synced sine sweep.
 class FlangeEffect final : public Effect
 {
 public:
@@ -16,6 +19,11 @@ public:
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
 private:
+    StereoDelayLine delayLine;
     double sampleRate = 48000.0;
+    double phase = 0.0;
+    float toneMemory[2] = { 0.0f, 0.0f };
+    float smoothedRate = 0.0f;
+    bool rateInitialised = false;
 };
 } // namespace ZorvSlotDSP

@@ -1,21 +1,129 @@
 #include "dsp/effects/PhaserEffect.h"
 
+#include "dsp/DspHelpers.h"
+#include "dsp/SlotParameterReaders.h"
+
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+constexpr int phaserType = 11;
+constexpr double sweepFloorHz = 30.0;
+constexpr float tinyState = 1.0e-15f;
+
+// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
+inline float flushTiny(float value) noexcept
+{
+    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
+}
+
+inline double wrapPhase(double value) noexcept
+{
+    return value - std::floor(value);
+}
+} // namespace
+
 PhaserEffect::PhaserEffect() = default;
 PhaserEffect::~PhaserEffect() = default;
+
+double PhaserEffect::sweepCeilingHz(double rate) noexcept
+{
+    // 18 kHz reaches Nyquist below 36 kHz, where tan() turns negative and the chain diverges.
+    return juce::jmax(sweepFloorHz, juce::jmin(18000.0, 0.45 * rate));
+}
+
+float PhaserEffect::allPassCoefficient(double sweepPhase, float centreHz, float depth, double rate) noexcept
+{
+    const double safeRate = juce::jmax(rate, 1.0);
+    const float sweep = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapPhase(sweepPhase)));
+    const double hz = static_cast<double>(centreHz) * std::exp2(static_cast<double>(sweep) * depth * 3.0);
+    const double clamped = juce::jlimit(sweepFloorHz, sweepCeilingHz(safeRate), hz);
+    const double g = std::tan(juce::MathConstants<double>::pi * clamped / safeRate);
+    return static_cast<float>((1.0 - g) / (1.0 + g));
+}
 
 void PhaserEffect::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = juce::jmax(newSampleRate, 1.0);
+    reset();
 }
 
-void PhaserEffect::reset() {}
+void PhaserEffect::reset()
+{
+    phase = 0.0;
+    for (auto& channel : allPassState)
+        for (auto& z : channel)
+            z = 0.0f;
+    feedbackMemory[0] = feedbackMemory[1] = 0.0f;
+    smoothedRate = 0.0f;
+    rateInitialised = false;
+}
 
-// Signal processing not built yet: audio passes through unchanged.
 void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const float mix = readModulatedSlotParameter(context, phaserType, "mix", 1);
+    const bool synced = readSlotBool(context, phaserType, "timing");
+    const int division = juce::jlimit(0, 7, readSlotInt(context, phaserType, "division"));
+    const float freeRate = readModulatedSlotParameter(context, phaserType, "rate", 19);
+    const float centre = readModulatedSlotParameter(context, phaserType, "centre", 34);
+    const float depth = readModulatedSlotParameter(context, phaserType, "depth", 32);
+    const float feedback = readModulatedSlotParameter(context, phaserType, "feedback", 6);
+    const float stereo = readModulatedSlotParameter(context, phaserType, "stereo", 64);
+    const int stages = juce::jlimit(2, maximumStages,
+                                    static_cast<int>(std::nearbyint(readModulatedSlotParameter(context, phaserType, "stages", 35))));
+
+    const float targetRate = synced ? syncedCycleRateHz(sweepDivisionBeats(division), context.tempoBpm) : freeRate;
+    if (rateInitialised)
+    {
+        smoothedRate = smoothTowards(smoothedRate, targetRate, sampleRate, numSamples, 0.02);
+    }
+    else
+    {
+        smoothedRate = targetRate;
+        rateInitialised = true;
+    }
+
+    const double phaseIncrement = static_cast<double>(smoothedRate) / sampleRate;
+    const double rightPhaseOffset = static_cast<double>(stereo) * 0.5;
+    const bool sharedCoefficient = juce::exactlyEqual(rightPhaseOffset, 0.0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float coefficient[2];
+        coefficient[0] = allPassCoefficient(phase, centre, depth, sampleRate);
+        coefficient[1] = (sharedCoefficient || numChannels < 2)
+                             ? coefficient[0]
+                             : allPassCoefficient(phase + rightPhaseOffset, centre, depth, sampleRate);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            float* samples = buffer.getWritePointer(channel);
+            const float x = samples[i];
+            const float a = coefficient[channel];
+            float* state = allPassState[channel];
+
+            float u = x + feedback * feedbackMemory[channel];
+            for (int s = 0; s < stages; ++s)
+            {
+                const float y = state[s] - u * a;
+                state[s] = flushTiny(y * a + u);
+                u = y;
+            }
+
+            u = flushTiny(u);
+            feedbackMemory[channel] = u;
+            samples[i] = x + (u - x) * mix;
+        }
+
+        phase = wrapPhase(phase + phaseIncrement);
+    }
 }
 } // namespace ZorvSlotDSP

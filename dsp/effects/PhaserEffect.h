@@ -4,9 +4,13 @@
 
 namespace ZorvSlotDSP
 {
+// First-order all-pass chain per channel whose break frequency sweeps around a centre
+// under a free or tempo-synced sine, with feedback from the chain's output.
 class PhaserEffect final : public Effect
 {
 public:
+    static constexpr int maximumStages = 12;
+
     PhaserEffect();
     ~PhaserEffect() override;
 
@@ -15,7 +19,17 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    // Highest break frequency at a sample rate: 18 kHz, kept below Nyquist at low rates.
+    static double sweepCeilingHz(double sampleRate) noexcept;
+    // All-pass coefficient a = (1 - g) / (1 + g), g = tan(pi f / R), f the swept frequency.
+    static float allPassCoefficient(double sweepPhase, float centreHz, float depth, double sampleRate) noexcept;
+
 private:
     double sampleRate = 48000.0;
+    double phase = 0.0;
+    float allPassState[2][16] = {};
+    float feedbackMemory[2] = { 0.0f, 0.0f };
+    float smoothedRate = 0.0f;
+    bool rateInitialised = false;
 };
 } // namespace ZorvSlotDSP
