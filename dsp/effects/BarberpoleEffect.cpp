@@ -138,6 +138,8 @@ void BarberpoleEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
             phase = 0.0;
     }
 
-    displayPhase.store(static_cast<float>(phase), std::memory_order_relaxed);
+    // A phase just below 1 must not round up to 1 in float.
+    const auto shownPhase = static_cast<float>(phase);
+    displayPhase.store(shownPhase < 1.0f ? shownPhase : 0.0f, std::memory_order_relaxed);
 }
 } // namespace ZorvSlotDSP
