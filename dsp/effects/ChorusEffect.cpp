@@ -1,7 +1,33 @@
 #include "dsp/effects/ChorusEffect.h"
 
+#include "dsp/SlotParameterReaders.h"
+
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+constexpr int chorusType = 13;
+constexpr float maximumDelayMs = 110.0f;
+// Longest voice delay as a fraction of the sample rate; with the odd voices' 1.5 % extra it
+// stays inside the 110 ms line.
+constexpr double longestDelaySeconds = 0.105;
+constexpr double oddVoiceStretch = 1.015;
+constexpr float tinyState = 1.0e-15f;
+
+// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
+inline float flushTiny(float value) noexcept
+{
+    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
+}
+
+inline double wrapPhase(double value) noexcept
+{
+    return value - std::floor(value);
+}
+} // namespace
+
 ChorusEffect::ChorusEffect() = default;
 ChorusEffect::~ChorusEffect() = default;
 
@@ -9,13 +35,89 @@ void ChorusEffect::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = juce::jmax(newSampleRate, 1.0);
+    delayLine.prepare(sampleRate, maximumDelayMs);
+    reset();
 }
 
-void ChorusEffect::reset() {}
+void ChorusEffect::reset()
+{
+    delayLine.restart();
+    phase = 0.0;
+}
 
-// Signal processing not built yet: audio passes through unchanged.
 void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const float mix = readModulatedSlotParameter(context, chorusType, "mix", 1);
+    const float rate = readModulatedSlotParameter(context, chorusType, "rate", 19);
+    const float delayMs = readModulatedSlotParameter(context, chorusType, "delay", 60);
+    const float depthMs = readModulatedSlotParameter(context, chorusType, "depth", 32);
+    const float spread = readModulatedSlotParameter(context, chorusType, "spread", 9);
+    const float prism = readModulatedSlotParameter(context, chorusType, "prism", 37);
+    const float feedback = juce::jlimit(-0.9f, 0.9f, readModulatedSlotParameter(context, chorusType, "feedback", 6));
+    const float width = readModulatedSlotParameter(context, chorusType, "width", 31);
+    const int voices = juce::jlimit(minimumVoices, maximumVoices,
+                                    static_cast<int>(std::nearbyint(readModulatedSlotParameter(context, chorusType, "voices", 63))));
+
+    const double msToSamples = 0.001 * sampleRate;
+    const double longestDelay = longestDelaySeconds * sampleRate;
+    const double phaseIncrement = static_cast<double>(rate) / sampleRate;
+    const double voiceCount = static_cast<double>(voices);
+    const auto voiceDivisor = static_cast<float>(voices);
+    const bool hasCapacity = delayLine.getCapacity() > 0;
+
+    // Per-voice constants of the block: phase offset and depth fan.
+    double voicePhaseOffset[maximumVoices];
+    double voiceDepthMs[maximumVoices];
+    for (int j = 0; j < voices; ++j)
+    {
+        voicePhaseOffset[j] = static_cast<double>(j) / voiceCount * spread;
+        const double fan = (static_cast<double>(j) - (voiceCount - 1.0) * 0.5) * prism * 0.12 + 1.0;
+        voiceDepthMs[j] = depthMs * fan;
+    }
+
+    float* left = buffer.getWritePointer(0);
+    float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xL = left[i];
+        const float xR = right != nullptr ? right[i] : xL;
+
+        float leftSum = 0.0f;
+        float rightSum = 0.0f;
+        for (int j = 0; j < voices; ++j)
+        {
+            const auto voicePhase = static_cast<float>(wrapPhase(voicePhaseOffset[j] + phase));
+            const float sweep = std::sin(juce::MathConstants<float>::twoPi * voicePhase) * 0.5f + 0.5f;
+            double dA = (static_cast<double>(sweep) * voiceDepthMs[j] + delayMs) * msToSamples;
+            dA = dA < 1.0 ? 1.0 : juce::jmin(dA, longestDelay);
+
+            // Odd voices cross channels and read slightly later on the right.
+            const bool odd = (j & 1) != 0;
+            const double dB = odd ? dA * oddVoiceStretch : dA;
+            leftSum += delayLine.read(odd ? 1 : 0, dA);
+            rightSum += delayLine.read(odd ? 0 : 1, dB);
+        }
+
+        const float wL = leftSum / voiceDivisor;
+        const float wR = rightSum / voiceDivisor;
+
+        if (hasCapacity)
+            delayLine.push(flushTiny(xL + wL * feedback), flushTiny(xR + wR * feedback));
+
+        const float mid = (wL + wR) * 0.5f;
+        const float side = (wL - wR) * 0.5f * width;
+
+        left[i] = xL + (mid + side - xL) * mix;
+        if (right != nullptr)
+            right[i] = xR + (mid - side - xR) * mix;
+
+        phase = wrapPhase(phase + phaseIncrement);
+    }
 }
 } // namespace ZorvSlotDSP

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
 namespace ZorvSlotDSP
 {
+// Multi-voice chorus from one stereo delay line: voices spread in LFO phase, fanned in depth,
+// alternating channels, fed back; the LFO reaches audio rates.
 class ChorusEffect final : public Effect
 {
 public:
+    static constexpr int minimumVoices = 2;
+    static constexpr int maximumVoices = 6;
+
     ChorusEffect();
     ~ChorusEffect() override;
 
@@ -16,6 +22,8 @@ public:
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
 private:
+    StereoDelayLine delayLine;
     double sampleRate = 48000.0;
+    double phase = 0.0;
 };
 } // namespace ZorvSlotDSP

@@ -1,7 +1,31 @@
 #include "dsp/effects/DoublerEffect.h"
 
+#include "dsp/SlotParameterReaders.h"
+
+#include <cmath>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+constexpr int doublerType = 12;
+constexpr float maximumDelayMs = 80.0f;
+// The right channel drifts this far (in cycles) from the left.
+constexpr double rightDriftOffset = 0.47;
+constexpr float tinyState = 1.0e-15f;
+
+// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
+inline float flushTiny(float value) noexcept
+{
+    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
+}
+
+inline double wrapPhase(double value) noexcept
+{
+    return value - std::floor(value);
+}
+} // namespace
+
 DoublerEffect::DoublerEffect() = default;
 DoublerEffect::~DoublerEffect() = default;
 
@@ -9,13 +33,65 @@ void DoublerEffect::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = juce::jmax(newSampleRate, 1.0);
+    delayLine.prepare(sampleRate, maximumDelayMs);
+    reset();
 }
 
-void DoublerEffect::reset() {}
+void DoublerEffect::reset()
+{
+    delayLine.restart();
+    phase = 0.0;
+}
 
-// Signal processing not built yet: audio passes through unchanged.
 void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const float mix = readModulatedSlotParameter(context, doublerType, "mix", 1);
+    const float delayMs = readModulatedSlotParameter(context, doublerType, "delay", 60);
+    const float detune = readModulatedSlotParameter(context, doublerType, "detune", 36);
+    const float rate = readModulatedSlotParameter(context, doublerType, "rate", 19);
+    const float depth = readModulatedSlotParameter(context, doublerType, "depth", 32);
+    const float width = readModulatedSlotParameter(context, doublerType, "width", 31);
+    const float feedback = readModulatedSlotParameter(context, doublerType, "feedback", 6);
+
+    // Drift swing in ms: the detune control scaled to at most 0.27 ms around the base delay.
+    const float swingMs = detune / 100.0f * 0.9f * depth;
+    const double msToSamples = 0.001 * sampleRate;
+    const double phaseIncrement = static_cast<double>(rate) / sampleRate;
+    const bool hasCapacity = delayLine.getCapacity() > 0;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+
+    auto delayAt = [&](double driftPhase)
+    {
+        const float drift = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapPhase(driftPhase)));
+        return juce::jmax(0.0, (static_cast<double>(drift * swingMs) + delayMs) * msToSamples);
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xL = left[i];
+        const float xR = right != nullptr ? right[i] : xL;
+
+        const float tL = delayLine.read(0, delayAt(phase));
+        const float tR = delayLine.read(1, delayAt(phase + rightDriftOffset));
+
+        if (hasCapacity)
+            delayLine.push(flushTiny(tL * feedback + xL), flushTiny(tR * feedback + xR));
+
+        const float mid = (tL + tR) * 0.5f;
+        const float side = (tL - tR) * 0.5f * width;
+
+        left[i] = xL + (side + mid - xL) * mix;
+        if (right != nullptr)
+            right[i] = xR + (mid - side - xR) * mix;
+
+        phase = wrapPhase(phase + phaseIncrement);
+    }
 }
 } // namespace ZorvSlotDSP

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
 namespace ZorvSlotDSP
 {
+// Double tracking: each channel through a short, slowly drifting delay with feedback and a
+// mid/side width control on the copies.
 class DoublerEffect final : public Effect
 {
 public:
@@ -16,6 +19,8 @@ public:
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
 private:
+    StereoDelayLine delayLine;
     double sampleRate = 48000.0;
+    double phase = 0.0;
 };
 } // namespace ZorvSlotDSP
