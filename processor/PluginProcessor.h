@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "services/UpdateService.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -58,6 +60,7 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterTree() { return parameters; }
     juce::UndoManager& getUndoManager() { return undoManager; }
+    ZorvUpdate::Service& getUpdateService() { return updateService; }
     double getCurrentSampleRate() const { return currentSampleRate; }
 
     // Host parameter order: the index of a parameter is what a MIDI assignment targets.
@@ -76,7 +79,8 @@ private:
     int stopFadeRemaining = 0;
     int stopFadeLength = 1;
 
-    // The update service joins here, first of the members, so that it is destroyed last.
+    // Built before everything else and destroyed after it; its worker touches nothing of the processor.
+    ZorvUpdate::Service updateService;
 
     juce::UndoManager undoManager{50000, 64};
     juce::AudioProcessorValueTreeState parameters;

@@ -1,0 +1,749 @@
+#include "services/UpdateService.h"
+
+#include <cstring>
+#include <limits>
+
+#ifndef ZORV_UPDATE_HOST
+ #error "ZORV_UPDATE_HOST must name the maker's https update host"
+#endif
+
+namespace ZorvUpdate
+{
+namespace
+{
+const char* const checkingText = "Checking for updates...";
+const char* const unavailableText = "Update service unavailable. Your plugin works normally offline.";
+const char* const tooLargeText = "Update manifest is too large.";
+const char* const unsupportedText = "Update manifest has an unsupported format.";
+const char* const notListedText = "ZorvVesk is not listed in the update manifest.";
+
+// Anything deeper is not a manifest, and the JSON reader recurses once per level.
+constexpr int maxJsonNesting = 64;
+constexpr int readChunkBytes = 512;
+
+bool isAsciiDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Leading decimal digits (with an optional sign) as a 64-bit value; saturates instead of
+// overflowing, so hostile input reads as a very large or very small number.
+juce::int64 leadingInteger(const juce::String& text)
+{
+    auto p = text.trimStart().getCharPointer();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    constexpr auto limit = std::numeric_limits<juce::int64>::max();
+    juce::int64 value = 0;
+
+    for (; isAsciiDigit(*p); ++p)
+    {
+        const auto digit = static_cast<juce::int64>(*p - '0');
+
+        if (value > (limit - digit) / 10)
+        {
+            value = limit;
+            while (isAsciiDigit(*p))
+                ++p;
+            break;
+        }
+
+        value = value * 10 + digit;
+    }
+
+    return negative ? -value : value;
+}
+
+bool isHostCharacter(juce::juce_wchar c)
+{
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
+}
+
+// The authority part of an https address (between "https://" and the first of "/?#"),
+// or empty when the text is not an https address with a plain host.
+juce::String httpsAuthority(const juce::String& text)
+{
+    if (! text.startsWithIgnoreCase("https://"))
+        return {};
+
+    const auto rest = text.substring(8);
+    auto end = rest.length();
+
+    for (auto c : {'/', '?', '#'})
+    {
+        const auto index = rest.indexOfChar(c);
+        if (index >= 0)
+            end = juce::jmin(end, index);
+    }
+
+    const auto authority = rest.substring(0, end);
+    auto host = authority;
+    juce::String port;
+
+    if (authority.startsWithChar('['))
+    {
+        const auto close = authority.indexOfChar(']');
+        if (close < 2)
+            return {};
+
+        for (auto c : authority.substring(1, close))
+            if (! (isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
+                return {};
+
+        host = authority.substring(0, close + 1);
+        port = authority.substring(close + 1);
+        if (port.isNotEmpty() && ! port.startsWithChar(':'))
+            return {};
+    }
+    else
+    {
+        const auto colon = authority.indexOfChar(':');
+        if (colon >= 0)
+        {
+            host = authority.substring(0, colon);
+            port = authority.substring(colon);
+        }
+
+        if (host.isEmpty() || host.startsWithChar('.') || host.startsWithChar('-'))
+            return {};
+
+        for (auto c : host)
+            if (! isHostCharacter(c))
+                return {};
+    }
+
+    if (port.isNotEmpty())
+    {
+        const auto digits = port.substring(1);
+        if (digits.isEmpty() || digits.length() > 5 || ! digits.containsOnly("0123456789"))
+            return {};
+    }
+
+    return authority;
+}
+
+// Refuses bodies whose arrays and objects nest deeper than any manifest needs.
+bool nestsTooDeeply(const char* data, size_t size)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = data[i];
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxJsonNesting)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirect leads, resolved against the address that answered; empty when the target
+// would leave https (a manifest must never arrive over a plain connection).
+juce::String resolveRedirect(const juce::String& from, const juce::String& location)
+{
+    const auto target = location.trim();
+    juce::String resolved;
+
+    if (target.startsWithIgnoreCase("https://"))
+    {
+        resolved = target;
+    }
+    else if (target.startsWith("//"))
+    {
+        resolved = "https:" + target;
+    }
+    else
+    {
+        const auto authority = httpsAuthority(from);
+        if (authority.isEmpty() || target.isEmpty())
+            return {};
+
+        const auto schemeEnd = target.indexOfChar(':');
+        const auto firstSlash = target.indexOfChar('/');
+        if (schemeEnd >= 0 && (firstSlash < 0 || schemeEnd < firstSlash))
+            return {};
+
+        const auto origin = from.substring(0, 8 + authority.length());
+
+        if (target.startsWithChar('/'))
+        {
+            resolved = origin + target;
+        }
+        else
+        {
+            auto path = from.substring(origin.length()).upToFirstOccurrenceOf("?", false, false)
+                            .upToFirstOccurrenceOf("#", false, false);
+            path = path.upToLastOccurrenceOf("/", true, false);
+            if (path.isEmpty())
+                path = "/";
+            resolved = origin + path + target;
+        }
+    }
+
+    if (httpsAuthority(resolved).isEmpty() || resolved.containsAnyOf(" \t\r\n"))
+        return {};
+
+    return resolved;
+}
+} // namespace
+
+VersionTriple parseVersionTriple(const juce::String& text)
+{
+    // Every dot splits, so "1..2" has three pieces, the middle one empty.
+    juce::StringArray pieces;
+    auto rest = text.trim();
+
+    for (;;)
+    {
+        const auto dot = rest.indexOfChar('.');
+        if (dot < 0)
+        {
+            pieces.add(rest);
+            break;
+        }
+
+        pieces.add(rest.substring(0, dot));
+        rest = rest.substring(dot + 1);
+    }
+
+    if (pieces.size() != 3)
+        return {};
+
+    int values[3] = {};
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& piece = pieces[i];
+
+        // More than nine digits could overflow the part.
+        if (piece.isEmpty() || piece.length() > 9)
+            return {};
+
+        for (auto c : piece)
+            if (! isAsciiDigit(c))
+                return {};
+
+        values[i] = piece.getIntValue();
+    }
+
+    VersionTriple result;
+    result.major = values[0];
+    result.minor = values[1];
+    result.patch = values[2];
+    result.valid = true;
+    return result;
+}
+
+bool isNewerVersion(const juce::String& a, const juce::String& b)
+{
+    const auto first = parseVersionTriple(a);
+    const auto second = parseVersionTriple(b);
+
+    if (! first.valid || ! second.valid || first.major != second.major)
+        return false;
+
+    if (first.minor != second.minor)
+        return first.minor > second.minor;
+
+    return first.patch > second.patch;
+}
+
+bool isValidDownloadUrl(const juce::String& text)
+{
+    for (auto c : text)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '$' || c == '\\')
+            return false;
+
+    const auto authority = httpsAuthority(text);
+    return authority.isNotEmpty() && ! authority.containsChar('@');
+}
+
+bool openInDefaultBrowser(const juce::String& address)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework's launcher builds a /bin/sh command line from the address; an argument
+    // vector reaches xdg-open with the address as one word, whatever it contains.
+    static juce::CriticalSection launchLock;
+    static juce::OwnedArray<juce::ChildProcess> launched;
+
+    const juce::ScopedLock sl(launchLock);
+
+    // Reap launchers that have finished so that none lingers as a zombie.
+    for (int i = launched.size(); --i >= 0;)
+        if (! launched.getUnchecked(i)->isRunning())
+            launched.remove(i);
+
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (! process->start(juce::StringArray{"xdg-open", address}, 0))
+        return false;
+
+    launched.add(process.release());
+    return true;
+#else
+    return juce::URL::createWithoutParsing(address).launchInDefaultBrowser();
+#endif
+}
+
+ManifestVerdict evaluateManifest(const juce::String& body)
+{
+    ManifestVerdict verdict;
+    const auto manifest = nestsTooDeeply(body.toRawUTF8(), body.getNumBytesAsUTF8()) ? juce::var()
+                                                                                      : juce::JSON::parse(body);
+
+    if (leadingInteger(manifest.getProperty("schemaVersion", 0).toString()) != 1)
+    {
+        verdict.reason = unsupportedText;
+        return verdict;
+    }
+
+    const auto releases = manifest.getProperty("products", {}).getProperty("ZorvVesk", {});
+    if (! releases.isArray())
+    {
+        verdict.reason = notListedText;
+        return verdict;
+    }
+
+    verdict.succeeded = true;
+
+    for (const auto& entry : *releases.getArray())
+    {
+        if (entry.getProperty("channel", {}).toString() != "stable")
+            continue;
+
+        const auto version = entry.getProperty("version", {}).toString();
+        const auto page = entry.getProperty("downloadPage", {}).toString();
+        const auto address = isValidDownloadUrl(page) ? page : entry.getProperty("download", {}).toString();
+
+        if (isNewerVersion(version, Service::installedVersion) && isValidDownloadUrl(address)
+            && (verdict.bestVersion.isEmpty() || isNewerVersion(version, verdict.bestVersion)))
+        {
+            verdict.bestVersion = version;
+            verdict.bestUrl = address;
+        }
+    }
+
+    return verdict;
+}
+
+//==============================================================================
+Service::Service()
+    : Service(defaultManifestUrl(), defaultStateFile(), [] { return juce::Time::currentTimeMillis(); })
+{
+}
+
+Service::Service(juce::URL manifestUrlToUse, juce::File stateFileToUse, Clock clockToUse)
+    : juce::Thread("ZorvUpdate-ZorvVesk"),
+      manifestUrl(std::move(manifestUrlToUse)),
+      stateFilePath(std::move(stateFileToUse)),
+      clock(std::move(clockToUse))
+{
+    loadState();
+    startThread(juce::Thread::Priority::low);
+}
+
+Service::~Service()
+{
+    signalThreadShouldExit();
+    wakeEvent.signal();
+
+    {
+        // A read blocked on a slow server would otherwise hold the stop wait.
+        const juce::ScopedLock sl(streamLock);
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    stopThread(stopWaitMs);
+}
+
+juce::File Service::defaultStateFile()
+{
+    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    if (appData == juce::File())
+        return {};
+
+    return appData.getChildFile("Zorvanthic").getChildFile("Updates").getChildFile("ZorvVesk.json");
+}
+
+juce::URL Service::defaultManifestUrl()
+{
+    return juce::URL::createWithoutParsing(juce::String(ZORV_UPDATE_HOST) + "/news/audio/zupdates.json");
+}
+
+void Service::requestCheck(bool manual)
+{
+    {
+        const juce::ScopedLock sl(stateLock);
+
+        if (checking.load() || pending.load())
+            return;
+
+        manualRequest.store(manual);
+        pending.store(true);
+        statusBeforeRequest = statusText;
+        statusText = checkingText;
+    }
+
+    wakeEvent.signal();
+}
+
+void Service::checkNow()
+{
+    requestCheck(true);
+}
+
+void Service::checkIfDue()
+{
+    if (! automaticallyCheck.load() || checking.load() || pending.load())
+        return;
+
+    const auto now = clock();
+    bool due = false;
+
+    {
+        const juce::ScopedLock sl(stateLock);
+        due = (lastSuccessfulMs <= 0 || now - lastSuccessfulMs >= automaticIntervalMs)
+              && (lastAttemptMs <= 0 || now - lastAttemptMs >= retryIntervalMs);
+    }
+
+    if (due)
+        requestCheck(false);
+}
+
+void Service::setAutomaticallyCheck(bool on)
+{
+    automaticallyCheck.store(on);
+
+    if (on)
+    {
+        saveState();
+        checkIfDue();
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl(stateLock);
+        ++generation;
+        manualAvailable = false;
+        autoAvailable = false;
+    }
+
+    saveState();
+}
+
+bool Service::shouldShowNotice() const
+{
+    const juce::ScopedLock sl(stateLock);
+    return (manualAvailable || (automaticallyCheck.load() && autoAvailable)) && isValidDownloadUrl(downloadUrl);
+}
+
+void Service::dismissNotice()
+{
+    const juce::ScopedLock sl(stateLock);
+    manualAvailable = false;
+    ++generation;
+}
+
+bool Service::openDownloadPage()
+{
+    const auto address = getDownloadUrl();
+
+    if (! isValidDownloadUrl(address))
+        return false;
+
+    return openInDefaultBrowser(address);
+}
+
+bool Service::hasValidDownload() const
+{
+    const juce::ScopedLock sl(stateLock);
+    return isValidDownloadUrl(downloadUrl) && latestVersion.isNotEmpty();
+}
+
+juce::String Service::getStatusText() const
+{
+    const juce::ScopedLock sl(stateLock);
+    return statusText;
+}
+
+juce::String Service::getDownloadUrl() const
+{
+    const juce::ScopedLock sl(stateLock);
+    return downloadUrl;
+}
+
+juce::String Service::getLatestVersion() const
+{
+    const juce::ScopedLock sl(stateLock);
+    return latestVersion;
+}
+
+void Service::loadState()
+{
+    if (! stateFilePath.existsAsFile())
+        return;
+
+    const auto state = juce::JSON::parse(stateFilePath.loadFileAsString());
+
+    if (! state.isObject())
+    {
+        automaticallyCheck.store(false);
+        lastAttemptMs = 0;
+        lastSuccessfulMs = 0;
+        return;
+    }
+
+    automaticallyCheck.store(static_cast<bool>(state.getProperty("automaticallyCheck", false)));
+    lastAttemptMs = leadingInteger(state.getProperty("lastAttemptMs", "0").toString());
+    lastSuccessfulMs = leadingInteger(state.getProperty("lastSuccessfulMs", "0").toString());
+}
+
+void Service::saveState()
+{
+    const juce::ScopedLock fl(fileLock);
+
+    juce::int64 attempt = 0;
+    juce::int64 success = 0;
+
+    {
+        const juce::ScopedLock sl(stateLock);
+        attempt = lastAttemptMs;
+        success = lastSuccessfulMs;
+    }
+
+    const auto text = juce::String("{\"automaticallyCheck\": ") + (automaticallyCheck.load() ? "true" : "false")
+                      + ", \"lastAttemptMs\": \"" + juce::String(attempt)
+                      + "\", \"lastSuccessfulMs\": \"" + juce::String(success) + "\"}";
+
+    if (stateFilePath == juce::File() || ! stateFilePath.getParentDirectory().createDirectory().wasOk())
+        return;
+
+    stateFilePath.replaceWithText(text);
+}
+
+//==============================================================================
+void Service::run()
+{
+    while (! threadShouldExit())
+    {
+        wakeEvent.wait(1000);
+
+        if (threadShouldExit())
+            return;
+
+        bool manual = false;
+        int requestGeneration = 0;
+
+        {
+            const juce::ScopedLock sl(stateLock);
+
+            if (! pending.exchange(false))
+                continue;
+
+            manual = manualRequest.load();
+            requestGeneration = generation.load();
+
+            if (! manual && ! automaticallyCheck.load())
+            {
+                // Switched off while the request waited: nothing was checked.
+                statusText = statusBeforeRequest;
+                continue;
+            }
+
+            checking.store(true);
+            lastAttemptMs = clock();
+        }
+
+        juce::String body;
+        const auto outcome = fetchManifest(body);
+
+        if (outcome == FetchOutcome::interrupted)
+        {
+            checking.store(false);
+            return;
+        }
+
+        ManifestVerdict verdict;
+
+        if (outcome == FetchOutcome::unavailable)
+            verdict.reason = unavailableText;
+        else if (outcome == FetchOutcome::tooLarge)
+            verdict.reason = tooLargeText;
+        else
+            verdict = evaluateManifest(body);
+
+        {
+            const juce::ScopedLock sl(stateLock);
+
+            if (verdict.succeeded)
+            {
+                lastSuccessfulMs = clock();
+                latestVersion = verdict.bestVersion;
+                downloadUrl = verdict.bestUrl;
+
+                if (generation.load() == requestGeneration)
+                {
+                    if (manual)
+                        manualAvailable = verdict.bestVersion.isNotEmpty();
+                    else if (automaticallyCheck.load())
+                        autoAvailable = verdict.bestVersion.isNotEmpty();
+                }
+
+                statusText = verdict.bestVersion.isNotEmpty()
+                                 ? "New version available: " + verdict.bestVersion
+                                 : juce::String("ZorvVesk is up to date (") + installedVersion + ").";
+            }
+            else
+            {
+                statusText = verdict.reason;
+            }
+        }
+
+        // The file is written before the flag clears, so whoever waits for the check to end
+        // finds the file already written.
+        saveState();
+        checking.store(false);
+    }
+}
+
+bool Service::adoptStream(juce::WebInputStream* stream)
+{
+    const juce::ScopedLock sl(streamLock);
+    activeStream = stream;
+
+    // The destructor raises the exit flag before it looks for a stream to cancel, so a stream
+    // adopted after that look is refused here.
+    return stream == nullptr || ! threadShouldExit();
+}
+
+Service::FetchOutcome Service::fetchManifest(juce::String& body)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchDeadlineMs;
+    auto address = manifestUrl;
+
+    // Redirects are followed here rather than by the network layer, which would follow one
+    // to plain http and so let anyone on the path write the manifest.
+    for (int redirects = 0;; ++redirects)
+    {
+        auto stream = std::make_unique<juce::WebInputStream>(address, false);
+        stream->withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
+
+        struct Release
+        {
+            Service& owner;
+            ~Release() { owner.adoptStream(nullptr); }
+        } release{*this};
+
+        if (! adoptStream(stream.get()))
+            return FetchOutcome::interrupted;
+
+        const auto connected = stream->connect(nullptr) && ! stream->isError();
+
+        if (threadShouldExit())
+            return FetchOutcome::interrupted;
+
+        if (! connected || juce::Time::getMillisecondCounterHiRes() > deadline)
+            return FetchOutcome::unavailable;
+
+        if (isRedirectStatus(stream->getStatusCode()))
+        {
+            const auto location = stream->getResponseHeaders()["Location"];
+
+            if (location.isNotEmpty())
+            {
+                if (redirects >= maxRedirects)
+                    return FetchOutcome::unavailable;
+
+                const auto next = resolveRedirect(address.toString(true), location);
+                if (next.isEmpty())
+                    return FetchOutcome::unavailable;
+
+                address = juce::URL::createWithoutParsing(next);
+                continue;
+            }
+        }
+
+        if (stream->getTotalLength() > maxManifestBytes)
+            return FetchOutcome::tooLarge;
+
+        juce::MemoryOutputStream received;
+        char chunk[readChunkBytes];
+
+        // Each read returns once its small chunk is full or the body has ended, so the exit
+        // flag and the deadline are looked at often even while a server trickles.
+        for (;;)
+        {
+            if (threadShouldExit())
+                return FetchOutcome::interrupted;
+
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return FetchOutcome::unavailable;
+
+            const auto count = stream->read(chunk, readChunkBytes);
+            if (count <= 0)
+                break;
+
+            received.write(chunk, static_cast<size_t>(count));
+
+            if (static_cast<juce::int64>(received.getDataSize()) > maxManifestBytes)
+                return FetchOutcome::tooLarge;
+        }
+
+        if (threadShouldExit())
+            return FetchOutcome::interrupted;
+
+        // A transfer that broke off leaves a truncated body that must not be judged.
+        if (stream->isError())
+            return FetchOutcome::unavailable;
+
+        const auto* data = static_cast<const char*>(received.getData());
+        const auto size = received.getDataSize();
+
+        // Text with zero bytes or broken UTF-8 is no manifest, and would be cut or mangled.
+        if (size > 0
+            && (std::memchr(data, 0, size) != nullptr
+                || ! juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size))))
+        {
+            body = {};
+            return FetchOutcome::received;
+        }
+
+        body = juce::String::fromUTF8(data, static_cast<int>(size));
+        return FetchOutcome::received;
+    }
+}
+} // namespace ZorvUpdate

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+
+namespace ZorvUpdate
+{
+struct VersionTriple
+{
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    bool valid = false;
+};
+
+// Three dot-separated decimal parts of at most nine digits each, blanks at both ends allowed.
+VersionTriple parseVersionTriple(const juce::String& text);
+
+// Same major number and a higher (minor, patch): other major releases are never offered.
+bool isNewerVersion(const juce::String& a, const juce::String& b);
+
+// An https address with a host that is safe to hand to a browser launcher: no white space,
+// control characters, quotes, backticks, dollar signs or backslashes, and no user part.
+bool isValidDownloadUrl(const juce::String& text);
+
+// Opens an address in the system's default browser without a command interpreter in between.
+bool openInDefaultBrowser(const juce::String& address);
+
+// What a manifest body says, independent of how it was fetched.
+struct ManifestVerdict
+{
+    bool succeeded = false;
+    juce::String reason;
+    juce::String bestVersion;
+    juce::String bestUrl;
+};
+
+ManifestVerdict evaluateManifest(const juce::String& body);
+
+class Service : public juce::Thread
+{
+public:
+    using Clock = std::function<juce::int64()>;
+
+    static constexpr const char* installedVersion = "1.1.0";
+    static constexpr juce::int64 maxManifestBytes = 524288;
+    static constexpr int connectionTimeoutMs = 4500;
+    static constexpr int maxRedirects = 2;
+    static constexpr int stopWaitMs = 6500;
+    // Bounds a whole fetch, body included: a server that trickles bytes must not hold the worker.
+    static constexpr int fetchDeadlineMs = 10000;
+
+    static constexpr juce::int64 automaticIntervalMs = 2592000000LL;
+    static constexpr juce::int64 retryIntervalMs = 86400000LL;
+
+    // The maker's manifest, the per-user state file and the system clock.
+    Service();
+    Service(juce::URL manifestUrl, juce::File stateFile, Clock clock);
+    ~Service() override;
+
+    void requestCheck(bool manual);
+    void checkNow();
+    void checkIfDue();
+    void setAutomaticallyCheck(bool on);
+
+    bool shouldShowNotice() const;
+    void dismissNotice();
+    bool openDownloadPage();
+    bool hasValidDownload() const;
+
+    juce::String getStatusText() const;
+    juce::String getDownloadUrl() const;
+    juce::String getLatestVersion() const;
+    bool isPending() const { return pending.load(); }
+
+    void loadState();
+    void saveState();
+    juce::File stateFile() const { return stateFilePath; }
+
+    static juce::File defaultStateFile();
+    static juce::URL defaultManifestUrl();
+
+    // Read without a lock by the Updates page and the editor's timer.
+    std::atomic<bool> automaticallyCheck{false};
+    std::atomic<bool> checking{false};
+
+private:
+    enum class FetchOutcome
+    {
+        received,
+        unavailable,
+        tooLarge,
+        interrupted
+    };
+
+    void run() override;
+    FetchOutcome fetchManifest(juce::String& body);
+    bool adoptStream(juce::WebInputStream* stream);
+
+    const juce::URL manifestUrl;
+    const juce::File stateFilePath;
+    const Clock clock;
+
+    std::atomic<bool> pending{false};
+    std::atomic<bool> manualRequest{false};
+    std::atomic<int> generation{0};
+
+    juce::String statusText{"No update check performed."};
+    juce::String statusBeforeRequest;
+    juce::String latestVersion;
+    juce::String downloadUrl;
+    bool manualAvailable = false;
+    bool autoAvailable = false;
+    juce::int64 lastAttemptMs = 0;
+    juce::int64 lastSuccessfulMs = 0;
+
+    juce::CriticalSection stateLock;
+    juce::CriticalSection fileLock;
+    juce::WaitableEvent wakeEvent;
+
+    // The stream the worker is reading, so that the destructor can cancel a blocked read.
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Service)
+};
+} // namespace ZorvUpdate
