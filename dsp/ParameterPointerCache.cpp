@@ -2,7 +2,7 @@
 
 #include "dsp/ModulationEngine.h"
 
-ParameterPointerCache::Entry ParameterPointerCache::findInTree(const juce::AudioProcessorValueTreeState& tree,
+ParameterPointerCache::Entry ParameterPointerCache::findInTree(const juce::AudioProcessorValueTreeState& source,
                                                                const char* key, const char* text) noexcept
 {
     // The tree's adapter map compares StringRefs in place: these lookups allocate nothing.
@@ -11,8 +11,8 @@ ParameterPointerCache::Entry ParameterPointerCache::findInTree(const juce::Audio
     if (text != nullptr && *text != 0)
     {
         const juce::StringRef id(text);
-        entry.rawValue = tree.getRawParameterValue(id);
-        entry.parameter = tree.getParameter(id);
+        entry.rawValue = source.getRawParameterValue(id);
+        entry.parameter = source.getParameter(id);
     }
     return entry;
 }

@@ -38,7 +38,7 @@ public:
     const juce::AudioProcessorValueTreeState* getTree() const noexcept { return tree; }
 
 private:
-    static Entry findInTree(const juce::AudioProcessorValueTreeState& tree, const char* key, const char* text) noexcept;
+    static Entry findInTree(const juce::AudioProcessorValueTreeState& source, const char* key, const char* text) noexcept;
 
     std::array<Entry, numEntries> entries{};
     const juce::AudioProcessorValueTreeState* tree = nullptr;

@@ -16,6 +16,8 @@ namespace zorv::test
 class TestModulationEngine : public ModulationEngine
 {
 public:
+    TestModulationEngine() { reset(); }
+
     void setOffset(int destination, float offset);
     void setSlotActivation(int slot, float activation, bool modulated);
     void setSourceValue(int source, float value);
