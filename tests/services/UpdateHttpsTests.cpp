@@ -98,6 +98,15 @@ juce::String expectedState(bool automatic, juce::int64 attempt, juce::int64 succ
            + juce::String(attempt) + "\", \"lastSuccessfulMs\": \"" + juce::String(success) + "\"}";
 }
 
+void setEnv(const char* name, const juce::String& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.toRawUTF8());
+#else
+    setenv(name, value.toRawUTF8(), 1);
+#endif
+}
+
 struct FakeClock
 {
     std::atomic<juce::int64> now{baseTime};
@@ -123,10 +132,10 @@ public:
                                + record.getFullPathName() + "\"\n",
                                false, false, "\n");
         script.setExecutePermission(true);
-        setenv("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        setEnv("PATH", bin.getFullPathName() + ":" + oldPath);
     }
 
-    ~FakeBrowser() { setenv("PATH", oldPath.toRawUTF8(), 1); }
+    ~FakeBrowser() { setEnv("PATH", oldPath); }
 
     juce::String waitForLaunch() const
     {
