@@ -1,9 +1,14 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
+#include "dsp/PitchShiftDelayLine.h"
+#include "dsp/SpectralPitchShifter.h"
 
 namespace ZorvSlotDSP
 {
+// Pitch Shifter: a crossfading delay-line shifter ("TIME DOMAIN") or a phase vocoder
+// ("FFT VOCODER", 1024 samples late, with its dry path delayed to match).
 class PitchEffect final : public Effect
 {
 public:
@@ -15,7 +20,17 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    static constexpr int vocoderLatencySamples = SpectralPitchShifter::latencySamples;
+
 private:
+    void restartEngines() noexcept;
+
+    PitchShiftDelayLine shifter;
+    SpectralPitchShifter vocoder;
+    StereoDelayLine dryDelay;
+    float feedbackLeft = 0.0f;
+    float feedbackRight = 0.0f;
     double sampleRate = 48000.0;
+    int currentAlgorithm = -1;
 };
 } // namespace ZorvSlotDSP

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 namespace zorv::test
@@ -38,6 +39,8 @@ inline double toneAmplitude(const std::vector<float>& samples, size_t start, siz
 inline std::vector<double> powerSpectrum(const std::vector<float>& samples, size_t start, int order)
 {
     const size_t n = size_t{1} << order;
+    if (start + n > samples.size())
+        throw std::out_of_range("spectrum window beyond the signal");
     std::vector<float> data(2 * n, 0.0f);
     for (size_t i = 0; i < n; ++i)
         data[i] = samples[start + i] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(n)));
