@@ -1,14 +1,31 @@
-#include "RhythmEffectFixture.h"
+#include <gtest/gtest.h>
+
+#include "dsp/EffectFactory.h"
 #include "dsp/effects/BarberpoleEffect.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <cmath>
 
 namespace
 {
-using zorv::test::EffectRig;
-
 constexpr int barberpole = 19;
+
+// A prepared rig, transport playing, whose setter insists that the parameter exists.
+struct Rig : zorv::test::EffectTestRig
+{
+    explicit Rig(double rigSampleRate = 48000.0, int slotIndex = 0) : EffectTestRig(barberpole, slotIndex)
+    {
+        prepare(rigSampleRate, 512);
+        playing = true;
+    }
+
+    void set(const char* id, float value)
+    {
+        ASSERT_TRUE(hasParameter(id)) << id;
+        setParameter(id, value);
+    }
+};
 
 double circularDistance(double a, double b)
 {
@@ -55,17 +72,19 @@ TEST(BarberpoleEffect, DisplayPhaseAfterAKnownTime)
     for (const auto& tc : cases)
     {
         SCOPED_TRACE(tc.name);
-        EffectRig rig(barberpole);
+        Rig rig;
         rig.set("mix", 1.0f);
         rig.set("timing", tc.timing);
         rig.set("rate", tc.rateHz);
         rig.set("division", tc.division);
         rig.set("direction", tc.direction);
-        EXPECT_EQ(rig.effect->getDisplayPhase(), 0.0f);
+        EXPECT_EQ(rig.getEffect().getDisplayPhase(), 0.0f);
 
         auto buffer = noise(2, tc.samples, 0.25f, 7);
-        rig.processInBlocks(buffer, rig.context(false, tc.tempo), 480);
-        const double phase = rig.effect->getDisplayPhase();
+        rig.playing = false;
+        rig.tempoBpm = tc.tempo;
+        rig.processInBlocks(buffer, 480);
+        const double phase = rig.getEffect().getDisplayPhase();
         EXPECT_GE(phase, 0.0);
         EXPECT_LT(phase, 1.0);
         EXPECT_LT(circularDistance(phase, tc.expectedPhase), 1.0e-5) << phase;
@@ -74,14 +93,14 @@ TEST(BarberpoleEffect, DisplayPhaseAfterAKnownTime)
 
 TEST(BarberpoleEffect, ResetReturnsThePhaseToZero)
 {
-    EffectRig rig(barberpole);
+    Rig rig;
     rig.set("rate", 2.0f);
     juce::AudioBuffer<float> buffer(2, 3000);
     buffer.clear();
-    rig.effect->process(buffer, rig.context());
-    EXPECT_GT(rig.effect->getDisplayPhase(), 0.1f);
-    rig.effect->reset();
-    EXPECT_EQ(rig.effect->getDisplayPhase(), 0.0f);
+    rig.process(buffer);
+    EXPECT_GT(rig.getEffect().getDisplayPhase(), 0.1f);
+    rig.getEffect().reset();
+    EXPECT_EQ(rig.getEffect().getDisplayPhase(), 0.0f);
 }
 
 // With depth 0 both chains sit at 80 Hz, so the crossfade between them is inaudible and the
@@ -90,14 +109,14 @@ TEST(BarberpoleEffect, ZeroDepthIsAStaticPhaser)
 {
     auto run = [](float rateHz)
     {
-        EffectRig rig(barberpole);
+        Rig rig;
         rig.set("mix", 0.5f);
         rig.set("feedback", 0.5f);
         rig.set("depth", 0.0f);
         rig.set("spread", 4.0f);
         rig.set("rate", rateHz);
         auto buffer = noise(2, 8192, 0.5f, 3);
-        rig.processInBlocks(buffer, rig.context(), 256);
+        rig.processInBlocks(buffer, 256);
         return buffer;
     };
 
@@ -127,7 +146,7 @@ TEST(BarberpoleEffect, StaysStableAtLowSampleRates)
     for (const double rate : { 8000.0, 22050.0, 32000.0, 44100.0 })
     {
         SCOPED_TRACE(rate);
-        EffectRig rig(barberpole, rate);
+        Rig rig(rate);
         rig.set("mix", 1.0f);
         rig.set("depth", 1.0f);
         rig.set("spread", 4.0f); // sweeps 12 octaves above 80 Hz: well past the ceiling
@@ -137,7 +156,7 @@ TEST(BarberpoleEffect, StaysStableAtLowSampleRates)
 
         const int samples = static_cast<int>(rate * 3.0);
         auto buffer = noise(2, samples, 0.5f, 11);
-        rig.processInBlocks(buffer, rig.context(), 512);
+        rig.processInBlocks(buffer, 512);
 
         float peak = 0.0f;
         bool finite = true;
@@ -154,17 +173,16 @@ TEST(BarberpoleEffect, StaysStableAtLowSampleRates)
 
 TEST(BarberpoleEffect, ProcessesMonoAndTwoChannelsOnlyWithoutAllocating)
 {
-    EffectRig rig(barberpole);
+    Rig rig;
     rig.set("mix", 1.0f);
     auto mono = noise(1, 2048, 0.5f, 5);
     auto wide = noise(3, 2048, 0.5f, 5);
     const auto original = noise(3, 2048, 0.5f, 5);
-    auto c = rig.context();
 
     {
         zorv::test::AllocationGuard guard;
-        rig.effect->process(mono, c);
-        rig.effect->process(wide, c);
+        rig.process(mono);
+        rig.process(wide);
         EXPECT_TRUE(guard.clean());
     }
 

@@ -1,13 +1,30 @@
-#include "RhythmEffectFixture.h"
+#include <gtest/gtest.h>
+
+#include "dsp/EffectFactory.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <cmath>
 
 namespace
 {
-using zorv::test::EffectRig;
-
 constexpr int beatRepeater = 20;
+
+// A prepared rig, transport playing, whose setter insists that the parameter exists.
+struct Rig : zorv::test::EffectTestRig
+{
+    explicit Rig(double rigSampleRate = 48000.0, int slotIndex = 0) : EffectTestRig(beatRepeater, slotIndex)
+    {
+        prepare(rigSampleRate, 512);
+        playing = true;
+    }
+
+    void set(const char* id, float value)
+    {
+        ASSERT_TRUE(hasParameter(id)) << id;
+        setParameter(id, value);
+    }
+};
 
 // Exact in float for every index used here, so a replayed sample names its source.
 float ramp(int n)
@@ -49,7 +66,7 @@ struct ExpectedLoop
     }
 };
 
-void setRepeater(EffectRig& rig)
+void setRepeater(Rig& rig)
 {
     rig.set("mix", 1.0f);
     rig.set("timing", 1.0f);
@@ -114,7 +131,7 @@ TEST(BeatRepeaterEffect, LoopsTheCapturedUnitOfARamp)
     for (const auto& tc : cases)
     {
         SCOPED_TRACE(tc.name);
-        EffectRig rig(beatRepeater);
+        Rig rig;
         setRepeater(rig);
         rig.set("timing", tc.timing);
         rig.set("length", tc.length);
@@ -125,7 +142,8 @@ TEST(BeatRepeaterEffect, LoopsTheCapturedUnitOfARamp)
         rig.set("pitch", tc.pitch);
 
         auto buffer = rampBuffer(20000);
-        rig.processInBlocks(buffer, rig.context(true, tc.tempo), 256);
+        rig.tempoBpm = tc.tempo;
+        rig.processInBlocks(buffer, 256);
         expectLoop(buffer, tc.loop);
     }
 }
@@ -133,11 +151,12 @@ TEST(BeatRepeaterEffect, LoopsTheCapturedUnitOfARamp)
 // Stopped, the audio passes untouched and nothing is recorded; the loop waits for the transport.
 TEST(BeatRepeaterEffect, PassesThroughWhileTheTransportIsStopped)
 {
-    EffectRig rig(beatRepeater);
+    Rig rig;
     setRepeater(rig);
 
     auto stopped = rampBuffer(3000);
-    rig.processInBlocks(stopped, rig.context(false), 256);
+    rig.playing = false;
+    rig.processInBlocks(stopped, 256);
     const auto dry = rampBuffer(3000);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 3000; ++i)
@@ -145,7 +164,8 @@ TEST(BeatRepeaterEffect, PassesThroughWhileTheTransportIsStopped)
 
     // The first playing block starts the capture: its loop holds the ramp from there on.
     auto playing = rampBuffer(6000, 3000);
-    rig.processInBlocks(playing, rig.context(true), 256);
+    rig.playing = true;
+    rig.processInBlocks(playing, 256);
     for (int i = 0; i < 6000; ++i)
     {
         const float expected = i < 1499 ? ramp(3000 + i) : ramp(3000 + (i - 1499) % 1500);
@@ -154,12 +174,14 @@ TEST(BeatRepeaterEffect, PassesThroughWhileTheTransportIsStopped)
 
     // Stopping again passes audio, and the loop resumes where it stood.
     auto pause = rampBuffer(1000, 50000);
-    rig.processInBlocks(pause, rig.context(false), 256);
+    rig.playing = false;
+    rig.processInBlocks(pause, 256);
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(pause.getSample(0, i), ramp(50000 + i)) << i;
 
     auto resumed = rampBuffer(1500, 90000);
-    rig.processInBlocks(resumed, rig.context(true), 256);
+    rig.playing = true;
+    rig.processInBlocks(resumed, 256);
     for (int i = 0; i < 1500; ++i)
         ASSERT_EQ(resumed.getSample(0, i), ramp(3000 + (6000 - 1499 + i) % 1500)) << i;
 }
@@ -170,20 +192,20 @@ TEST(BeatRepeaterEffect, HitsRecaptureByProbability)
     for (const float probability : { 0.0f, 1.0f })
     {
         SCOPED_TRACE(probability);
-        EffectRig rig(beatRepeater);
+        Rig rig;
         setRepeater(rig);
         rig.set("probability", probability);
 
         auto first = rampBuffer(4096);
-        rig.processInBlocks(first, rig.context(true), 256);
+        rig.processInBlocks(first, 256);
 
-        auto hitContext = rig.context(true);
-        hitContext.noteOn = true;
+        rig.noteOn = true;
         auto hitBlock = rampBuffer(256, 4096);
-        rig.effect->process(hitBlock, hitContext);
+        rig.process(hitBlock);
+        rig.noteOn = false;
 
         auto after = rampBuffer(4096, 4096 + 256);
-        rig.processInBlocks(after, rig.context(true), 256);
+        rig.processInBlocks(after, 256);
 
         // Output sample n counts from 4096, the hit block's first sample.
         for (int n = 0; n < 4096 + 256; ++n)
@@ -201,42 +223,38 @@ TEST(BeatRepeaterEffect, HitsRecaptureByProbability)
 // The beat comes through the slot's Beat destination, not the generic-number block.
 TEST(BeatRepeaterEffect, BeatFollowsTheSlotBeatDestination)
 {
-    EffectRig rig(beatRepeater, 48000.0, 512, 2);
+    Rig rig(48000.0, 2);
     setRepeater(rig);
     // 1 + 0.2 x 15 = beat 4 of the 1..16 range.
-    rig.modulation->setOffset(714 + 2, 0.2f);
+    rig.modulation.setOffset(714 + 2, 0.2f);
 
     auto buffer = rampBuffer(12000);
-    rig.processInBlocks(buffer, rig.context(true), 256);
+    rig.processInBlocks(buffer, 256);
     expectLoop(buffer, { 5999, 4500, 1500 });
 }
 
 TEST(BeatRepeaterEffect, HandlesMonoAndUnpreparedWithoutAllocating)
 {
-    EffectRig rig(beatRepeater);
+    Rig rig;
     setRepeater(rig);
     juce::AudioBuffer<float> mono(1, 4096);
     for (int i = 0; i < 4096; ++i)
         mono.setSample(0, i, ramp(i));
-    auto c = rig.context(true);
     {
         zorv::test::AllocationGuard guard;
         for (int start = 0; start < 4096; start += 512)
         {
             juce::AudioBuffer<float> view(mono.getArrayOfWritePointers(), 1, start, 512);
-            rig.effect->process(view, c);
+            rig.process(view);
         }
         EXPECT_TRUE(guard.clean());
     }
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ(mono.getSample(0, i), i < 1499 ? ramp(i) : ramp((i - 1499) % 1500)) << i;
 
-    auto unprepared = ZorvSlotDSP::createSlotEffect(beatRepeater);
-    unprepared->bindParameters(rig.processor->getParameterTree(), 0);
+    rig.recreateEffect(); // bound, never prepared
     auto buffer = rampBuffer(4096);
-    auto uc = c;
-    uc.effect = unprepared.get();
-    unprepared->process(buffer, uc);
+    rig.process(buffer);
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ(buffer.getSample(0, i), ramp(i)) << i;
 }

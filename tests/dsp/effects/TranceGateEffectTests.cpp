@@ -1,5 +1,8 @@
-#include "RhythmEffectFixture.h"
+#include <gtest/gtest.h>
+
+#include "dsp/EffectFactory.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <array>
 #include <cmath>
@@ -8,12 +11,26 @@
 
 namespace
 {
-using zorv::test::EffectRig;
-
 constexpr int tranceGate = 18;
 constexpr double rate = 48000.0;
 // 1/16 at 120 BPM: a quarter beat of half a second.
 constexpr int samplesPerStep = 6000;
+
+// A prepared rig, transport playing, whose setter insists that the parameter exists.
+struct Rig : zorv::test::EffectTestRig
+{
+    explicit Rig(double rigSampleRate = 48000.0, int slotIndex = 0) : EffectTestRig(tranceGate, slotIndex)
+    {
+        prepare(rigSampleRate, 512);
+        playing = true;
+    }
+
+    void set(const char* id, float value)
+    {
+        ASSERT_TRUE(hasParameter(id)) << id;
+        setParameter(id, value);
+    }
+};
 
 // The shared 48-bit generator, written out here from its definition.
 struct ReferenceRandom
@@ -55,14 +72,14 @@ std::array<float, 16> referencePattern(ReferenceRandom& random, int length, bool
 const std::array<float, 16> defaultStepLevels{ 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
 
 // Gain = output of a constant 1.0 input at full mix and depth, sample by sample.
-std::vector<float> runGate(EffectRig& rig, int totalSamples, int blockSize, bool playing = true)
+std::vector<float> runGate(Rig& rig, int totalSamples, int blockSize, bool playing = true)
 {
     juce::AudioBuffer<float> buffer(2, totalSamples);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 1.0f, totalSamples);
 
-    auto c = rig.context(playing);
-    rig.processInBlocks(buffer, c, blockSize);
+    rig.playing = playing;
+    rig.processInBlocks(buffer, blockSize);
 
     std::vector<float> out(static_cast<size_t>(totalSamples));
     for (int i = 0; i < totalSamples; ++i)
@@ -73,7 +90,7 @@ std::vector<float> runGate(EffectRig& rig, int totalSamples, int blockSize, bool
     return out;
 }
 
-void setCrispGate(EffectRig& rig, float stepLength)
+void setCrispGate(Rig& rig, float stepLength)
 {
     rig.set("mix", 1.0f);
     rig.set("depth", 1.0f);
@@ -106,16 +123,16 @@ TEST(TranceGateEffect, NewAndResetGateReportsNoStepAndBlankLevels)
     EXPECT_EQ(fresh->getDisplayStep(), -1);
     EXPECT_EQ(fresh->getDisplayStepLevel(0), 0.0f);
 
-    EffectRig rig(tranceGate);
+    Rig rig;
     setCrispGate(rig, 0.5f);
     rig.set("autoRandomise", 1.0f);
     runGate(rig, 2 * samplesPerStep + 10, 256);
-    EXPECT_EQ(rig.effect->getDisplayStep(), 2);
+    EXPECT_EQ(rig.getEffect().getDisplayStep(), 2);
 
-    rig.effect->reset();
-    EXPECT_EQ(rig.effect->getDisplayStep(), -1);
+    rig.getEffect().reset();
+    EXPECT_EQ(rig.getEffect().getDisplayStep(), -1);
     for (int k = -1; k <= 16; ++k)
-        EXPECT_EQ(rig.effect->getDisplayStepLevel(k), 0.0f) << k;
+        EXPECT_EQ(rig.getEffect().getDisplayStepLevel(k), 0.0f) << k;
 }
 
 // The fixed-seed auto pattern drives each step's gate: it opens on the step's first sample for
@@ -134,7 +151,7 @@ TEST(TranceGateEffect, AutoPatternOpensEachStepForItsGateLength)
     for (const auto& tc : cases)
     {
         SCOPED_TRACE(testing::Message() << "binary " << tc.binary << ", length " << tc.patternLength);
-        EffectRig rig(tranceGate, rate);
+        Rig rig(rate);
         setCrispGate(rig, tc.stepLength);
         rig.set("autoRandomise", 1.0f);
         rig.set("autoRandomiseBinary", tc.binary ? 1.0f : 0.0f);
@@ -146,7 +163,7 @@ TEST(TranceGateEffect, AutoPatternOpensEachStepForItsGateLength)
 
         const auto first = referencePattern(reference, tc.patternLength, tc.binary, defaultStepLevels);
         for (int k = 0; k < 16; ++k)
-            EXPECT_FLOAT_EQ(rig.effect->getDisplayStepLevel(k), first[static_cast<size_t>(k)]) << "step " << k;
+            EXPECT_FLOAT_EQ(rig.getEffect().getDisplayStepLevel(k), first[static_cast<size_t>(k)]) << "step " << k;
 
         const int openSamples = static_cast<int>(std::lround(tc.stepLength * samplesPerStep));
         int soundingSteps = 0;
@@ -173,25 +190,24 @@ TEST(TranceGateEffect, AutoPatternOpensEachStepForItsGateLength)
         runGate(rig, 10, 10);
         const auto second = referencePattern(reference, tc.patternLength, tc.binary, defaultStepLevels);
         for (int k = 0; k < 16; ++k)
-            EXPECT_FLOAT_EQ(rig.effect->getDisplayStepLevel(k), second[static_cast<size_t>(k)]) << "step " << k;
-        EXPECT_EQ(rig.effect->getDisplayStep(), 0);
+            EXPECT_FLOAT_EQ(rig.getEffect().getDisplayStepLevel(k), second[static_cast<size_t>(k)]) << "step " << k;
+        EXPECT_EQ(rig.getEffect().getDisplayStep(), 0);
     }
 }
 
 TEST(TranceGateEffect, DisplayStepFollowsTheTempo)
 {
-    EffectRig rig(tranceGate);
+    Rig rig;
     setCrispGate(rig, 0.5f);
     rig.set("patternLength", 4.0f); // 8 steps
-    const auto c = rig.context(true, 120.0);
     juce::AudioBuffer<float> buffer(2, 1000);
 
     for (int block = 1; block <= 60; ++block)
     {
         buffer.clear();
-        rig.effect->process(buffer, c);
+        rig.process(buffer);
         const int lastSample = block * 1000 - 1;
-        EXPECT_EQ(rig.effect->getDisplayStep(), (lastSample / samplesPerStep) % 8) << "block " << block;
+        EXPECT_EQ(rig.getEffect().getDisplayStep(), (lastSample / samplesPerStep) % 8) << "block " << block;
     }
 }
 
@@ -217,7 +233,7 @@ TEST(TranceGateEffect, NextGateModeSpansToTheNextSoundingStep)
     for (const auto& tc : cases)
     {
         SCOPED_TRACE(testing::Message() << "span " << tc.spanSteps);
-        EffectRig rig(tranceGate);
+        Rig rig;
         setCrispGate(rig, 0.5f);
         rig.set("gateLengthMode", 1.0f);
         rig.set("patternLength", tc.patternLengthChoice);
@@ -250,7 +266,7 @@ TEST(TranceGateEffect, ProbabilityRollsOnlyBetweenZeroAndOne)
     for (const auto& tc : cases)
     {
         SCOPED_TRACE(testing::Message() << "probabilities " << tc.oddProbability << " / " << tc.evenProbability);
-        EffectRig rig(tranceGate);
+        Rig rig;
         setCrispGate(rig, 0.5f);
         rig.set("autoRandomise", 1.0f);
         rig.set("autoRandomiseBinary", 1.0f);
@@ -275,13 +291,13 @@ TEST(TranceGateEffect, ProbabilityRollsOnlyBetweenZeroAndOne)
             reference.step();
         const auto second = referencePattern(reference, 4, true, defaultStepLevels);
         for (int k = 0; k < 16; ++k)
-            EXPECT_FLOAT_EQ(rig.effect->getDisplayStepLevel(k), second[static_cast<size_t>(k)]) << "step " << k;
+            EXPECT_FLOAT_EQ(rig.getEffect().getDisplayStepLevel(k), second[static_cast<size_t>(k)]) << "step " << k;
     }
 }
 
 TEST(TranceGateEffect, StoppedTransportHoldsTheCurrentStepLevel)
 {
-    EffectRig rig(tranceGate);
+    Rig rig;
     setCrispGate(rig, 0.5f);
     rig.set("step01", 0.3f);
     rig.set("depth", 0.8f);
@@ -292,23 +308,23 @@ TEST(TranceGateEffect, StoppedTransportHoldsTheCurrentStepLevel)
     const float settled = 1.0f - 0.8f + 0.3f * 0.8f;
     EXPECT_NEAR(gain.back(), 0.5f + 0.5f * settled, 1.0e-5f);
     EXPECT_NEAR(gain[static_cast<size_t>(2 * samplesPerStep)], 0.5f + 0.5f * settled, 1.0e-5f);
-    EXPECT_EQ(rig.effect->getDisplayStep(), 0);
+    EXPECT_EQ(rig.getEffect().getDisplayStep(), 0);
 }
 
 TEST(TranceGateEffect, RestartFlagReturnsToTheFirstStepEvenWithoutSamples)
 {
-    EffectRig rig(tranceGate);
+    Rig rig;
     setCrispGate(rig, 0.5f);
     runGate(rig, 5 * samplesPerStep + 100, 512);
-    EXPECT_EQ(rig.effect->getDisplayStep(), 5);
+    EXPECT_EQ(rig.getEffect().getDisplayStep(), 5);
 
-    auto restart = rig.context(true);
-    restart.restarted = true;
+    rig.restarted = true;
     juce::AudioBuffer<float> empty(2, 0);
-    rig.effect->process(empty, restart);
+    rig.process(empty);
+    rig.restarted = false;
 
     const auto gain = runGate(rig, samplesPerStep, 500);
-    EXPECT_EQ(rig.effect->getDisplayStep(), 0);
+    EXPECT_EQ(rig.getEffect().getDisplayStep(), 0);
     // Step 1 is on by default: the gate is open for the first half of the step again.
     EXPECT_NEAR(samplesAbove(gain, 0, samplesPerStep, 1.0f), samplesPerStep / 2, 3);
 }
@@ -316,10 +332,10 @@ TEST(TranceGateEffect, RestartFlagReturnsToTheFirstStepEvenWithoutSamples)
 // The step length moves with the sum of the Gate Length and Step Length destinations.
 TEST(TranceGateEffect, StepLengthFollowsItsTwoModulationDestinations)
 {
-    EffectRig rig(tranceGate, rate, 512, 3);
+    Rig rig(rate, 3);
     setCrispGate(rig, 0.5f);
-    rig.modulation->setOffset(54 + 65 * 3 + 25, 0.2f);
-    rig.modulation->setOffset(54 + 65 * 3 + 50, 0.1f);
+    rig.modulation.setOffset(54 + 65 * 3 + 25, 0.2f);
+    rig.modulation.setOffset(54 + 65 * 3 + 50, 0.1f);
 
     // 0.5 normalised in 0.02..1, moved by 0.3 of the range, snapped to the 0.001 grid.
     const double normalised = (0.5 - 0.02) / 0.98 + 0.3;
@@ -330,10 +346,9 @@ TEST(TranceGateEffect, StepLengthFollowsItsTwoModulationDestinations)
 
 TEST(TranceGateEffect, ProcessesMonoWithoutAllocatingAndLeavesExtraChannels)
 {
-    EffectRig rig(tranceGate);
+    Rig rig;
     setCrispGate(rig, 0.5f);
     rig.set("autoRandomise", 1.0f);
-    auto c = rig.context(true);
 
     juce::AudioBuffer<float> mono(1, 4096);
     juce::AudioBuffer<float> wide(3, 4096);
@@ -346,8 +361,8 @@ TEST(TranceGateEffect, ProcessesMonoWithoutAllocatingAndLeavesExtraChannels)
 
     {
         zorv::test::AllocationGuard guard;
-        rig.effect->process(mono, c);
-        rig.effect->process(wide, c);
+        rig.process(mono);
+        rig.process(wide);
         EXPECT_TRUE(guard.clean());
     }
 
