@@ -1,9 +1,11 @@
 #pragma once
 
 #include "dsp/Effect.h"
+#include "dsp/LegacyReverbEngine.h"
 
 namespace ZorvSlotDSP
 {
+// Type 9: reverb with swept pre-delay, pitch-shifted gravity feedback, wet cuts and a gate.
 class LegacyReverb final : public Effect
 {
 public:
@@ -15,7 +17,11 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
+    static ReverbParams readParams(const EffectProcessContext& context);
+
+    LegacyReverbEngine& getEngine() noexcept { return engine; }
+
 private:
-    double sampleRate = 48000.0;
+    LegacyReverbEngine engine;
 };
 } // namespace ZorvSlotDSP

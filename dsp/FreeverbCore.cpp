@@ -1,0 +1,194 @@
+#include "dsp/FreeverbCore.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace ZorvSlotDSP
+{
+namespace
+{
+constexpr int combTunings[] {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}; // at 44100 Hz
+constexpr int allPassTunings[] {556, 441, 341, 225};
+constexpr int stereoSpread = 23;
+
+bool wordsZero(const std::vector<float>& values) noexcept
+{
+    for (float v : values)
+        if (std::bit_cast<std::uint32_t>(v) != 0u)
+            return false;
+    return true;
+}
+
+// n steps of a linear ramp, taken one by one so that the result matches n reads exactly.
+void skipSteps(juce::SmoothedValue<float>& value, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && value.isSmoothing(); ++i)
+        value.getNextValue();
+}
+} // namespace
+
+FreeverbCore::FreeverbCore()
+{
+    setParameters(Parameters());
+    setSampleRate(44100.0);
+}
+
+void FreeverbCore::setParameters(const Parameters& newParameters) noexcept
+{
+    const float wet = newParameters.wetLevel * 3.0f;
+    dryGain.setTargetValue(newParameters.dryLevel * 2.0f);
+    wetGain1.setTargetValue(0.5f * wet * (1.0f + newParameters.width));
+    wetGain2.setTargetValue(0.5f * wet * (1.0f - newParameters.width));
+    gain = newParameters.freezeMode >= 0.5f ? 0.0f : 0.015f;
+    parameters = newParameters;
+    updateDamping();
+}
+
+void FreeverbCore::updateDamping() noexcept
+{
+    if (parameters.freezeMode >= 0.5f)
+    {
+        damping.setTargetValue(0.0f);
+        feedback.setTargetValue(1.0f);
+    }
+    else
+    {
+        damping.setTargetValue(parameters.damping * 0.4f);
+        feedback.setTargetValue(parameters.roomSize * 0.28f + 0.7f);
+    }
+}
+
+void FreeverbCore::setSampleRate(double sampleRate)
+{
+    const int rate = static_cast<int>(sampleRate);
+    for (size_t i = 0; i < numCombs; ++i)
+    {
+        const int sizes[] {(rate * combTunings[i]) / 44100, (rate * (combTunings[i] + stereoSpread)) / 44100};
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            auto& comb = combs[c][i];
+            comb.size = juce::jmax(sizes[c], 1);
+            comb.buffer.assign(static_cast<size_t>(comb.size), 0.0f);
+            comb.position = 0;
+            comb.last = 0.0f;
+        }
+    }
+    for (size_t i = 0; i < numAllPasses; ++i)
+    {
+        const int sizes[] {(rate * allPassTunings[i]) / 44100, (rate * (allPassTunings[i] + stereoSpread)) / 44100};
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            auto& allPass = allPasses[c][i];
+            allPass.size = juce::jmax(sizes[c], 1);
+            allPass.buffer.assign(static_cast<size_t>(allPass.size), 0.0f);
+            allPass.position = 0;
+        }
+    }
+
+    constexpr double smoothTime = 0.01;
+    damping.reset(sampleRate, smoothTime);
+    feedback.reset(sampleRate, smoothTime);
+    dryGain.reset(sampleRate, smoothTime);
+    wetGain1.reset(sampleRate, smoothTime);
+    wetGain2.reset(sampleRate, smoothTime);
+}
+
+void FreeverbCore::clear() noexcept
+{
+    for (auto& channel : combs)
+        for (auto& comb : channel)
+        {
+            std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.position = 0;
+            comb.last = 0.0f;
+        }
+    for (auto& channel : allPasses)
+        for (auto& allPass : channel)
+        {
+            std::fill(allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
+            allPass.position = 0;
+        }
+}
+
+void FreeverbCore::processStereoSample(float& left, float& right) noexcept
+{
+    const float input = (left + right) * gain;
+    float outs[numChannels] {0.0f, 0.0f};
+    const float damp = damping.getNextValue();
+    const float feedbackLevel = feedback.getNextValue();
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        float out = 0.0f;
+        for (auto& comb : combs[c])
+        {
+            const float output = comb.buffer[static_cast<size_t>(comb.position)];
+            comb.last = (output * (1.0f - damp)) + (comb.last * damp);
+            JUCE_UNDENORMALISE(comb.last);
+            float temp = input + (comb.last * feedbackLevel);
+            JUCE_UNDENORMALISE(temp);
+            comb.buffer[static_cast<size_t>(comb.position)] = temp;
+            comb.position = (comb.position + 1) % comb.size;
+            out += output;
+        }
+        for (auto& allPass : allPasses[c])
+        {
+            const float buffered = allPass.buffer[static_cast<size_t>(allPass.position)];
+            float temp = out + (buffered * 0.5f);
+            JUCE_UNDENORMALISE(temp);
+            allPass.buffer[static_cast<size_t>(allPass.position)] = temp;
+            allPass.position = (allPass.position + 1) % allPass.size;
+            out = buffered - out;
+        }
+        outs[c] = out;
+    }
+
+    const float dry = dryGain.getNextValue();
+    const float wet1 = wetGain1.getNextValue();
+    const float wet2 = wetGain2.getNextValue();
+    const float inLeft = left, inRight = right;
+    left = outs[0] * wet1 + outs[1] * wet2 + inLeft * dry;
+    right = outs[1] * wet1 + outs[0] * wet2 + inRight * dry;
+}
+
+void FreeverbCore::skip(int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    for (auto& channel : combs)
+        for (auto& comb : channel)
+            comb.position = static_cast<int>((static_cast<long long>(comb.position) + numSamples) % comb.size);
+    for (auto& channel : allPasses)
+        for (auto& allPass : channel)
+            allPass.position = static_cast<int>((static_cast<long long>(allPass.position) + numSamples) % allPass.size);
+
+    skipSteps(damping, numSamples);
+    skipSteps(feedback, numSamples);
+    skipSteps(dryGain, numSamples);
+    skipSteps(wetGain1, numSamples);
+    skipSteps(wetGain2, numSamples);
+}
+
+bool FreeverbCore::buffersSilent() const noexcept
+{
+    for (const auto& channel : combs)
+        for (const auto& comb : channel)
+            if (! wordsZero(comb.buffer))
+                return false;
+    for (const auto& channel : allPasses)
+        for (const auto& allPass : channel)
+            if (! wordsZero(allPass.buffer))
+                return false;
+    return true;
+}
+
+bool FreeverbCore::dampingStatesSilent() const noexcept
+{
+    for (const auto& channel : combs)
+        for (const auto& comb : channel)
+            if (std::bit_cast<std::uint32_t>(comb.last) != 0u)
+                return false;
+    return true;
+}
+} // namespace ZorvSlotDSP
