@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SlotParameterIds.h"
 
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
 {
@@ -17,6 +18,14 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
       parameters(*this, &undoManager, juce::Identifier("ZorvVeskState"), createParameterLayout())
 {
     setInitialStateProperties();
+
+    {
+        std::array<std::atomic<float>*, numEffectSlots> bypassValues{};
+        for (int s = 0; s < numEffectSlots; ++s)
+            bypassValues[static_cast<size_t>(s)] = parameters.getRawParameterValue(slotBypassParameterId(s));
+        slotChain.setParameterTree(&parameters, bypassValues);
+    }
+    refreshSlotTypesFromState();
 
     cacheParameterPointers();
     buildParameterIndex();
@@ -41,6 +50,10 @@ void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     currentSampleRate = juce::jmax(sampleRate, 1.0);
     const auto maxBlock = juce::jmax(maximumExpectedSamplesPerBlock, 1);
 
+    refreshSlotTypesFromState();
+    slotChain.prepare(currentSampleRate, maxBlock);
+    modulationEngine.prepare(currentSampleRate, parameters);
+
     const auto channels = static_cast<juce::uint32>(juce::jmax(1, getTotalNumOutputChannels()));
     limiter.prepare({currentSampleRate, static_cast<juce::uint32>(maxBlock), channels});
     limiter.reset();
@@ -57,15 +70,222 @@ void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
 
 void ZorvVeskAudioProcessor::releaseResources()
 {
+    slotChain.resetAll();
+    modulationEngine.reset();
     limiter.reset();
 }
 
 void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    juce::ignoreUnused(midi);
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear(ch, 0, buffer.getNumSamples());
+    const int n = buffer.getNumSamples();
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, n);
+
+    if (resetAllRequested.exchange(false))
+    {
+        slotChain.resetAll();
+        limiter.reset();
+    }
+
+    // MIDI: assignments first (they may capture a learn), then every event feeds the engine.
+    modulationEngine.clearNoteOnFlag();
+    bool noteOn = false;
+    const bool assignmentsActive = !midi.isEmpty() && midiAssignmentHandlingWanted();
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (assignmentsActive && (message.isController() || message.isPitchWheel()))
+            handleMidiForAssignments(message);
+        if (message.isNoteOn(false))
+            noteOn = true;
+        modulationEngine.handleMidiEvent(message);
+    }
+
+    if (inputBypassValue != nullptr && inputBypassValue->load(std::memory_order_relaxed) >= 0.5f)
+        buffer.clear();
+
+    bool transient = false;
+    applyInputLevelAndTransient(buffer, transient);
+
+    double tempo = 120.0;
+    bool playing = false;
+    bool restarted = false;
+    ModulationEngine::Transport position;
+    readTransport(tempo, playing, position, restarted);
+
+    modulationEngine.processBlock(parameters, tempo, n, restarted, position, playing);
+    if (historyRing.hasReaders())
+        pushModulationHistory(n);
+
+    ZorvSlotDSP::EffectProcessContext context;
+    context.tree = &parameters;
+    context.modulation = &modulationEngine;
+    context.tempoBpm = tempo;
+    context.noteNumber = (modulationEngine.getSourceValue(12) + 1.0f) * 63.5f;
+    context.noteOn = noteOn;
+    context.transient = transient;
+    context.playing = playing;
+    context.restarted = restarted;
+    context.position.quarterNotes = position.quarterNotes;
+    context.position.valid = position.valid;
+    slotChain.processChain(buffer, parameters, modulationEngine, context);
+
+    applySafetyLimiter(buffer);
+
+    if (outputBypassValue != nullptr && outputBypassValue->load(std::memory_order_relaxed) >= 0.5f)
+        buffer.clear();
+
+    applyStopFade(buffer);
+}
+
+void ZorvVeskAudioProcessor::applyInputLevelAndTransient(const juce::AudioBuffer<float>& buffer,
+                                                        bool& transient) noexcept
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < juce::jmin(2, buffer.getNumChannels()); ++ch)
+        peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, buffer.getNumSamples()));
+
+    inputLevelFollower = juce::jmax(inputLevelFollower * 0.94f, peak);
+    modulationEngine.setInputEnvelope(juce::jlimit(0.0f, 1.0f, inputLevelFollower));
+
+    static const float onsetLevel = std::pow(10.0f, -1.2f);
+    const float previous = transientEnvelope;
+    transientEnvelope = juce::jmax(previous * 0.91f, peak);
+    if (transientHoldSamples > 0)
+        transientHoldSamples -= buffer.getNumSamples();
+    transient = transientHoldSamples <= 0 && peak >= onsetLevel && previous < 0.72f * onsetLevel;
+    if (transient)
+        transientHoldSamples = static_cast<int>(currentSampleRate * 0.045);
+}
+
+void ZorvVeskAudioProcessor::readTransport(double& tempo, bool& playing, ModulationEngine::Transport& position,
+                                           bool& restarted) noexcept
+{
+    if (auto* head = getPlayHead())
+    {
+        if (const auto info = head->getPosition())
+        {
+            if (const auto bpm = info->getBpm())
+                tempo = *bpm;
+            playing = info->getIsPlaying();
+            if (const auto ppq = info->getPpqPosition())
+            {
+                position.quarterNotes = *ppq;
+                position.valid = true;
+            }
+        }
+    }
+
+    if (wasPlaying && !playing)
+    {
+        stopFadeLength = juce::jmax(1, juce::roundToInt(currentSampleRate * 0.025));
+        stopFadeRemaining = stopFadeLength;
+    }
+
+    restarted = playing
+                && (!wasPlaying
+                    || (position.valid && lastPosition.valid && lastPosition.quarterNotes > position.quarterNotes + 0.01));
+
+    wasPlaying = playing;
+    hostPlaying.store(playing, std::memory_order_relaxed);
+    lastPosition.valid = position.valid;
+    if (position.valid)
+        lastPosition.quarterNotes = position.quarterNotes;
+}
+
+void ZorvVeskAudioProcessor::applySafetyLimiter(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const float amount =
+        limiterAmountValue != nullptr ? juce::jlimit(0.0f, 1.0f, limiterAmountValue->load(std::memory_order_relaxed)) : 0.0f;
+
+    // The wet share counts each active slot's raw mix; modulation and activation do not count.
+    float wet = 0.0f;
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        const auto* bypass = slotBypassValues[static_cast<size_t>(s)];
+        if (bypass != nullptr && bypass->load(std::memory_order_relaxed) >= 0.5f)
+            continue;
+        const int type = juce::jlimit(0, numEffectTypes - 1, slotChain.getSlotEffectType(s));
+        if (!slotHasMix[static_cast<size_t>(s)][static_cast<size_t>(type)])
+            continue;
+        const auto* mixValue = slotMixValues[static_cast<size_t>(s)][static_cast<size_t>(type)];
+        const float mix = mixValue != nullptr ? juce::jlimit(0.0f, 1.0f, mixValue->load(std::memory_order_relaxed)) : 0.0f;
+        wet = 1.0f - (1.0f - mix) * (1.0f - wet);
+    }
+
+    if (amount > 1.0e-4f && wet > 1.0e-6f)
+    {
+        const float thresholdDb = -0.1f - 11.9f * std::pow(amount, 1.53f);
+        limiter.setThreshold(thresholdDb);
+        limiter.setRelease(150.0f - 70.0f * amount);
+        juce::dsp::AudioBlock<float> block(buffer);
+        limiter.process(juce::dsp::ProcessContextReplacing<float>(block));
+        buffer.applyGain(juce::Decibels::decibelsToGain(thresholdDb, -1000.0f));
+    }
+    else
+    {
+        limiter.reset();
+    }
+}
+
+void ZorvVeskAudioProcessor::applyStopFade(juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (stopFadeRemaining <= 0)
+        return;
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    for (int i = 0; i < n && stopFadeRemaining > 0; ++i)
+    {
+        --stopFadeRemaining;
+        const float gain = static_cast<float>(stopFadeRemaining) / static_cast<float>(stopFadeLength);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.setSample(ch, i, buffer.getSample(ch, i) * gain);
+        if (stopFadeRemaining == 0)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.clear(ch, i + 1, n - i - 1);
+            slotChain.resetAll();
+            limiter.reset();
+            inputLevelFollower = 0.0f;
+            transientEnvelope = 0.0f;
+            transientHoldSamples = 0;
+        }
+    }
+}
+
+// Until MIDI assignments exist, no event is matched or captured.
+bool ZorvVeskAudioProcessor::midiAssignmentHandlingWanted() const noexcept
+{
+    return false;
+}
+
+void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& message) noexcept
+{
+    juce::ignoreUnused(message);
+}
+
+void ZorvVeskAudioProcessor::pushModulationHistory(int sampleCount) noexcept
+{
+    std::array<float, ModulationHistoryRing::numValues> values{};
+    for (int i = 0; i < ModulationHistoryRing::numValues; ++i)
+        values[static_cast<size_t>(i)] = modulationEngine.getSourceValue(i + 1);
+    historyRing.push(values, sampleCount);
+}
+
+int ZorvVeskAudioProcessor::readModulationHistory(std::uint32_t& position, ModulationHistoryRing::Entry* output,
+                                                  int capacity) const noexcept
+{
+    return historyRing.read(position, output, capacity);
+}
+
+void ZorvVeskAudioProcessor::refreshSlotTypesFromState()
+{
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        const auto stored = parameters.state.getProperty(slotTypePropertyId(s), s);
+        slotChain.setSlotEffectType(s, juce::jlimit(0, numEffectTypes - 1, static_cast<int>(stored)));
+    }
 }
 
 juce::AudioProcessorEditor* ZorvVeskAudioProcessor::createEditor()

@@ -3,6 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/ModulationEngine.h"
+#include "dsp/SlotChain.h"
+#include "processor/ModulationHistoryRing.h"
+
 #include "services/UpdateService.h"
 
 #include <array>
@@ -71,8 +75,23 @@ public:
     // One counter per parameter-list entry, bumped by the audio thread on MIDI activity.
     std::atomic<int>* getMidiActivityCounters() const { return midiActivityCounters.get(); }
 
+    SlotChain& getSlotChain() { return slotChain; }
+    const SlotChain& getSlotChain() const { return slotChain; }
+    ModulationEngine& getModulationEngine() { return modulationEngine; }
+
+    // Hands every slot the effect type stored in the tree's "slot01Type".."slot10Type".
+    void refreshSlotTypesFromState();
+
     // Asks the audio thread to reset every slot and the limiter at the start of its next block.
     std::atomic<bool> resetAllRequested{false};
+
+    // The host transport's play state as of the last audio block.
+    bool hostIsPlaying() const noexcept { return hostPlaying.load(std::memory_order_relaxed); }
+
+    // Live display feed: the audio thread pushes only while a reader is registered.
+    ModulationHistoryRing& getModulationHistoryRing() noexcept { return historyRing; }
+    void pushModulationHistory(int sampleCount) noexcept;
+    int readModulationHistory(std::uint32_t& position, ModulationHistoryRing::Entry* output, int capacity) const noexcept;
 
 private:
     // Stop fade of the audio callback.
@@ -85,7 +104,8 @@ private:
     juce::UndoManager undoManager{50000, 64};
     juce::AudioProcessorValueTreeState parameters;
 
-    // The slot chain and the modulation engine join here.
+    SlotChain slotChain;
+    ModulationEngine modulationEngine;
 
     juce::dsp::Limiter<float> limiter;
     double currentSampleRate = 48000.0;
@@ -101,6 +121,7 @@ private:
     } lastPosition;
 
     std::atomic<bool> limiterRandomLocked{false};
+    std::atomic<bool> hostPlaying{false};
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};
 
@@ -121,6 +142,16 @@ private:
     std::vector<juce::RangedAudioParameter*> parameterList;
     std::vector<bool> parameterIsBool;
     std::unordered_map<juce::String, int> parameterIndexById;
+
+    ModulationHistoryRing historyRing;
+
+    // Audio-callback stages.
+    void applyInputLevelAndTransient(const juce::AudioBuffer<float>& buffer, bool& transient) noexcept;
+    void readTransport(double& tempo, bool& playing, ModulationEngine::Transport& position, bool& restarted) noexcept;
+    void applySafetyLimiter(juce::AudioBuffer<float>& buffer) noexcept;
+    void applyStopFade(juce::AudioBuffer<float>& buffer) noexcept;
+    bool midiAssignmentHandlingWanted() const noexcept;
+    void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
 
     void setInitialStateProperties();
     void cacheParameterPointers();
