@@ -93,6 +93,13 @@ const LegacyDestination* findLegacyDestination(int destination)
     return &legacyTable[static_cast<size_t>(destination - firstLegacyDestination)];
 }
 
+LegacyGenericNumber legacyGenericNumber(int oldDestination)
+{
+    if (const auto* legacy = findLegacyDestination(oldDestination))
+        return {legacy->genericNumber, legacy->slot};
+    return {};
+}
+
 const char* genericParameterName(int genericNumber)
 {
     if (genericNumber < 1 || genericNumber > maxGenericParameterNumber)

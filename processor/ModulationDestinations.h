@@ -31,6 +31,15 @@ const LegacyDestination* legacyDestinations();
 // The record of a legacy destination, or nullptr outside 3..53.
 const LegacyDestination* findLegacyDestination(int destination);
 
+struct LegacyGenericNumber
+{
+    int genericNumber = 0;
+    int slot = -1;
+};
+
+// Slot and generic number that a legacy destination moved; {0, -1} for any other destination.
+LegacyGenericNumber legacyGenericNumber(int oldDestination);
+
 // Names of the destinations 0..794 in identifier order (the choice texts of every route's
 // destination parameter); built once per process.
 const juce::StringArray& modulationDestinationNames();

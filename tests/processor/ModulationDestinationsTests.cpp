@@ -129,6 +129,21 @@ TEST(ModulationDestinations, GenericNamesAndLegacyDestinations)
     EXPECT_EQ(slotDestinationId(findLegacyDestination(30)->slot, findLegacyDestination(30)->genericNumber), 597);
     EXPECT_EQ(slotDestinationId(findLegacyDestination(53)->slot, findLegacyDestination(53)->genericNumber), 262);
 
+    // Old destinations and the slot destinations they become.
+    const std::pair<int, int> migrated[] = {{3, 55},   {8, 124},  {16, 259}, {23, 461}, {30, 597}, {31, 580},
+                                            {37, 655}, {41, 329}, {44, 395}, {48, 600}, {50, 602}, {53, 262}};
+    for (const auto& [old, target] : migrated)
+    {
+        const auto mapped = legacyGenericNumber(old);
+        EXPECT_EQ(slotDestinationId(mapped.slot, mapped.genericNumber), target) << old;
+    }
+    for (int other : {0, 1, 2, 54, 794, -5})
+    {
+        const auto mapped = legacyGenericNumber(other);
+        EXPECT_EQ(mapped.genericNumber, 0) << other;
+        EXPECT_EQ(mapped.slot, -1) << other;
+    }
+
     // Every legacy destination moved a parameter that its slot's effect type still has:
     // the effect of legacy index i sat in slot i and had type i.
     for (int d = firstLegacyDestination; d <= lastLegacyDestination; ++d)
