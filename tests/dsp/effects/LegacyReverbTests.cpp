@@ -331,8 +331,16 @@ TEST(LegacyReverb, SilenceShortcutMatchesTheFullPath)
     const int blocks = 1500; // 16 s
     for (int block = 0; block < blocks; ++block)
     {
+        // The reverb's tail settles into a tiny limit cycle at its quantisation floor and never
+        // becomes exactly silent, so a reset at block 900 starts the second silent stretch.
+        if (block == 900)
+        {
+            fast.reset();
+            full.reset();
+        }
         a.clear();
-        const bool burst = block == 10 || block == 800;
+        const bool burst = block == 300 || block == 1300;
+        const bool trigger = burst || block == 5 || block == 950;
         if (burst)
             for (int i = 0; i < 100; ++i)
             {
@@ -340,12 +348,14 @@ TEST(LegacyReverb, SilenceShortcutMatchesTheFullPath)
                 a.setSample(1, i, 0.5f * std::cos(0.07f * static_cast<float>(i)));
             }
         b.makeCopyOf(a, true);
-        fast.process(a, p, 120.0, burst);
-        full.process(b, p, 120.0, burst);
+        fast.process(a, p, 120.0, trigger);
+        full.process(b, p, 120.0, trigger);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(c, i)), std::bit_cast<std::uint32_t>(b.getSample(c, i)))
                     << "block " << block << " sample " << i;
+        ASSERT_EQ(fast.isGateOpen(), full.isGateOpen()) << block;
+        ASSERT_EQ(fast.getGateLevel(), full.getGateLevel()) << block;
         if (fast.isKnownSilent())
         {
             ++silentBlocks;
