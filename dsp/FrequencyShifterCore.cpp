@@ -44,7 +44,12 @@ void FrequencyShifterCore(FrequencyShifterState& state, juce::AudioBuffer<float>
             previous = fed;
 
             if (h > 0.0f || i == numSamples - 1)
+            {
                 feedbackState = std::tanh(y);
+                // A decaying loop would otherwise pass through denormals.
+                if (std::abs(feedbackState) < 1.0e-30f)
+                    feedbackState = 0.0f;
+            }
 
             samples[i] = dryShare * x + wet * y;
         }
