@@ -183,7 +183,7 @@ void LegacyFilterEngine::process(juce::AudioBuffer<float>& buffer, const LegacyF
         }
         else
         {
-            if (combFeedbackState[0] == 0.0f && combFeedbackState[1] == 0.0f && (combSilent || combHoldsOnlyZeros()))
+            if (isSilent(combFeedbackState.data(), 2) && (combSilent || combHoldsOnlyZeros()))
             {
                 // Keep the glide and the write position where continuous processing would be.
                 combSilent = true;

@@ -33,7 +33,8 @@ int roundHalfToEven(float value) noexcept
         return static_cast<int>(lower + 1.0);
     if (difference < 0.5)
         return static_cast<int>(lower);
-    return std::fmod(lower, 2.0) == 0.0 ? static_cast<int>(lower) : static_cast<int>(lower + 1.0);
+    const auto whole = static_cast<int>(lower);
+    return whole % 2 == 0 ? whole : whole + 1;
 }
 
 float nextNoise(std::uint32_t& state) noexcept

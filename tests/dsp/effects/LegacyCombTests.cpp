@@ -160,6 +160,28 @@ TEST(Comb, ModulatedTuneStopsAtTheFloorOfTheDialledTune)
     }
 }
 
+TEST(Comb, ModulationReachesDownToTheFloorOfTheDialledTune)
+{
+    struct Case
+    {
+        float tune;
+        float offset;
+        double expectedHz;
+    };
+    for (const auto& c : { Case { 30.0f, -1.0f, 30.0 }, Case { 440.0f, -1.0f, 35.0 }, Case { 22.0f, -1.0f, 22.0 } })
+    {
+        LegacyEffectRig rig(1, rate);
+        rig.set("mix", 1.0f);
+        rig.set("feedback", 0.0f);
+        rig.set("damping", 0.0f);
+        rig.set("tune", c.tune);
+        rig.modulate(5, c.offset);
+        const auto response = rig.runMono(impulse(4000, 0.01f));
+        std::vector<float> tail(response.begin() + 3, response.end());
+        EXPECT_NEAR(strongestLag(tail) + 3, rate / c.expectedHz, 1.0) << c.tune;
+    }
+}
+
 TEST(Comb, ClickReductionSetsTheGlideTimeConstant)
 {
     struct Case

@@ -4,8 +4,10 @@
 
 #include "dsp/Effect.h"
 #include "dsp/EffectFactory.h"
+#include "dsp/SlotParameterReaders.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SlotParameterIds.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <cmath>
 #include <complex>
@@ -46,10 +48,17 @@ public:
         c.slot = slot;
         c.noteNumber = noteNumber;
         c.effect = effect.get();
+        c.modulation = &modulation;
         return c;
     }
 
     void process(juce::AudioBuffer<float>& buffer) { effect->process(buffer, context()); }
+
+    // Offset (normalised) of the slot destination of a generic modulation number.
+    void modulate(int genericNumber, float offset)
+    {
+        modulation.setOffset(ZorvSlotDSP::slotDestinationForNumber(slot, genericNumber), offset);
+    }
 
     // Runs a whole signal through in blocks of blockSize; returns the processed copy.
     std::vector<std::vector<float>> run(const std::vector<std::vector<float>>& input, int blockSize = 256)
@@ -79,6 +88,7 @@ public:
 
     ZorvVeskAudioProcessor processor;
     juce::AudioProcessorValueTreeState& tree = processor.getParameterTree();
+    TestModulationEngine modulation;
     ZorvSlotDSP::EffectPtr effect;
     int type = 0;
     int slot = 0;
