@@ -1,0 +1,263 @@
+// Cost of every effect type and of whole chains, as a ratio to real time, beside reference
+// effects from JUCE's DSP module. Cases run interleaved, one block each per round, so that
+// machine noise falls on all of them alike.
+//
+// usage: ZorvBenchmark [rounds] [output file]
+#include "dsp/EffectFactory.h"
+#include "processor/EffectParameterCatalogue.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SlotParameterIds.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+void setParameter(ZorvVeskAudioProcessor& p, const juce::String& id, float value)
+{
+    if (auto* param = p.getParameterTree().getParameter(id))
+        param->setValueNotifyingHost(param->convertTo0to1(value));
+}
+
+void fillNoise(juce::AudioBuffer<float>& b, std::mt19937& rng, float amplitude)
+{
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample(ch, i, d(rng));
+}
+
+struct Case
+{
+    std::string name;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    std::string group; // cases of one group share the same bypassed baseline
+    std::function<void(juce::AudioBuffer<float>&)> run;
+    std::function<void(juce::AudioBuffer<float>&, std::mt19937&)> input;
+    std::vector<double> seconds;
+};
+
+std::unique_ptr<ZorvVeskAudioProcessor> makeProcessor(double rate, int block)
+{
+    auto p = std::make_unique<ZorvVeskAudioProcessor>();
+    p->setPlayConfigDetails(2, 2, rate, block);
+    p->prepareToPlay(rate, block);
+    return p;
+}
+
+void bypassAllBut(ZorvVeskAudioProcessor& p, int activeSlots)
+{
+    for (int s = 0; s < 10; ++s)
+        setParameter(p, slotBypassParameterId(s), s < activeSlots ? 0.0f : 1.0f);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
+    const juce::String outputPath = argc > 2 ? juce::String(argv[2]) : juce::String("benchmark-results.txt");
+
+    std::vector<std::unique_ptr<ZorvVeskAudioProcessor>> processors;
+    std::vector<Case> cases;
+    juce::MidiBuffer midi;
+
+    auto noiseInput = [](juce::AudioBuffer<float>& b, std::mt19937& rng) { fillNoise(b, rng, 0.5f); };
+    auto silentInput = [](juce::AudioBuffer<float>& b, std::mt19937&) { b.clear(); };
+
+    auto addProcessorCase = [&](const std::string& name, const std::string& group, double rate, int block,
+                                const std::function<void(ZorvVeskAudioProcessor&)>& setup, bool silence) {
+        processors.push_back(makeProcessor(rate, block));
+        auto* p = processors.back().get();
+        setup(*p);
+        if (silence)
+        {
+            // Noise first, then only silence: the tails decay and the silence shortcuts take over.
+            std::mt19937 rng(1);
+            juce::AudioBuffer<float> b(2, block);
+            for (int i = 0; i < 20; ++i)
+            {
+                fillNoise(b, rng, 0.5f);
+                p->processBlock(b, midi);
+            }
+            const int settle = static_cast<int>(2.0 * rate / block);
+            for (int i = 0; i < settle; ++i)
+            {
+                b.clear();
+                p->processBlock(b, midi);
+            }
+        }
+        Case c;
+        c.name = name;
+        c.group = group;
+        c.sampleRate = rate;
+        c.blockSize = block;
+        c.input = silence ? std::function<void(juce::AudioBuffer<float>&, std::mt19937&)>(silentInput)
+                          : std::function<void(juce::AudioBuffer<float>&, std::mt19937&)>(noiseInput);
+        c.run = [p, &midi](juce::AudioBuffer<float>& b) { p->processBlock(b, midi); };
+        cases.push_back(std::move(c));
+    };
+
+    auto singleType = [](int type) {
+        return [type](ZorvVeskAudioProcessor& p) {
+            p.getSlotChain().setSlotEffectType(0, type);
+            p.getParameterTree().state.setProperty(slotTypePropertyId(0), type, nullptr);
+            bypassAllBut(p, 1);
+            setParameter(p, slotParameterId(0, type, "mix"), 1.0f);
+        };
+    };
+
+    addProcessorCase("all slots bypassed", "base", 48000.0, 512, [](ZorvVeskAudioProcessor& p) { bypassAllBut(p, 0); },
+                     false);
+    for (int type = 0; type < numEffectTypes; ++type)
+        addProcessorCase(effectTypeTitle(type), "base", 48000.0, 512, singleType(type), false);
+    for (int type = 0; type < numEffectTypes; ++type)
+        addProcessorCase(std::string(effectTypeTitle(type)) + " (silence)", "base", 48000.0, 512, singleType(type),
+                         true);
+
+    // Reference effects from JUCE's DSP module, fed the same blocks.
+    auto addReference = [&](const std::string& name, auto processor) {
+        processor->prepare({48000.0, 512, 2});
+        Case c;
+        c.name = name;
+        c.group = "base";
+        c.input = noiseInput;
+        c.run = [processor](juce::AudioBuffer<float>& b) {
+            juce::dsp::AudioBlock<float> block(b);
+            processor->process(juce::dsp::ProcessContextReplacing<float>(block));
+        };
+        cases.push_back(std::move(c));
+    };
+    addReference("juce::dsp::Reverb (beside NULLSPACE REVERB)", std::make_shared<juce::dsp::Reverb>());
+    addReference("juce::dsp::Chorus (beside HYPERPRISM CHORUS)", std::make_shared<juce::dsp::Chorus<float>>());
+    addReference("juce::dsp::Phaser (beside PHASER)", std::make_shared<juce::dsp::Phaser<float>>());
+    addReference("juce::dsp::StateVariableTPTFilter (beside APERTURE FILTER)",
+                 std::make_shared<juce::dsp::StateVariableTPTFilter<float>>());
+
+    auto defaultChain = [](ZorvVeskAudioProcessor& p) {
+        bypassAllBut(p, 10);
+        for (int s = 0; s < 10; ++s)
+            setParameter(p, slotParameterId(s, s, "mix"), 1.0f);
+    };
+    addProcessorCase("chain: default types 0-9, mix 1", "base", 48000.0, 512, defaultChain, false);
+
+    // The heavy chain: the ten types that cost most alone, measured in a short first pass.
+    std::vector<std::pair<double, int>> single;
+    {
+        juce::AudioBuffer<float> b(2, 512);
+        std::mt19937 rng(5);
+        for (int type = 0; type < numEffectTypes; ++type)
+        {
+            auto& c = cases[static_cast<size_t>(1 + type)];
+            double total = 0.0;
+            for (int i = 0; i < 30; ++i)
+            {
+                c.input(b, rng);
+                const auto t0 = Clock::now();
+                c.run(b);
+                total += std::chrono::duration<double>(Clock::now() - t0).count();
+            }
+            single.push_back({total, type});
+        }
+        std::sort(single.rbegin(), single.rend());
+    }
+    auto heavyChain = [single](ZorvVeskAudioProcessor& p) {
+        bypassAllBut(p, 10);
+        for (int s = 0; s < 10; ++s)
+        {
+            const int type = single[static_cast<size_t>(s)].second;
+            p.getSlotChain().setSlotEffectType(s, type);
+            setParameter(p, slotParameterId(s, type, "mix"), 1.0f);
+        }
+    };
+    addProcessorCase("chain: ten heaviest types", "base", 48000.0, 512, heavyChain, false);
+    addProcessorCase("chain: ten heaviest, 32 routes", "base", 48000.0, 512,
+                     [heavyChain](ZorvVeskAudioProcessor& p) {
+                         heavyChain(p);
+                         for (int r = 1; r <= 32; ++r)
+                         {
+                             const auto nn = juce::String(r).paddedLeft('0', 2);
+                             setParameter(p, "mod" + nn + "Enabled", 1.0f);
+                             setParameter(p, "mod" + nn + "Source", static_cast<float>(1 + r % 9));
+                             setParameter(p, "mod" + nn + "Destination", static_cast<float>(55 + (r % 10) * 65));
+                             setParameter(p, "mod" + nn + "Amount", 0.4f);
+                         }
+                     },
+                     false);
+    addProcessorCase("chain: default at 96 kHz", "96k", 96000.0, 1024, defaultChain, false);
+    addProcessorCase("chain: default at 192 kHz", "192k", 192000.0, 2048, defaultChain, false);
+    addProcessorCase("chain: default, 64-sample blocks", "64", 48000.0, 64, defaultChain, false);
+
+    // A type change on every slot in one block: the crossfades of all ten run at once.
+    {
+        processors.push_back(makeProcessor(48000.0, 512));
+        auto* p = processors.back().get();
+        defaultChain(*p);
+        auto counter = std::make_shared<int>(0);
+        Case c;
+        c.name = "chain: type change on every slot (crossfades)";
+        c.group = "base";
+        c.input = noiseInput;
+        c.run = [p, counter, &midi](juce::AudioBuffer<float>& b) {
+            // The change itself runs on the message thread; only the block after it is timed.
+            juce::ignoreUnused(counter);
+            p->processBlock(b, midi);
+        };
+        c.input = [p, counter, noiseInput](juce::AudioBuffer<float>& b, std::mt19937& rng) {
+            ++*counter;
+            for (int s = 0; s < 10; ++s)
+                p->getSlotChain().setSlotEffectType(s, (s + *counter) % numEffectTypes);
+            noiseInput(b, rng);
+        };
+        cases.push_back(std::move(c));
+    }
+
+    std::vector<juce::AudioBuffer<float>> buffers;
+    for (const auto& c : cases)
+        buffers.emplace_back(2, c.blockSize);
+    std::mt19937 rng(42);
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            auto& c = cases[i];
+            c.input(buffers[i], rng);
+            const auto t0 = Clock::now();
+            c.run(buffers[i]);
+            c.seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+    }
+
+    const double baseline = median(cases[0].seconds);
+    juce::String table;
+    table << "case | median x real time | worst x real time | median x bypassed\n";
+    table << "---|---|---|---\n";
+    for (const auto& c : cases)
+    {
+        const double realTime = c.blockSize / c.sampleRate;
+        const double med = median(c.seconds);
+        const double worst = *std::max_element(c.seconds.begin(), c.seconds.end());
+        table << c.name << " | " << juce::String(med / realTime, 5) << " | " << juce::String(worst / realTime, 5)
+              << " | " << (c.group == "base" ? juce::String(med / baseline, 2) : juce::String("-")) << "\n";
+    }
+    std::fputs(table.toRawUTF8(), stdout);
+    juce::File::getCurrentWorkingDirectory().getChildFile(outputPath).replaceWithText(table);
+    return 0;
+}
