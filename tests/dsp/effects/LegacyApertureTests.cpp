@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResponseCase { "halfMixBandpass", 1, 0, 1000.0f, 0.9f, 0.0f, 0.0f, 0.5f },
                       ResponseCase { "keyTrackOctaveUp", 0, 0, 1000.0f, 0.707f, 0.0f, 0.0f, 1.0f, 72.0f, 1.0f },
                       ResponseCase { "halfKeyTrackDown", 2, 0, 2000.0f, 0.707f, 0.0f, 0.0f, 1.0f, 36.0f, 0.5f }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 const ZorvSlotDSP::LegacyFilterEngine& engineOf(const LegacyEffectRig& rig)
 {

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       { { "mix", 1.0f }, { "type", 1.0f }, { "envelope", 0.7f }, { "cutoff", 300.0f } } },
         SilenceCase { "vowel", 2, { { "mix", 1.0f }, { "resonance", 1.0f }, { "morph", 0.4f } } },
         SilenceCase { "comb", 1, { { "mix", 1.0f }, { "tune", 700.0f }, { "feedback", -0.9f }, { "bias", 0.4f } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(FilterSilence, CombKeepsGlidingAndAdvancingThroughSilence)
 {

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        { 1700, 0 }, { 300, 0 } } },
                       SidebandCase { "sawUp", sawUp, 1.0f,
                                      { { 700, 0.5 / pi }, { 1300, 0.5 / pi }, { 1700, 0.25 / pi }, { 2300, 0.25 / pi } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Ring, NoteTrackingSetsTheCarrierFromTheNote)
 {

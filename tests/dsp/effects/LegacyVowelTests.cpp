@@ -59,7 +59,9 @@ TEST_P(VowelFormants, FourFormantPeaksAtTheMorphedVowel)
             }
         EXPECT_NEAR(bestHz, f, 0.015 * f) << c.name << " formant " << f;
         if (j < 2)
+        {
             EXPECT_GT(toDb(best) - toDb(magnitude(0.85 * f)), 3.0) << c.name << " formant " << f;
+        }
     }
 
     // And the whole response is the weighted sum of the four resonant band-passes.
@@ -86,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormantCase { "halfwaySecondAndThird", 0.375f, 1.0f, 0.55f, 0.0f,
                                     { 375.0, 1850.0, 2616.0, 3422.67 } },
                       FormantCase { "narrowSpread", 0.5f, 0.5f, 1.0f, 6.0f, { 494.97, 1414.21, 2508.0, 3312.0 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Vowel, SweepingTheMorphMovesTheFirstFormant)
 {
