@@ -552,7 +552,11 @@ void Service::saveState()
     if (stateFilePath == juce::File() || ! stateFilePath.getParentDirectory().createDirectory().wasOk())
         return;
 
-    stateFilePath.replaceWithText(text);
+    // The framework's replace-with-text deletes the target before moving the new file in, so
+    // another instance reading at that moment would find no file; a rename replaces it at once.
+    juce::TemporaryFile temporary(stateFilePath, juce::TemporaryFile::useHiddenFile);
+    if (temporary.getFile().appendText(text, false, false, nullptr))
+        temporary.getFile().replaceFileIn(stateFilePath);
 }
 
 //==============================================================================
@@ -571,8 +575,13 @@ void Service::run()
         {
             const juce::ScopedLock sl(stateLock);
 
-            if (! pending.exchange(false))
+            if (! pending.load())
                 continue;
+
+            // Raised before the request is taken, so that no one reading the two flags without
+            // the lock sees both clear while a request is still being handled.
+            checking.store(true);
+            pending.store(false);
 
             manual = manualRequest.load();
             requestGeneration = generation.load();
@@ -581,10 +590,10 @@ void Service::run()
             {
                 // Switched off while the request waited: nothing was checked.
                 statusText = statusBeforeRequest;
+                checking.store(false);
                 continue;
             }
 
-            checking.store(true);
             lastAttemptMs = clock();
         }
 
