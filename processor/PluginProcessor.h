@@ -18,6 +18,17 @@
 // Raw (denormalised) value of a tree parameter by identifier; 0 when the tree has none.
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
 
+// Host-visible edits: one begin-set-end gesture per changed parameter, none when the change is 1e-7
+// (normalised) or less; unknown identifiers are ignored.
+void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                               float plainValue);
+void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                         float normalisedValue);
+
+// "effectOrder" text: ten distinct indices 0..9 joined with ","; anything else parses as the identity.
+EffectOrder parseEffectOrder(const juce::String& text);
+juce::String formatEffectOrder(const EffectOrder& order);
+
 class ZorvVeskAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -81,6 +92,22 @@ public:
 
     // Hands every slot the effect type stored in the tree's "slot01Type".."slot10Type".
     void refreshSlotTypesFromState();
+
+    // Undo and redo of the last user action; afterwards the order and slot types follow the tree.
+    bool performUndo();
+    bool performRedo();
+
+    // Writes pending parameter values into the tree, so they join the transaction open now.
+    void flushParameterValuesToState();
+
+    // Effect order and slot types: tree and slot chain are kept in step.
+    void setSlotEffectType(int slot, int type, bool undoable);
+    void pruneMatrixRoutesForSlot(int slot, int type);
+    // False (and nothing changes) unless the order is a permutation of 0..9.
+    bool reorderEffects(const EffectOrder& order);
+    bool setEffectOrder(const EffectOrder& order, juce::UndoManager* undo);
+    void applyEffectOrderFromState();
+    juce::String getSlotDisplayName(int slot) const;
 
     // Asks the audio thread to reset every slot and the limiter at the start of its next block.
     std::atomic<bool> resetAllRequested{false};

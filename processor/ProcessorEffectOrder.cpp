@@ -1,0 +1,159 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/ModulationDestinations.h"
+#include "processor/SlotParameterIds.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int numRoutes = 32;
+constexpr int activationNumber = 65;
+
+const juce::Identifier effectOrderProperty{"effectOrder"};
+
+juce::String routeParameterId(int route, const char* suffix)
+{
+    return "mod" + juce::String(route).paddedLeft('0', 2) + suffix;
+}
+
+// Optional sign, then digits up to the first other character; no digits read as 0. Saturates
+// far outside 0..9, where any value is rejected alike.
+int readLeadingInteger(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    juce::int64 value = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        value = std::min<juce::int64>(value * 10 + (*p - '0'), 1000000);
+        ++p;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+} // namespace
+
+EffectOrder parseEffectOrder(const juce::String& text)
+{
+    juce::StringArray items;
+    items.addTokens(text, ",", "");
+    items.trim();
+    items.removeEmptyStrings();
+
+    if (items.size() != numEffectSlots)
+        return makeIdentityOrder();
+
+    EffectOrder order{};
+    std::array<bool, numEffectSlots> seen{};
+    for (int i = 0; i < numEffectSlots; ++i)
+    {
+        const int index = readLeadingInteger(items[i]);
+        if (index < 0 || index >= numEffectSlots || seen[static_cast<size_t>(index)])
+            return makeIdentityOrder();
+        seen[static_cast<size_t>(index)] = true;
+        order[static_cast<size_t>(i)] = index;
+    }
+    return order;
+}
+
+juce::String formatEffectOrder(const EffectOrder& order)
+{
+    juce::StringArray items;
+    for (const auto index : order)
+        items.add(juce::String(index));
+    return items.joinIntoString(",");
+}
+
+bool ZorvVeskAudioProcessor::setEffectOrder(const EffectOrder& order, juce::UndoManager* undo)
+{
+    // A text the slot chain would refuse must not reach the tree either, or the two disagree.
+    if (!isPermutationOrder(order))
+        return false;
+    parameters.state.setProperty(effectOrderProperty, formatEffectOrder(order), undo);
+    return slotChain.setEffectOrder(order);
+}
+
+bool ZorvVeskAudioProcessor::reorderEffects(const EffectOrder& order)
+{
+    if (!isPermutationOrder(order))
+        return false;
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Reorder effects");
+    return setEffectOrder(order, &undoManager);
+}
+
+void ZorvVeskAudioProcessor::applyEffectOrderFromState()
+{
+    const auto text = parameters.state.getProperty(effectOrderProperty, formatEffectOrder(makeIdentityOrder()));
+    slotChain.setEffectOrder(parseEffectOrder(text.toString()));
+}
+
+void ZorvVeskAudioProcessor::setSlotEffectType(int slot, int type, bool undoable)
+{
+    slot = juce::jlimit(0, numEffectSlots - 1, slot);
+    type = juce::jlimit(0, numEffectTypes - 1, type);
+    const juce::Identifier property(slotTypePropertyId(slot));
+    const int current = juce::jlimit(0, numEffectTypes - 1, static_cast<int>(parameters.state.getProperty(property, slot)));
+    if (current == type)
+        return;
+
+    if (undoable)
+    {
+        flushParameterValuesToState();
+        undoManager.beginNewTransaction("Swap slot effect");
+    }
+    parameters.state.setProperty(property, type, &undoManager);
+    pruneMatrixRoutesForSlot(slot, type);
+    // The pruned routes belong to this action's transaction, not to whichever is open at the next timer flush.
+    flushParameterValuesToState();
+    slotChain.setSlotEffectType(slot, type);
+}
+
+void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
+{
+    for (int route = 1; route <= numRoutes; ++route)
+    {
+        const auto destinationId = routeParameterId(route, "Destination");
+        const int destination = juce::roundToInt(readRawParameter(parameters, destinationId));
+        int routeSlot = -1;
+        int number = 0;
+        if (!decodeSlotDestination(destination, routeSlot, number) || routeSlot != slot || number == activationNumber)
+            continue;
+        if (slotTypeHasDestination(type, number))
+            continue;
+        ::setParameterNotifyingHost(parameters, destinationId, 0.0f);
+        ::setParameterNotifyingHost(parameters, routeParameterId(route, "Enabled"), 0.0f);
+    }
+}
+
+juce::String ZorvVeskAudioProcessor::getSlotDisplayName(int slot) const
+{
+    slot = juce::jlimit(0, numEffectSlots - 1, slot);
+    const auto typeOf = [this](int s)
+    {
+        return juce::jlimit(0, numEffectTypes - 1,
+                            static_cast<int>(parameters.state.getProperty(juce::Identifier(slotTypePropertyId(s)), s)));
+    };
+    const int type = typeOf(slot);
+
+    int count = 0;
+    int position = 0;
+    for (const auto s : slotChain.getEffectOrder())
+    {
+        if (typeOf(s) != type)
+            continue;
+        ++count;
+        if (s == slot)
+            position = count;
+    }
+
+    juce::String name(effectTypeTitle(type));
+    if (count > 1)
+        name << " " << juce::jmax(1, position);
+    return name;
+}

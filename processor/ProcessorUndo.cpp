@@ -1,0 +1,59 @@
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+constexpr float unchangedTolerance = 1.0e-7f;
+
+void setNormalisedWithGesture(juce::RangedAudioParameter& parameter, float target)
+{
+    if (std::abs(parameter.getValue() - target) <= unchangedTolerance)
+        return;
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost(target);
+    parameter.endChangeGesture();
+}
+} // namespace
+
+void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                               float plainValue)
+{
+    if (auto* parameter = tree.getParameter(parameterId))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        setNormalisedWithGesture(*parameter, range.convertTo0to1(range.snapToLegalValue(plainValue)));
+    }
+}
+
+void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                         float normalisedValue)
+{
+    if (auto* parameter = tree.getParameter(parameterId))
+        setNormalisedWithGesture(*parameter, juce::jlimit(0.0f, 1.0f, normalisedValue));
+}
+
+// The parameter tree copies changed values into its state on a timer, with the undo manager;
+// copyState() runs that flush now, so a change cannot land in a later transaction.
+void ZorvVeskAudioProcessor::flushParameterValuesToState()
+{
+    juce::ignoreUnused(parameters.copyState());
+}
+
+bool ZorvVeskAudioProcessor::performUndo()
+{
+    flushParameterValuesToState();
+    if (!undoManager.canUndo() || !undoManager.undo())
+        return false;
+    applyEffectOrderFromState();
+    refreshSlotTypesFromState();
+    return true;
+}
+
+bool ZorvVeskAudioProcessor::performRedo()
+{
+    flushParameterValuesToState();
+    if (!undoManager.canRedo() || !undoManager.redo())
+        return false;
+    applyEffectOrderFromState();
+    refreshSlotTypesFromState();
+    return true;
+}
