@@ -94,8 +94,8 @@ void MultibandPannerEffect::applyPanLaw(float& left, float& right, float amount,
                                         const PanLawTable& table) noexcept
 {
     const float x = juce::jlimit(-1.0f, 1.0f, amount);
-    if (x == 0.0f)
-        return;
+    if (!(x > 0.0f) && !(x < 0.0f))
+        return; // pan 0 changes nothing
 
     const float a = std::abs(x);
     float keep = 1.0f - a;

@@ -371,7 +371,7 @@ TEST(MultibandPannerEffect, MidHighCrossoverStaysOneHundredHertzAboveTheLowMid)
         for (int i = 0; i < 8192; ++i)
         {
             ASSERT_EQ(clamped.getSample(ch, i), explicitGap.getSample(ch, i)) << ch << " " << i;
-            differs = differs || clamped.getSample(ch, i) != wider.getSample(ch, i);
+            differs = differs || !juce::exactlyEqual(clamped.getSample(ch, i), wider.getSample(ch, i));
         }
     EXPECT_TRUE(differs);
 }
