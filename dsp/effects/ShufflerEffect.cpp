@@ -1,21 +1,151 @@
 #include "dsp/effects/ShufflerEffect.h"
 
+#include "dsp/SlotParameterReaders.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
 namespace ZorvSlotDSP
 {
+namespace
+{
+constexpr int type = 21;
+constexpr float threshold = 1.0e-4f;
+constexpr std::array<double, 4> bufferBeats{ 1.0, 2.0, 4.0, 8.0 };
+constexpr double longestSlice = 1 << 30;
+
+int roundHalfEven(float value) noexcept
+{
+    return std::isfinite(value) ? static_cast<int>(std::nearbyint(static_cast<double>(value))) : 0;
+}
+} // namespace
+
 ShufflerEffect::ShufflerEffect() = default;
 ShufflerEffect::~ShufflerEffect() = default;
+
+int ShufflerEffect::sliceLengthSamples(double tempoBpm, double rate, double beats, int slices) noexcept
+{
+    const double bpm = std::isfinite(tempoBpm) ? juce::jmax(tempoBpm, 1.0) : 120.0;
+    const double length = 60.0 / bpm * rate * beats / static_cast<double>(juce::jmax(slices, 1));
+    if (!(length >= static_cast<double>(minimumSliceSamples)))
+        return minimumSliceSamples;
+    return static_cast<int>(juce::jmin(std::floor(length), longestSlice));
+}
 
 void ShufflerEffect::prepare(double newSampleRate, int maximumBlockSize)
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = juce::jmax(newSampleRate, 1.0);
+    history.prepare(sampleRate, historyMs);
+    clearState();
 }
 
-void ShufflerEffect::reset() {}
+void ShufflerEffect::reset()
+{
+    history.restart();
+    clearState();
+}
 
-// Signal processing not built yet: audio passes through unchanged.
+void ShufflerEffect::clearState() noexcept
+{
+    sliceCounter = 0;
+    sourceOffset = 0;
+    glitch = false;
+    reversed = false;
+    active = false;
+    pitchRatio = 1.0;
+    jitterOffset = 0.0;
+    shuffleAmount = 0.0f;
+}
+
 void ShufflerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    juce::ignoreUnused(buffer, context);
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
+    const int division = juce::jlimit(0, 3, roundHalfEven(readModulatedSlotParameter(context, type, "division", 27)));
+    const int slices = juce::jlimit(2, 32, roundHalfEven(readModulatedSlotParameter(context, type, "slices", 56)));
+    const float shuffle = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "shuffle", 57));
+    const float probability = readModulatedSlotParameter(context, type, "probability", 55);
+    const float reverseChance = readModulatedSlotParameter(context, type, "reverse", 54);
+    const float jitter = readModulatedSlotParameter(context, type, "jitter", 58);
+    const float pitchRange = readModulatedSlotParameter(context, type, "pitch", 20);
+    const float gate = readModulatedSlotParameter(context, type, "gate", 25);
+
+    const int sliceLength = sliceLengthSamples(context.tempoBpm, sampleRate,
+                                               bufferBeats[static_cast<size_t>(division)], slices);
+    const auto length = static_cast<double>(sliceLength);
+    const auto longestDelay = static_cast<double>(juce::jmax(1, history.getCapacity() - 2));
+
+    auto* left = buffer.getWritePointer(0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+
+        if (sliceCounter == 0)
+        {
+            // Five draws per slice, whatever the settings.
+            glitch = probability > random.next();
+            random.next();
+            const auto top = static_cast<std::uint64_t>(static_cast<std::uint32_t>(random.state >> 16));
+            const auto slice = static_cast<int>((static_cast<std::uint64_t>(slices) * top) >> 32);
+            reversed = reverseChance > random.next();
+            pitchRatio = std::exp2((2.0 * static_cast<double>(random.next()) - 1.0) * static_cast<double>(pitchRange) / 12.0);
+            jitterOffset = (2.0 * static_cast<double>(random.next()) - 1.0) * static_cast<double>(jitter) * length * 0.08;
+
+            shuffleAmount = shuffle;
+            const bool shuffled = shuffleAmount > threshold;
+            active = glitch || shuffled || reversed || std::abs(pitchRatio - 1.0) > threshold
+                     || std::abs(jitterOffset) > threshold;
+            sourceOffset = glitch || shuffled ? sliceLength * slice : sliceLength;
+        }
+
+        float wetL = inL;
+        float wetR = inR;
+        if (active)
+        {
+            const auto n = static_cast<double>(sliceCounter);
+            const double played = reversed ? length - n * pitchRatio : n * pitchRatio;
+            // Measured from the write position at the slice's start (the line's write position
+            // has moved on by n since): a forward slice plays its source at the pitch ratio, a
+            // reversed one plays it backwards at that ratio.
+            const double delay = juce::jlimit(1.0, longestDelay,
+                                              n + length + static_cast<double>(sourceOffset) - (jitterOffset + played));
+            wetL = history.read(0, delay);
+            wetR = history.read(1, delay);
+
+            const bool pitched = std::abs(pitchRatio - 1.0) > threshold;
+            const bool jittered = std::abs(jitterOffset) > threshold;
+            if (!glitch && shuffleAmount > threshold && !reversed && !pitched && !jittered)
+            {
+                wetL = inL + (wetL - inL) * shuffleAmount;
+                wetR = inR + (wetR - inR) * shuffleAmount;
+            }
+
+            if (static_cast<float>(sliceCounter) / static_cast<float>(sliceLength) > gate)
+            {
+                wetL = 0.0f;
+                wetR = 0.0f;
+            }
+        }
+
+        history.push(inL, inR);
+
+        left[i] = inL + (wetL - inL) * mix;
+        if (right != nullptr)
+            right[i] = inR + (wetR - inR) * mix;
+
+        if (++sliceCounter >= sliceLength)
+            sliceCounter = 0;
+    }
 }
 } // namespace ZorvSlotDSP
