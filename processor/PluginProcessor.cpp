@@ -293,16 +293,6 @@ juce::AudioProcessorEditor* ZorvVeskAudioProcessor::createEditor()
     return new ZorvVeskAudioProcessorEditor(*this);
 }
 
-void ZorvVeskAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    juce::ignoreUnused(destData);
-}
-
-void ZorvVeskAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    juce::ignoreUnused(data, sizeInBytes);
-}
-
 bool ZorvVeskAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

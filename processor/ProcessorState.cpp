@@ -1,0 +1,170 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/SlotParameterIds.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace
+{
+const juce::Identifier stateType{"ZorvVeskState"};
+const juce::Identifier paramType{"PARAM"};
+const juce::Identifier midiMappingsType{"MidiCcMappings"};
+const juce::Identifier idProperty{"id"};
+const juce::Identifier valueProperty{"value"};
+const juce::Identifier effectOrderProperty{"effectOrder"};
+const juce::Identifier limiterLockProperty{"limiterRandomLocked"};
+const juce::Identifier versionProperty{"zorvStateVersion"};
+const juce::Identifier editorWidthProperty{"editorWidth"};
+const juce::Identifier editorHeightProperty{"editorHeight"};
+
+constexpr int currentStateVersion = 24;
+
+// A stored value that is not a finite float would reach the parameter and the audio, so it
+// counts as missing. The value is tested as a float because that is what the parameter holds.
+bool isUsableStoredValue(const juce::var& value)
+{
+    if (value.isVoid())
+        return true;
+    const auto asFloat = static_cast<float>(static_cast<double>(value));
+    return std::isfinite(asFloat);
+}
+} // namespace
+
+void ZorvVeskAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    writeStateToBlock(destData);
+}
+
+void ZorvVeskAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    restoreStateFromBinary(data, sizeInBytes);
+}
+
+void ZorvVeskAudioProcessor::writeStateToBlock(juce::MemoryBlock& destination)
+{
+    // copyState flushes the parameter values and copies the tree under the tree's lock.
+    auto copy = parameters.copyState();
+
+    copy.setProperty(effectOrderProperty, formatEffectOrder(slotChain.getEffectOrder()), nullptr);
+    copy.setProperty(limiterLockProperty, limiterRandomLocked.load(), nullptr);
+    copy.setProperty(versionProperty, currentStateVersion, nullptr);
+
+    for (int s = 0; s < numEffectSlots; ++s)
+        copy.setProperty(slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, slotChain.getSlotEffectType(s)),
+                         nullptr);
+
+    const auto size = getEditorSize();
+    if (size.width >= minEditorWidth && size.height >= minEditorHeight)
+    {
+        copy.setProperty(editorWidthProperty, size.width, nullptr);
+        copy.setProperty(editorHeightProperty, size.height, nullptr);
+    }
+
+    destination.reset();
+    if (auto xml = copy.createXml())
+        copyXmlToBinary(*xml, destination);
+}
+
+void ZorvVeskAudioProcessor::restoreStateFromBinary(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+        restoreStateFromXml(*xml, StateRestoreMode::fullState);
+}
+
+void ZorvVeskAudioProcessor::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
+                                                     StateRestoreMode mode) const
+{
+    // The global MIDI map, when it is on, will keep the current assignments in every mode.
+    const bool replace = mode == StateRestoreMode::fullState
+                         || (mode == StateRestoreMode::presetWithMidi && storedMappings.isValid());
+    if (!replace)
+        return;
+
+    auto existing = newState.getChildWithName(midiMappingsType);
+    if (existing.isValid())
+        newState.removeChild(existing, nullptr);
+    if (storedMappings.isValid())
+        newState.appendChild(storedMappings, nullptr);
+}
+
+void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode)
+{
+    auto incoming = juce::ValueTree::fromXml(xml);
+    if (!incoming.isValid() || !incoming.hasType(stateType))
+        return;
+
+    juce::ValueTree storedMappings;
+    if (auto child = incoming.getChildWithName(midiMappingsType); child.isValid())
+    {
+        storedMappings = child.createCopy();
+        incoming.removeChild(child, nullptr);
+    }
+
+    const auto version = static_cast<int>(incoming.getProperty(versionProperty, 0));
+    const auto order = parseEffectOrder(incoming.getProperty(effectOrderProperty, "0,1,2,3,4,5,6,7,8,9").toString());
+    const auto limiterLocked = static_cast<bool>(incoming.getProperty(limiterLockProperty, false));
+
+    if (incoming.hasProperty(editorWidthProperty) && incoming.hasProperty(editorHeightProperty))
+    {
+        // Presets leave the user's window size alone.
+        if (mode == StateRestoreMode::fullState)
+            setEditorSize(static_cast<int>(incoming.getProperty(editorWidthProperty)),
+                          static_cast<int>(incoming.getProperty(editorHeightProperty)));
+        incoming.removeProperty(editorWidthProperty, nullptr);
+        incoming.removeProperty(editorHeightProperty, nullptr);
+    }
+
+    // Older states are brought up to the current layout here once migration exists.
+    juce::ignoreUnused(version);
+
+    std::array<int, numEffectSlots> types{};
+    for (int s = 0; s < numEffectSlots; ++s)
+        types[static_cast<size_t>(s)] =
+            juce::jlimit(0, numEffectTypes - 1, static_cast<int>(incoming.getProperty(slotTypePropertyId(s), s)));
+
+    auto rebuilt = parameters.copyState();
+
+    // Every parameter the incoming state does not mention returns to its default.
+    std::unordered_map<juce::String, juce::ValueTree> childrenById;
+    childrenById.reserve(static_cast<size_t>(rebuilt.getNumChildren()));
+    for (auto child : rebuilt)
+    {
+        const auto id = child.getProperty(idProperty).toString();
+        if (auto* parameter = parameters.getParameter(id))
+            child.setProperty(valueProperty, static_cast<double>(parameter->convertFrom0to1(parameter->getDefaultValue())),
+                              nullptr);
+        childrenById.emplace(id, child);
+    }
+
+    for (const auto& child : incoming)
+    {
+        const auto found = childrenById.find(child.getProperty(idProperty).toString());
+        if (found == childrenById.end())
+            continue;
+        const auto& value = child.getProperty(valueProperty);
+        if (!isUsableStoredValue(value))
+            continue;
+        found->second.setProperty(valueProperty, value, nullptr);
+    }
+
+    rebuilt.setProperty(effectOrderProperty, formatEffectOrder(order), nullptr);
+    rebuilt.setProperty(limiterLockProperty, limiterLocked, nullptr);
+    rebuilt.setProperty(versionProperty, currentStateVersion, nullptr);
+    for (int s = 0; s < numEffectSlots; ++s)
+        rebuilt.setProperty(slotTypePropertyId(s), types[static_cast<size_t>(s)], nullptr);
+
+    mergeStoredMidiMappings(rebuilt, storedMappings, mode);
+
+    parameters.replaceState(rebuilt);
+
+    // The runtime MIDI assignment words are rebuilt from the new tree once MIDI assignments exist.
+
+    setEffectOrder(order, nullptr);
+    limiterRandomLocked.store(limiterLocked);
+    refreshSlotTypesFromState();
+    soloedSlot = -1;
+    undoManager.clearUndoHistory();
+}
