@@ -18,14 +18,6 @@
 // Raw (denormalised) value of a tree parameter by identifier; 0 when the tree has none.
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
 
-// How a restored state treats what lives beside the parameters (MIDI assignments, editor size).
-enum class StateRestoreMode
-{
-    fullState = 0,
-    preset = 1,
-    presetWithMidi = 2
-};
-
 // Host-visible edits: one begin-set-end gesture per changed parameter, none when the change is 1e-7
 // (normalised) or less; unknown identifiers are ignored.
 void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
@@ -36,6 +28,20 @@ void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tre
 // "effectOrder" text: ten distinct indices 0..9 joined with ","; anything else parses as the identity.
 EffectOrder parseEffectOrder(const juce::String& text);
 juce::String formatEffectOrder(const EffectOrder& order);
+
+// The nine internal modulation sources: LFO 1..6 (0..5) and the motion group Displace, Affect, Alter (6..8).
+struct ModSourceTimingIds
+{
+    juce::String mode;
+    juce::String rate;
+    juce::String division;
+    juce::String modifier;
+};
+bool isValidModSource(int index);
+bool isSameModSourceGroup(int a, int b);
+// Every setting of a source in a fixed order shared by its group; callers pass 0..8.
+juce::StringArray sourceParameterIds(int index);
+ModSourceTimingIds sourceTimingParameterIds(int index);
 
 class ZorvVeskAudioProcessor : public juce::AudioProcessor
 {
@@ -75,14 +81,6 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
-
-    // The state blob: the framework's binary XML form of the "ZorvVeskState" tree.
-    void writeStateToBlock(juce::MemoryBlock& destination);
-    void restoreStateFromBinary(const void* data, int sizeInBytes);
-    void restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode);
-
-    bool isLimiterRandomLocked() const noexcept { return limiterRandomLocked.load(); }
-    void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLocked.store(locked); }
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -124,6 +122,11 @@ public:
     bool setEffectOrder(const EffectOrder& order, juce::UndoManager* undo);
     void applyEffectOrderFromState();
     juce::String getSlotDisplayName(int slot) const;
+
+    // Drag-and-drop between source displays; each is one undoable action, false when refused.
+    bool swapModulationSources(int a, int b);
+    bool copyModulationSource(int from, int to);
+    bool copyModulationSourceWithinGroup(int from, int to);
 
     // Asks the audio thread to reset every slot and the limiter at the start of its next block.
     std::atomic<bool> resetAllRequested{false};
@@ -197,9 +200,6 @@ private:
     void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
 
     void setInitialStateProperties();
-    // Puts the stored "MidiCcMappings" child (invalid when the state held none) into the new tree.
-    void mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
-                                 StateRestoreMode mode) const;
     void cacheParameterPointers();
     void buildParameterIndex();
 
