@@ -18,6 +18,14 @@
 // Raw (denormalised) value of a tree parameter by identifier; 0 when the tree has none.
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
 
+// How a restored state treats what lives beside the parameters (MIDI assignments, editor size).
+enum class StateRestoreMode
+{
+    fullState = 0,
+    preset = 1,
+    presetWithMidi = 2
+};
+
 // Host-visible edits: one begin-set-end gesture per changed parameter, none when the change is 1e-7
 // (normalised) or less; unknown identifiers are ignored.
 void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
@@ -81,6 +89,14 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // The state blob: the framework's binary XML form of the "ZorvVeskState" tree.
+    void writeStateToBlock(juce::MemoryBlock& destination);
+    void restoreStateFromBinary(const void* data, int sizeInBytes);
+    void restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode);
+
+    bool isLimiterRandomLocked() const noexcept { return limiterRandomLocked.load(); }
+    void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLocked.store(locked); }
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -200,6 +216,9 @@ private:
     void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
 
     void setInitialStateProperties();
+    // Puts the stored "MidiCcMappings" child (invalid when the state held none) into the new tree.
+    void mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
+                                 StateRestoreMode mode) const;
     void cacheParameterPointers();
     void buildParameterIndex();
 
