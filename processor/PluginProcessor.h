@@ -94,6 +94,9 @@ public:
     void writeStateToBlock(juce::MemoryBlock& destination);
     void restoreStateFromBinary(const void* data, int sizeInBytes);
     void restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode);
+    // Presets are state blobs; loading one keeps the editor size. False when nothing was loaded.
+    bool loadPresetFromFile(const juce::File& file);
+    bool loadPresetFromData(const void* data, int sizeInBytes);
 
     bool isLimiterRandomLocked() const noexcept { return limiterRandomLocked.load(); }
     void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLocked.store(locked); }
@@ -219,6 +222,8 @@ private:
     // Puts the stored "MidiCcMappings" child (invalid when the state held none) into the new tree.
     void mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
                                  StateRestoreMode mode) const;
+    // The restore mode of a preset load; presets carry MIDI assignments only once the MIDI settings say so.
+    StateRestoreMode presetRestoreMode() const;
     void cacheParameterPointers();
     void buildParameterIndex();
 

@@ -168,3 +168,37 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     soloedSlot = -1;
     undoManager.clearUndoHistory();
 }
+
+StateRestoreMode ZorvVeskAudioProcessor::presetRestoreMode() const
+{
+    // The MIDI settings' "save with presets" switch will select presetWithMidi here.
+    return StateRestoreMode::preset;
+}
+
+bool ZorvVeskAudioProcessor::loadPresetFromFile(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.isEmpty())
+        return false;
+    return loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+}
+
+bool ZorvVeskAudioProcessor::loadPresetFromData(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+        return false;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid() || tree.getType() != parameters.state.getType())
+        return false;
+
+    // The window size belongs to the user, not to the preset.
+    const auto width = editorWidth.load();
+    const auto height = editorHeight.load();
+    restoreStateFromXml(*xml, presetRestoreMode());
+    editorWidth.store(width);
+    editorHeight.store(height);
+    return true;
+}

@@ -487,3 +487,76 @@ TEST(StateBlob, DamagedBlobsNeverCrashAndLeaveAUsableState)
     EXPECT_TRUE(p.isLimiterRandomLocked());
     EXPECT_NEAR(plainValue(p, "mod01Amount"), 0.5f, 1e-6f);
 }
+
+TEST(PresetLoading, LoadsAPresetButKeepsTheEditorSizeAndTheMidiAssignments)
+{
+    ZorvVeskAudioProcessor source;
+    source.setEditorSize(2000, 1200);
+    setSlotTypes(source, {7, 6, 5, 4, 3, 2, 1, 0, 23, 22});
+    setPlain(source, "mod01Amount", 0.375f);
+    source.setLimiterRandomLocked(true);
+    juce::XmlElement presetXml(*xmlOf(source));
+    presetXml.createNewChildElement("MidiCcMappings")->setAttribute("marker", "preset");
+    const auto preset = blobOfXml(presetXml);
+    ASSERT_EQ(presetXml.getIntAttribute("editorWidth"), 2000);
+
+    const auto file = juce::File::createTempFile(".zvpreset");
+    ASSERT_TRUE(file.replaceWithData(preset.getData(), preset.getSize()));
+
+    for (const bool fromFile : {false, true})
+    {
+        SCOPED_TRACE(fromFile ? "file" : "data");
+        ZorvVeskAudioProcessor p;
+        p.setEditorSize(1560, 940);
+        setPlain(p, "mod02Amount", -0.5f);
+        juce::ValueTree current("MidiCcMappings");
+        current.setProperty("marker", "current", nullptr);
+        p.getParameterTree().state.appendChild(current, nullptr);
+        p.getUndoManager().beginNewTransaction("edit");
+        setPlain(p, "mod03Amount", 0.5f);
+
+        const bool loaded = fromFile ? p.loadPresetFromFile(file)
+                                     : p.loadPresetFromData(preset.getData(), static_cast<int>(preset.getSize()));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(p.getEditorSize().width, 1560);
+        EXPECT_EQ(p.getEditorSize().height, 940);
+        EXPECT_NEAR(plainValue(p, "mod01Amount"), 0.375f, 1e-6f);
+        EXPECT_EQ(plainValue(p, "mod02Amount"), 0.0f);
+        EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 7);
+        EXPECT_EQ(p.getSlotChain().getSlotEffectType(9), 22);
+        EXPECT_TRUE(p.isLimiterRandomLocked());
+        EXPECT_EQ(p.getParameterTree().state.getChildWithName("MidiCcMappings").getProperty("marker").toString(),
+                  "current");
+        EXPECT_FALSE(p.getUndoManager().canUndo());
+    }
+    file.deleteFile();
+}
+
+TEST(PresetLoading, RefusedPresetsReturnFalseAndChangeNothing)
+{
+    ZorvVeskAudioProcessor p;
+    setSlotTypes(p, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    setPlain(p, "mod04Amount", 0.25f);
+    const auto before = blobOf(p);
+
+    juce::XmlElement midiMap("ZorvMidiMap");
+    midiMap.setAttribute("version", 1);
+    const auto foreign = blobOfXml(midiMap);
+    const juce::MemoryBlock notABlob("not a state blob at all", 23);
+    const juce::MemoryBlock notXml("VC2!\x05\x00\x00\x00hello\x00", 14);
+
+    EXPECT_FALSE(p.loadPresetFromData(nullptr, 100));
+    EXPECT_FALSE(p.loadPresetFromData(before.getData(), 0));
+    EXPECT_FALSE(p.loadPresetFromData(before.getData(), -4));
+    EXPECT_FALSE(p.loadPresetFromData(notABlob.getData(), static_cast<int>(notABlob.getSize())));
+    EXPECT_FALSE(p.loadPresetFromData(notXml.getData(), static_cast<int>(notXml.getSize())));
+    EXPECT_FALSE(p.loadPresetFromData(foreign.getData(), static_cast<int>(foreign.getSize())));
+
+    const auto empty = juce::File::createTempFile(".zvpreset");
+    ASSERT_TRUE(empty.create().wasOk());
+    EXPECT_FALSE(p.loadPresetFromFile(empty));
+    EXPECT_FALSE(p.loadPresetFromFile(empty.getSiblingFile("doesNotExist.zvpreset")));
+    empty.deleteFile();
+
+    EXPECT_EQ(blobOf(p), before);
+}
