@@ -228,4 +228,73 @@ TEST(TimeSlicerEffect, WarpChangeWaitsForTheNextPeriod)
     for (int h = static_cast<int>(std::ceil(split)) + beatPeriod / 4 + 1; h < beatPeriod; ++h)
         ASSERT_EQ(rest[periodThree + static_cast<size_t>(h)], 0.0f) << h;
 }
+TEST(TimeSlicerEffect, EngineSwitchCrossfadesOnlyOnceSomethingIsCaptured)
+{
+    constexpr double tone = 200.0;
+    const auto input = zorv::test::sineWave(tone, rate, 2 * beatPeriod);
+    const auto configure = [](Rig& rig, float engine)
+    {
+        rig.set("division", 0.0f);
+        // The defaults, which are also what the slices keep while they fade out.
+        rig.set("slices", 32.0f);
+        rig.set("gate", 0.94f);
+        rig.set("crossfade", 0.08f);
+        rig.set("stereoSpread", 0.0f);
+        rig.set("engine", engine);
+    };
+
+    // During the first (dry) period a switch is immediate: the result matches grains from the start.
+    Rig grainsAll;
+    configure(grainsAll, 1.0f);
+    const auto reference = grainsAll.run(input);
+    Rig switchedEarly;
+    configure(switchedEarly, 0.0f);
+    auto early = switchedEarly.run(std::vector<float>(input.begin(), input.begin() + 4096));
+    switchedEarly.set("engine", 1.0f);
+    const auto earlyRest = switchedEarly.run(std::vector<float>(input.begin() + 4096, input.end()));
+    early.insert(early.end(), earlyRest.begin(), earlyRest.end());
+    for (size_t n = 0; n < input.size(); ++n)
+        ASSERT_EQ(early[n], reference[n]) << n;
+
+    // After a capture the slices (the last period unshifted, 750-sample slices sounding 705
+    // samples with 72-sample fades) blend into the grains over 5 ms with a smoothstep; the one
+    // fresh grain reads 840 + 6375 / 24000 samples behind.
+    Rig switchedLate;
+    configure(switchedLate, 0.0f);
+    constexpr int switchClock = 6375;
+    switchedLate.run(std::vector<float>(input.begin(), input.begin() + beatPeriod + switchClock));
+    switchedLate.set("engine", 1.0f);
+    const auto late = switchedLate.run(std::vector<float>(input.begin() + beatPeriod + switchClock, input.end()));
+
+    const auto sine = [&](double x) { return 0.5 * std::sin(2.0 * zorv::test::pi * tone * x / rate); };
+    constexpr int fade = 240;
+    for (int k = 20; k < 2000; ++k)
+    {
+        const int h = switchClock + k;
+        const int d = h % 750;
+        const double g = juce::jmin(juce::jlimit(0.0, 1.0, d / 72.0), juce::jlimit(0.0, 1.0, (705.0 - d) / 72.0));
+        const double slices = d < 705 ? sine(h) * (3.0 - 2.0 * g) * g * g : 0.0;
+        const double grainsAt = sine(h - 840.0 - static_cast<double>(switchClock) / beatPeriod);
+        const double v = k < fade ? 1.0 - (fade - 1 - k) / static_cast<double>(fade) : 1.0;
+        const double blend = (3.0 - 2.0 * v) * v * v;
+        const double expected = slices + (grainsAt - slices) * blend;
+        ASSERT_NEAR(late[static_cast<size_t>(k)], expected, k < fade ? 2e-4 : 0.01) << k;
+    }
+}
+
+TEST(TimeSlicerEffect, MonoBufferReplaysItsOneChannel)
+{
+    Rig rig;
+    rig.set("division", 0.0f);
+    rig.set("slices", 2.0f);
+    rig.set("gate", 1.0f);
+    rig.set("crossfade", 0.0f);
+    juce::AudioBuffer<float> buffer(1, 2 * beatPeriod);
+    zorv::test::fillNoise(buffer, 9u, 0.5f);
+    juce::AudioBuffer<float> input(buffer);
+    rig.processInBlocks(buffer, 333);
+    for (int h = 400; h < beatPeriod / 2 - 400; ++h)
+        ASSERT_NEAR(buffer.getSample(0, beatPeriod + h), input.getSample(0, h), 1e-6) << h;
+}
+
 } // namespace
