@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/ModulationDestinations.h"
 #include "processor/SlotParameterIds.h"
 
 #include <cmath>
@@ -28,6 +29,72 @@ bool isUsableStoredValue(const juce::var& value)
         return true;
     const auto asFloat = static_cast<float>(static_cast<double>(value));
     return std::isfinite(asFloat);
+}
+
+juce::ValueTree findParamChild(const juce::ValueTree& state, const juce::String& id)
+{
+    for (auto child : state)
+        if (child.getProperty(idProperty).toString() == id)
+            return child;
+    return {};
+}
+
+juce::String routeId(int route, const char* suffix)
+{
+    return "mod" + juce::String(route).paddedLeft('0', 2) + suffix;
+}
+
+// Older states stored the limiter amount on another curve.
+void migrateLimiterAmount(juce::ValueTree& state)
+{
+    auto child = findParamChild(state, "limiterAmount");
+    if (!child.isValid())
+        return;
+    const auto x = juce::jlimit(0.0f, 1.0f, static_cast<float>(child.getProperty(valueProperty, 0.4)));
+    const auto converted = std::pow(std::pow(x, 1.8f) * 0.49579835f, 0.6535948f);
+    child.setProperty(valueProperty, static_cast<double>(juce::jlimit(0.0f, 1.0f, converted)), nullptr);
+}
+
+// The afterimage's separate long-division switch was folded into its division list.
+void migrateAfterimageDivision(juce::ValueTree& state)
+{
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        auto longChild = findParamChild(state, "slot" + juce::String(s + 1).paddedLeft('0', 2)
+                                                   + "_afterimage_longDivision");
+        const int longDivision =
+            longChild.isValid() ? juce::roundToInt(static_cast<float>(longChild.getProperty(valueProperty, 0))) : 0;
+        if (auto division = findParamChild(state, slotParameterId(s, 8, "division")); division.isValid())
+        {
+            const int d = juce::roundToInt(static_cast<float>(division.getProperty(valueProperty, 5)));
+            const int converted = longDivision > 0 ? 16 : d == 9 ? 11 : d == 10 ? 14 : d;
+            division.setProperty(valueProperty, converted, nullptr);
+        }
+        if (longChild.isValid())
+            state.removeChild(longChild, nullptr);
+    }
+}
+
+// The comb and resonator tune ranges widened, so older matrix amounts into them are scaled down.
+void migrateTuneModulationAmounts(juce::ValueTree& state, const std::array<int, numEffectSlots>& types)
+{
+    for (int route = 1; route <= 32; ++route)
+    {
+        const auto destination = findParamChild(state, routeId(route, "Destination"));
+        auto amount = findParamChild(state, routeId(route, "Amount"));
+        if (!destination.isValid() || !amount.isValid())
+            continue;
+        int slot = -1;
+        int number = 0;
+        const int n = juce::roundToInt(static_cast<float>(destination.getProperty(valueProperty, 0)));
+        if (!decodeSlotDestination(n, slot, number) || number != 5)
+            continue;
+        const auto type = types[static_cast<size_t>(slot)];
+        if (type != 1 && type != 5)
+            continue;
+        const auto scaled = static_cast<float>(amount.getProperty(valueProperty, 0)) * 0.908f;
+        amount.setProperty(valueProperty, static_cast<double>(scaled), nullptr);
+    }
 }
 } // namespace
 
@@ -117,13 +184,19 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
         incoming.removeProperty(editorHeightProperty, nullptr);
     }
 
-    // Older states are brought up to the current layout here once migration exists.
-    juce::ignoreUnused(version);
+    if (version <= 11)
+        migrateLimiterAmount(incoming);
+    // States older than 20 still need the old fixed layout translated; that step is not in place yet.
+    if (version <= 22)
+        migrateAfterimageDivision(incoming);
 
     std::array<int, numEffectSlots> types{};
     for (int s = 0; s < numEffectSlots; ++s)
         types[static_cast<size_t>(s)] =
             juce::jlimit(0, numEffectTypes - 1, static_cast<int>(incoming.getProperty(slotTypePropertyId(s), s)));
+
+    if (version < 24)
+        migrateTuneModulationAmounts(incoming, types);
 
     auto rebuilt = parameters.copyState();
 

@@ -560,3 +560,110 @@ TEST(PresetLoading, RefusedPresetsReturnFalseAndChangeNothing)
 
     EXPECT_EQ(blobOf(p), before);
 }
+
+namespace
+{
+// A current state rewritten as if an older version had stored it.
+juce::XmlElement olderState(int version, const std::function<void(juce::XmlElement&)>& edit)
+{
+    ZorvVeskAudioProcessor source;
+    juce::XmlElement xml(*xmlOf(source));
+    xml.setAttribute("zorvStateVersion", version);
+    edit(xml);
+    return xml;
+}
+
+void setStoredValue(juce::XmlElement& xml, const juce::String& id, double value)
+{
+    auto* child = paramChild(xml, id);
+    if (child == nullptr)
+    {
+        child = xml.createNewChildElement("PARAM");
+        child->setAttribute("id", id);
+    }
+    child->setAttribute("value", value);
+}
+} // namespace
+
+TEST(StateMigration, LimiterAmountCurveOfOldStates)
+{
+    struct Case
+    {
+        int version;
+        double stored;
+        float expected; // (x^1.8 * 0.49579835)^0.6535948 up to version 11
+    };
+    const Case cases[] = {{11, 0.4, 0.215124f}, {11, 1.0, 0.632198f}, {11, 0.0, 0.0f}, {12, 0.4, 0.4f}, {24, 1.0, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.version) + " " + juce::String(c.stored));
+        ZorvVeskAudioProcessor p;
+        p.restoreStateFromXml(olderState(c.version, [&](auto& x) { setStoredValue(x, "limiterAmount", c.stored); }),
+                              StateRestoreMode::fullState);
+        // The parameter's 0.001 grid limits how closely the converted value survives.
+        EXPECT_NEAR(plainValue(p, "limiterAmount"), c.expected, 0.0006f);
+        EXPECT_EQ(static_cast<int>(p.getParameterTree().state.getProperty("zorvStateVersion")), 24);
+    }
+}
+
+TEST(StateMigration, AfterimageDivisionFoldsTheLongDivisionSwitch)
+{
+    const auto divisionId = slotParameterId(2, 8, "division");
+    struct Case
+    {
+        int version;
+        int division;
+        int longDivision; // -1: no long-division child
+        int expected;
+    };
+    const Case cases[] = {
+        {22, 9, -1, 11}, {22, 10, -1, 14}, {22, 3, -1, 3}, {22, 3, 1, 16}, {22, 10, 0, 14}, {23, 9, -1, 9}, {23, 3, 1, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.version) + " " + juce::String(c.division) + " " + juce::String(c.longDivision));
+        ZorvVeskAudioProcessor p;
+        p.restoreStateFromXml(olderState(c.version,
+                                         [&](auto& x) {
+                                             setStoredValue(x, divisionId, c.division);
+                                             if (c.longDivision >= 0)
+                                                 setStoredValue(x, "slot03_afterimage_longDivision", c.longDivision);
+                                         }),
+                              StateRestoreMode::fullState);
+        EXPECT_EQ(juce::roundToInt(plainValue(p, divisionId)), c.expected);
+    }
+}
+
+TEST(StateMigration, TuneModulationAmountsIntoCombAndResonatorSlotsAreScaled)
+{
+    // Slot 4 (index 3) at generic number 5, the tune of the comb and the resonator.
+    const int tuneOfSlot4 = 54 + 65 * 3 + 5;
+    const int cutoffOfSlot4 = 54 + 65 * 3 + 2;
+    struct Case
+    {
+        int version;
+        int slotType;
+        int destination;
+        float expected;
+    };
+    const Case cases[] = {
+        {23, 5, tuneOfSlot4, 0.454f},  {23, 1, tuneOfSlot4, 0.454f},  {20, 5, tuneOfSlot4, 0.454f},
+        {23, 2, tuneOfSlot4, 0.5f},    {23, 5, cutoffOfSlot4, 0.5f}, {24, 5, tuneOfSlot4, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.version) + " type " + juce::String(c.slotType) + " dest "
+                     + juce::String(c.destination));
+        ZorvVeskAudioProcessor p;
+        p.restoreStateFromXml(olderState(c.version,
+                                         [&](auto& x) {
+                                             x.setAttribute("slot04Type", c.slotType);
+                                             setStoredValue(x, "mod07Destination", c.destination);
+                                             setStoredValue(x, "mod07Amount", 0.5);
+                                         }),
+                              StateRestoreMode::fullState);
+        EXPECT_NEAR(plainValue(p, "mod07Amount"), c.expected, 1e-6f);
+        EXPECT_EQ(juce::roundToInt(plainValue(p, "mod07Destination")), c.destination);
+        EXPECT_EQ(p.getSlotChain().getSlotEffectType(3), c.slotType);
+    }
+}
