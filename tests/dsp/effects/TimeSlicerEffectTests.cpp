@@ -297,4 +297,36 @@ TEST(TimeSlicerEffect, MonoBufferReplaysItsOneChannel)
         ASSERT_NEAR(buffer.getSample(0, beatPeriod + h), input.getSample(0, h), 1e-6) << h;
 }
 
+TEST(TimeSlicerEffect, CertainGlitchesReplaySlicesFromDrawnPositions)
+{
+    Rig rig;
+    rig.set("division", 0.0f);
+    rig.set("slices", 4.0f);
+    rig.set("gate", 1.0f);
+    rig.set("crossfade", 0.0f);
+    rig.set("probability", 1.0f);
+    juce::AudioBuffer<float> buffer(2, 2 * beatPeriod);
+    zorv::test::fillNoise(buffer, 21u, 0.5f);
+    juce::AudioBuffer<float> input(buffer);
+    rig.processInBlocks(buffer, 512);
+
+    // Each new slice draws the glitch roll, the source (top 32 of the 48 bits) and the jitter.
+    ZorvSlotDSP::Lcg48 generator(ZorvSlotDSP::fourCharSeed('T', 'I', 'M', 'E'));
+    constexpr int slice = beatPeriod / 4;
+    bool anyMoved = false;
+    for (int f = 0; f < 4; ++f)
+    {
+        generator.next();
+        generator.next();
+        const int source = static_cast<int>(4.0 * static_cast<double>(static_cast<std::uint32_t>(generator.state >> 16)) / 4294967296.0);
+        generator.next();
+        anyMoved = anyMoved || source != f;
+        for (int d = 400; d < slice - 400; ++d)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_NEAR(buffer.getSample(ch, beatPeriod + f * slice + d), input.getSample(ch, source * slice + d), 1e-6)
+                    << "slice " << f << " from " << source << " at " << d;
+    }
+    EXPECT_TRUE(anyMoved);
+}
+
 } // namespace
