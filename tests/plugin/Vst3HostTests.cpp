@@ -252,3 +252,66 @@ TEST(Vst3Bundle, ExposesEveryParameterInOrderUnderItsIdentifierNumber)
             EXPECT_EQ(p->getText(p->getDefaultValue(), 100), c.defaultText) << c.id;
     }
 }
+
+// A state saved from one instance with changed parameters restores into a new instance, changes
+// its audio the same way, and saves again byte for byte the same.
+TEST(Vst3Bundle, StateRoundTripsThroughTheModule)
+{
+    auto find = [](juce::AudioPluginInstance& p, const char* id) -> juce::AudioProcessorParameter* {
+        for (auto* param : p.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(param))
+                if (hosted->getParameterID() == vst3Number(id))
+                    return param;
+        return nullptr;
+    };
+    auto first = loadPlugin();
+    auto second = loadPlugin();
+    auto fresh = loadPlugin();
+    ASSERT_TRUE(first.instance != nullptr && second.instance != nullptr && fresh.instance != nullptr);
+
+    const std::pair<const char*, float> changes[] = {
+        {"slot01_aperture_mix", 1.0f}, {"slot01_aperture_cutoff", 0.2f}, {"outputDb", 0.3f}, {"mod03Amount", 0.9f}};
+    for (const auto& [id, value] : changes)
+    {
+        auto* p = find(*first.instance, id);
+        ASSERT_NE(p, nullptr) << id;
+        p->setValueNotifyingHost(value);
+    }
+
+    juce::MemoryBlock saved;
+    first.instance->getStateInformation(saved);
+    ASSERT_GT(saved.getSize(), 1000u);
+    second.instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    for (const auto& [id, value] : changes)
+        EXPECT_NEAR(find(*second.instance, id)->getValue(), value, 1.0e-3) << id;
+
+    juce::MemoryBlock again;
+    second.instance->getStateInformation(again);
+    EXPECT_TRUE(again == saved);
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (auto* p : {first.instance.get(), second.instance.get(), fresh.instance.get()})
+    {
+        ASSERT_TRUE(p->setBusesLayout(layout(Set::stereo(), Set::stereo())));
+        p->prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::Random random(99);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 4; ++k)
+            p->processBlock(buffer, midi);
+        outputs.push_back(buffer);
+        p->releaseResources();
+    }
+    float differenceToFresh = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_FLOAT_EQ(outputs[1].getSample(ch, i), outputs[0].getSample(ch, i)) << ch << ":" << i;
+            differenceToFresh = std::max(differenceToFresh,
+                                         std::abs(outputs[1].getSample(ch, i) - outputs[2].getSample(ch, i)));
+        }
+    EXPECT_GT(differenceToFresh, 0.01f);
+}
