@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,18 @@ constexpr std::uint64_t fourCharSeed(char a, char b, char c, char d) noexcept
            | (static_cast<std::uint64_t>(static_cast<unsigned char>(b)) << 16)
            | (static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << 8)
            | static_cast<std::uint64_t>(static_cast<unsigned char>(d));
+}
+
+// Feedback state never carries denormals, and a non-finite value cannot poison it for good.
+inline float flushTinyState(float value) noexcept
+{
+    return (std::abs(value) < 1.0e-15f || !std::isfinite(value)) ? 0.0f : value;
+}
+
+// Phase in cycles, folded into [0, 1).
+inline double wrapCycle(double value) noexcept
+{
+    return value - std::floor(value);
 }
 
 // Silence means bitwise zero: -0.0 and denormals count as sound.

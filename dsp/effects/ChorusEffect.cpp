@@ -1,5 +1,6 @@
 #include "dsp/effects/ChorusEffect.h"
 
+#include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
@@ -14,18 +15,6 @@ constexpr float maximumDelayMs = 110.0f;
 // stays inside the 110 ms line.
 constexpr double longestDelaySeconds = 0.105;
 constexpr double oddVoiceStretch = 1.015;
-constexpr float tinyState = 1.0e-15f;
-
-// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
-inline float flushTiny(float value) noexcept
-{
-    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
-}
-
-inline double wrapPhase(double value) noexcept
-{
-    return value - std::floor(value);
-}
 } // namespace
 
 ChorusEffect::ChorusEffect() = default;
@@ -92,7 +81,7 @@ void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         float rightSum = 0.0f;
         for (int j = 0; j < voices; ++j)
         {
-            const auto voicePhase = static_cast<float>(wrapPhase(voicePhaseOffset[j] + phase));
+            const auto voicePhase = static_cast<float>(wrapCycle(voicePhaseOffset[j] + phase));
             const float sweep = std::sin(juce::MathConstants<float>::twoPi * voicePhase) * 0.5f + 0.5f;
             double dA = (static_cast<double>(sweep) * voiceDepthMs[j] + delayMs) * msToSamples;
             dA = dA < 1.0 ? 1.0 : juce::jmin(dA, longestDelay);
@@ -108,7 +97,7 @@ void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         const float wR = rightSum / voiceDivisor;
 
         if (hasCapacity)
-            delayLine.push(flushTiny(xL + wL * feedback), flushTiny(xR + wR * feedback));
+            delayLine.push(flushTinyState(xL + wL * feedback), flushTinyState(xR + wR * feedback));
 
         const float mid = (wL + wR) * 0.5f;
         const float side = (wL - wR) * 0.5f * width;
@@ -117,7 +106,7 @@ void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         if (right != nullptr)
             right[i] = xR + (mid - side - xR) * mix;
 
-        phase = wrapPhase(phase + phaseIncrement);
+        phase = wrapCycle(phase + phaseIncrement);
     }
 }
 } // namespace ZorvSlotDSP

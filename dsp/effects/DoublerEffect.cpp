@@ -1,5 +1,6 @@
 #include "dsp/effects/DoublerEffect.h"
 
+#include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
@@ -12,18 +13,6 @@ constexpr int doublerType = 12;
 constexpr float maximumDelayMs = 80.0f;
 // The right channel drifts this far (in cycles) from the left.
 constexpr double rightDriftOffset = 0.47;
-constexpr float tinyState = 1.0e-15f;
-
-// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
-inline float flushTiny(float value) noexcept
-{
-    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
-}
-
-inline double wrapPhase(double value) noexcept
-{
-    return value - std::floor(value);
-}
 } // namespace
 
 DoublerEffect::DoublerEffect() = default;
@@ -69,7 +58,7 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
 
     auto delayAt = [&](double driftPhase)
     {
-        const float drift = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapPhase(driftPhase)));
+        const float drift = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(driftPhase)));
         return juce::jmax(0.0, (static_cast<double>(drift * swingMs) + delayMs) * msToSamples);
     };
 
@@ -82,7 +71,7 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
         const float tR = delayLine.read(1, delayAt(phase + rightDriftOffset));
 
         if (hasCapacity)
-            delayLine.push(flushTiny(tL * feedback + xL), flushTiny(tR * feedback + xR));
+            delayLine.push(flushTinyState(tL * feedback + xL), flushTinyState(tR * feedback + xR));
 
         const float mid = (tL + tR) * 0.5f;
         const float side = (tL - tR) * 0.5f * width;
@@ -91,7 +80,7 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
         if (right != nullptr)
             right[i] = xR + (mid - side - xR) * mix;
 
-        phase = wrapPhase(phase + phaseIncrement);
+        phase = wrapCycle(phase + phaseIncrement);
     }
 }
 } // namespace ZorvSlotDSP

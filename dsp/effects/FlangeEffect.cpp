@@ -1,5 +1,6 @@
 #include "dsp/effects/FlangeEffect.h"
 
+#include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
@@ -10,18 +11,6 @@ namespace
 {
 constexpr int flangeType = 10;
 constexpr float maximumDelayMs = 30.0f;
-constexpr float tinyState = 1.0e-15f;
-
-// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
-inline float flushTiny(float value) noexcept
-{
-    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
-}
-
-inline double wrapPhase(double value) noexcept
-{
-    return value - std::floor(value);
-}
 } // namespace
 
 FlangeEffect::FlangeEffect() = default;
@@ -84,7 +73,7 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
 
     auto delayAt = [&](double sweepPhase)
     {
-        const float sweep = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapPhase(sweepPhase)));
+        const float sweep = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(sweepPhase)));
         const double ms = (static_cast<double>(sweep) * 0.5 + 0.5) * depthMs + baseDelayMs;
         return juce::jmax(0.0, ms * msToSamples);
     };
@@ -95,9 +84,9 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         const float xR = right != nullptr ? right[i] : xL;
 
         const float vL = delayLine.read(0, delayAt(phase));
-        toneMemory[0] = flushTiny(t * toneMemory[0] + (1.0f - t) * vL);
+        toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
         const float vR = delayLine.read(1, delayAt(phase + rightPhaseOffset));
-        toneMemory[1] = flushTiny(t * toneMemory[1] + (1.0f - t) * vR);
+        toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
 
         if (hasCapacity)
             delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
@@ -106,7 +95,7 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         if (right != nullptr)
             right[i] = xR + (toneMemory[1] - xR) * mix;
 
-        phase = wrapPhase(phase + phaseIncrement);
+        phase = wrapCycle(phase + phaseIncrement);
     }
 }
 } // namespace ZorvSlotDSP

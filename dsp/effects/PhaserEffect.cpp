@@ -11,18 +11,6 @@ namespace
 {
 constexpr int phaserType = 11;
 constexpr double sweepFloorHz = 30.0;
-constexpr float tinyState = 1.0e-15f;
-
-// Feedback state never carries denormals, and a non-finite input cannot poison it for good.
-inline float flushTiny(float value) noexcept
-{
-    return (std::abs(value) < tinyState || ! std::isfinite(value)) ? 0.0f : value;
-}
-
-inline double wrapPhase(double value) noexcept
-{
-    return value - std::floor(value);
-}
 } // namespace
 
 PhaserEffect::PhaserEffect() = default;
@@ -37,7 +25,7 @@ double PhaserEffect::sweepCeilingHz(double rate) noexcept
 float PhaserEffect::allPassCoefficient(double sweepPhase, float centreHz, float depth, double rate) noexcept
 {
     const double safeRate = juce::jmax(rate, 1.0);
-    const float sweep = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapPhase(sweepPhase)));
+    const float sweep = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(sweepPhase)));
     const double hz = static_cast<double>(centreHz) * std::exp2(static_cast<double>(sweep) * depth * 3.0);
     const double clamped = juce::jlimit(sweepFloorHz, sweepCeilingHz(safeRate), hz);
     const double g = std::tan(juce::MathConstants<double>::pi * clamped / safeRate);
@@ -114,16 +102,16 @@ void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
             for (int s = 0; s < stages; ++s)
             {
                 const float y = state[s] - u * a;
-                state[s] = flushTiny(y * a + u);
+                state[s] = flushTinyState(y * a + u);
                 u = y;
             }
 
-            u = flushTiny(u);
+            u = flushTinyState(u);
             feedbackMemory[channel] = u;
             samples[i] = x + (u - x) * mix;
         }
 
-        phase = wrapPhase(phase + phaseIncrement);
+        phase = wrapCycle(phase + phaseIncrement);
     }
 }
 } // namespace ZorvSlotDSP
