@@ -21,8 +21,10 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener
 public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        // A unique name: test processes run in parallel, and two that picked the same free
+        // name would share (and one would delete) the other's home.
         home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("zorv-test-home", "", false);
+                   .getChildFile("zorv-test-home-" + juce::Uuid().toString());
         home.createDirectory();
         setEnv("HOME", home.getFullPathName());
         setEnv("USERPROFILE", home.getFullPathName());
