@@ -149,7 +149,8 @@ void ZorvVeskAudioProcessor::applyInputLevelAndTransient(const juce::AudioBuffer
     inputLevelFollower = juce::jmax(inputLevelFollower * 0.94f, peak);
     modulationEngine.setInputEnvelope(juce::jlimit(0.0f, 1.0f, inputLevelFollower));
 
-    static const float onsetLevel = std::pow(10.0f, -1.2f);
+    // -24 dB; a constant, so the audio thread never runs a static's guarded first-use initialisation.
+    constexpr float onsetLevel = 0.0630957344f; // 10^-1.2
     const float previous = transientEnvelope;
     transientEnvelope = juce::jmax(previous * 0.91f, peak);
     if (transientHoldSamples > 0)
