@@ -6,6 +6,8 @@
 #include "dsp/ModulationEngine.h"
 #include "dsp/SlotChain.h"
 #include "processor/ModulationHistoryRing.h"
+#include "processor/RandomDraws.h"
+#include "processor/RandomisationProfile.h"
 
 #include "services/UpdateService.h"
 
@@ -101,6 +103,22 @@ public:
     bool isLimiterRandomLocked() const noexcept { return limiterRandomLocked.load(); }
     void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLocked.store(locked); }
 
+    // Random locks: a lock parameter at 0.5 or above locks; a missing one does not. Indices are clamped.
+    bool isSlotRandomLocked(int slot) const;
+    bool isMatrixPageLocked(int page) const;
+    // By modulator index 0..10 (LFO 1..6, Displace, Affect, Alter, Step Sequencer 1 and 2).
+    bool isModulationSourceLocked(int index) const;
+    // A route's own lock, or the lock of its page (routes 0..15 and 16..31).
+    bool isMatrixRouteLocked(int route) const;
+
+    // Every randomisation action draws from this generator; tests seed it.
+    juce::Random& getRandomGenerator() noexcept { return randomGenerator; }
+    RandomisationProfile& getRandomisationProfile() noexcept { return randomisationProfile; }
+    const RandomisationProfile& getRandomisationProfile() const noexcept { return randomisationProfile; }
+
+    // Per route, the destination a band link switched it off for; 0 when none.
+    std::array<int, 32> suspendedVeskRoutes{};
+
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     EditorSize getEditorSize() const;
@@ -192,6 +210,11 @@ private:
 
     int soloedSlot = -1;
     int selectedSlot = 0;
+
+    juce::Random randomGenerator;
+    RandomisationProfile randomisationProfile;
+    // Reads a toggle of the tree (0 when missing) as a lock.
+    bool isLockParameterOn(const juce::String& parameterId) const;
 
     // Randomisation profile, cached parameter pointers, parameter index, MIDI assignments,
     // the modulation history ring and the MIDI settings join below, in that order.

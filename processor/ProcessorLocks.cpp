@@ -1,0 +1,40 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/SlotParameterIds.h"
+
+namespace
+{
+constexpr const char* modulatorLockIds[] = {"lfo1Lock",     "lfo2Lock",   "lfo3Lock",  "lfo4Lock",
+                                            "lfo5Lock",     "lfo6Lock",   "displaceLock", "affectLock",
+                                            "alterLock",    "stepSeq1Lock", "stepSeq2Lock"};
+constexpr int routesPerPage = 16;
+} // namespace
+
+bool ZorvVeskAudioProcessor::isLockParameterOn(const juce::String& parameterId) const
+{
+    const auto* value = parameters.getRawParameterValue(parameterId);
+    return value != nullptr && value->load() >= 0.5f;
+}
+
+bool ZorvVeskAudioProcessor::isSlotRandomLocked(int slot) const
+{
+    return isLockParameterOn(slotLockParameterId(juce::jlimit(0, 9, slot)));
+}
+
+bool ZorvVeskAudioProcessor::isMatrixPageLocked(int page) const
+{
+    return isLockParameterOn(juce::jlimit(0, 1, page) == 0 ? "matrixPage1Lock" : "matrixPage2Lock");
+}
+
+bool ZorvVeskAudioProcessor::isModulationSourceLocked(int index) const
+{
+    return isLockParameterOn(modulatorLockIds[juce::jlimit(0, 10, index)]);
+}
+
+bool ZorvVeskAudioProcessor::isMatrixRouteLocked(int route) const
+{
+    const int r = juce::jlimit(0, 31, route);
+    if (isMatrixPageLocked(r / routesPerPage))
+        return true;
+    return isLockParameterOn("mod" + juce::String(r + 1).paddedLeft('0', 2) + "Lock");
+}
