@@ -18,6 +18,7 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
       parameters(*this, &undoManager, juce::Identifier("ZorvVeskState"), createParameterLayout())
 {
     setInitialStateProperties();
+    loadRandomisationSettings();
 
     {
         std::array<std::atomic<float>*, numEffectSlots> bypassValues{};

@@ -8,6 +8,7 @@
 #include "processor/ModulationHistoryRing.h"
 #include "processor/RandomDraws.h"
 #include "processor/RandomisationProfile.h"
+#include "processor/RandomisationSettings.h"
 
 #include "services/UpdateService.h"
 
@@ -102,6 +103,38 @@ public:
 
     bool isLimiterRandomLocked() const noexcept { return limiterRandomLocked.load(); }
     void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLocked.store(locked); }
+
+    // ---- Randomisation profile files, whole-processor randomisation, slot actions ----
+    void applyRandomisationPreset(int preset);
+    // False, and the profile unchanged, unless the file holds a "ZorvVeskRandomisationProfile" tree.
+    bool loadRandomisationProfileFile(const juce::File& file);
+    void loadRandomisationSettings();
+    // Writes the profile to randomisation-settings.xml now; false when the write failed.
+    bool saveRandomisationSettings() const;
+    // The same, a short while later, so a burst of changes writes once.
+    void requestRandomisationSettingsSave();
+    void writePendingRandomisationSettings();
+    bool isRandomisationSettingsSavePending() const noexcept;
+
+    // Each is one undo step.
+    void randomiseAll();
+    void structuralRandomiseAll();
+    void randomiseEffectOrderAction();
+    // Passes that run inside the caller's transaction.
+    void randomiseEffectOrder();
+    void applyEffectPresence();
+
+    void soloSlot(int slot);
+    void initSlot(int slot);
+    void initAll();
+    void toggleInputBypass();
+    void toggleOutputBypass();
+    bool isInputBypassed() const;
+    bool isOutputBypassed() const;
+    // Not undoable; mirrored in the state property "limiterRandomLocked".
+    void toggleLimiterRandomLock();
+    int getSoloedSlot() const noexcept { return soloedSlot; }
+    // ---- end of randomisation and slot actions ----
 
     // Random locks: a lock parameter at 0.5 or above locks; a missing one does not. Indices are clamped.
     bool isSlotRandomLocked(int slot) const;
@@ -213,6 +246,13 @@ private:
 
     juce::Random randomGenerator;
     RandomisationProfile randomisationProfile;
+    // After the profile, so a save still pending at destruction reads a live profile.
+    DeferredSave randomisationSettingsSave{[this] { saveRandomisationSettings(); }, 500};
+    // Bypass states captured when a solo begins.
+    std::array<bool, 10> soloSavedBypass{};
+    // Opens a named transaction with pending parameter values flushed into the previous one.
+    void beginNamedTransaction(const juce::String& name);
+    void toggleBypassParameter(const char* parameterId, const juce::String& transactionName);
     // Reads a toggle of the tree (0 when missing) as a lock.
     bool isLockParameterOn(const juce::String& parameterId) const;
 

@@ -1,6 +1,9 @@
 #include "processor/RandomisationProfile.h"
 
+#include "processor/ParameterLayout.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -22,10 +25,66 @@ constexpr int multibandPannerType = 23;
 constexpr float corrodeOrderBias = -0.25f;
 constexpr float defaultDeepLeft = 0.12f;
 
+constexpr int timeSlicerType = 22;
+// Profiles before this version held no tuned entries for the two newest effect types.
+constexpr int firstVersionWithNewestTypes = 6;
+
 template <size_t N>
 void fill(std::array<float, N>& values, float v)
 {
     values.fill(v);
+}
+
+// The arrays and single values of the file form, in their written order; one list serves the
+// writer and the reader.
+template <typename Profile, typename ArrayVisitor, typename ValueVisitor>
+void visitProfileValues(Profile& p, ArrayVisitor&& array, ValueVisitor&& value)
+{
+    array("orderBias", p.orderBias, -1.0f);
+    array("allAmount", p.allAmount, 0.0f);
+    array("allPresence", p.allPresence, 0.0f);
+    array("deepLeft", p.deepLeft, 0.0f);
+    array("deepRight", p.deepRight, 0.0f);
+    array("shuffleLeft", p.shuffleLeft, 0.0f);
+    array("shuffleRight", p.shuffleRight, 0.0f);
+    array("modsLeft", p.modsLeft, 0.0f);
+    array("modsRight", p.modsRight, 0.0f);
+    array("headerRandom", p.headerRandom, 0.0f);
+    value("matrixScrambleLeft", p.matrixScrambleLeft);
+    value("matrixScrambleRight", p.matrixScrambleRight);
+    value("matrixRandomLeft", p.matrixRandomLeft);
+    value("matrixRandomRight", p.matrixRandomRight);
+}
+
+// A property counts only when it holds a finite number; text that is not one counts as missing.
+bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, double& result)
+{
+    const auto* property = tree.getPropertyPointer(name);
+    if (property == nullptr)
+        return false;
+    if (property->isString())
+    {
+        const auto text = property->toString().trim();
+        if (text.isEmpty() || !text.containsOnly("0123456789+-.eE") || !text.containsAnyOf("0123456789"))
+            return false;
+        result = text.getDoubleValue();
+    }
+    else if (property->isDouble() || property->isInt() || property->isInt64() || property->isBool())
+    {
+        result = static_cast<double>(*property);
+    }
+    else
+    {
+        return false;
+    }
+    return std::isfinite(result);
+}
+
+void readClamped(const juce::ValueTree& tree, const juce::Identifier& name, float& value, float lowest, float highest)
+{
+    double number = 0.0;
+    if (readNumber(tree, name, number))
+        value = static_cast<float>(juce::jlimit(static_cast<double>(lowest), static_cast<double>(highest), number));
 }
 
 void fillNonModulation(RandomisationProfile& p, float v)
@@ -49,9 +108,85 @@ float defaultAllPresence(int type)
     return type >= 0 && type < numProfileEffectTypes ? typeDefaults[type].allPresence : 0.0f;
 }
 
+void writeFloatArrayProperty(juce::ValueTree& tree, const char* prefix, const float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        tree.setProperty(juce::String(prefix) + juce::String(i), static_cast<double>(values[i]), nullptr);
+}
+
+void readFloatArrayProperty(const juce::ValueTree& tree, const char* prefix, float* values, int count, float lowest,
+                            float highest)
+{
+    for (int i = 0; i < count; ++i)
+        readClamped(tree, juce::String(prefix) + juce::String(i), values[i], lowest, highest);
+}
+
+void readClampedFloatProperty(const juce::ValueTree& tree, const char* name, float& value)
+{
+    readClamped(tree, name, value, 0.0f, 1.0f);
+}
+
+void fillProfileArray(std::array<float, numProfileEffectTypes>& values, float v)
+{
+    values.fill(v);
+}
+
+const juce::StringArray& modulationSourceNames()
+{
+    static const juce::StringArray names = [] {
+        juce::StringArray list;
+        for (int i = modulatorLfo1; i < modulatorStepSequencer1; ++i)
+            list.add(modSourceName(i));
+        list.add("Step Sequencer 1");
+        list.add("Step Sequencer 2");
+        return list;
+    }();
+    return names;
+}
+
+juce::ValueTree RandomisationProfile::toValueTree() const
+{
+    juce::ValueTree tree(randomisationProfileTreeType);
+    tree.setProperty("version", randomisationProfileVersion, nullptr);
+    visitProfileValues(
+        *this,
+        [&tree](const char* name, const auto& values, float) {
+            writeFloatArrayProperty(tree, name, values.data(), static_cast<int>(values.size()));
+        },
+        [&tree](const char* name, float value) { tree.setProperty(name, static_cast<double>(value), nullptr); });
+    return tree;
+}
+
+void RandomisationProfile::fromValueTree(const juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return;
+    const int version = static_cast<int>(tree.getProperty("version", 0));
+    setDefaults();
+    visitProfileValues(
+        *this,
+        [&tree](const char* name, auto& values, float lowest) {
+            readFloatArrayProperty(tree, name, values.data(), static_cast<int>(values.size()), lowest, 1.0f);
+        },
+        [&tree](const char* name, float& value) { readClampedFloatProperty(tree, name, value); });
+
+    if (version < firstVersionWithNewestTypes)
+    {
+        const RandomisationProfile defaults;
+        for (const int type : {timeSlicerType, multibandPannerType})
+        {
+            const auto t = static_cast<size_t>(type);
+            allAmount[t] = defaults.allAmount[t];
+            allPresence[t] = defaults.allPresence[t];
+            deepLeft[t] = defaults.deepLeft[t];
+            deepRight[t] = defaults.deepRight[t];
+        }
+    }
+}
+
 void RandomisationProfile::setDefaults()
 {
-    fill(orderBias, 0.0f);
+    fillProfileArray(orderBias, 0.0f);
     orderBias[corrodeType] = corrodeOrderBias;
     for (int t = 0; t < numProfileEffectTypes; ++t)
     {

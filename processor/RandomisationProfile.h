@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <array>
 
 // Weights, probabilities and amounts that every randomisation action reads. Values are stored as
@@ -42,7 +44,39 @@ struct RandomisationProfile
     void setDefaults();
     // Every amount to `amount` (clamped to 0..1), the Multiband Panner's entries to 0; orderBias kept.
     void setAllAmounts(float amount);
+
+    // The file form: tree "ZorvVeskRandomisationProfile", version 6, one property per value.
+    juce::ValueTree toValueTree() const;
+    // Defaults first, then every value the tree holds, clamped; an invalid tree changes nothing.
+    // The tree's type is not checked here (callers that care do).
+    void fromValueTree(const juce::ValueTree& tree);
 };
+
+inline constexpr const char* randomisationProfileTreeType = "ZorvVeskRandomisationProfile";
+inline constexpr int randomisationProfileVersion = 6;
+
+// The settings page's built-in profiles (applyRandomisationPreset); other numbers do nothing.
+enum RandomisationPreset
+{
+    randomisationPresetFactory = 1,
+    randomisationPresetMicroAdjust = 2,
+    randomisationPresetLight = 3,
+    randomisationPresetMedium = 4,
+    randomisationPresetStrong = 5,
+    randomisationPresetFull = 6
+};
+
+// Properties named prefix + index ("allAmount0" ...). The reader stores a present, finite number
+// clamped to lowest..highest and leaves the element alone when the property is missing.
+void writeFloatArrayProperty(juce::ValueTree& tree, const char* prefix, const float* values, int count);
+void readFloatArrayProperty(const juce::ValueTree& tree, const char* prefix, float* values, int count, float lowest,
+                            float highest);
+// One property, clamped to 0..1.
+void readClampedFloatProperty(const juce::ValueTree& tree, const char* name, float& value);
+void fillProfileArray(std::array<float, numProfileEffectTypes>& values, float v);
+
+// "LFO 1" .. "Step Sequencer 2" in ModulatorIndex order.
+const juce::StringArray& modulationSourceNames();
 
 // Default allAmount / allPresence of an effect type (0 outside 0..23).
 float defaultAllAmount(int type);

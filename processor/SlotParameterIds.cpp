@@ -10,34 +10,35 @@ struct EffectTypeInfo
 {
     const char* id;
     const char* title;
-    const char* sections; // "|"-separated
+    const char* sections;    // "|"-separated
+    const char* displayName; // title case, for lists that name the type in full
 };
 
 constexpr std::array<EffectTypeInfo, numEffectTypes> effectTypes = {{
-    {"aperture", "APERTURE FILTER", "CORE"},
-    {"comb", "COMB", "CORE"},
-    {"vowel", "VOWEL", "CORE"},
-    {"corrode", "CORRODE", "CORE"},
-    {"ring", "RING", "CORE"},
-    {"resonator", "RESONATOR", "CORE"},
-    {"shift", "SHIFT", "CORE"},
-    {"ratchet", "RATCHET", "CORE|PROGRESSION"},
-    {"afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE"},
-    {"nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE"},
-    {"flange", "FLANGE", "CORE"},
-    {"phaser", "PHASER", "CORE"},
-    {"doubler", "DOUBLER", "CORE"},
-    {"hyperprism", "HYPERPRISM CHORUS", "CORE"},
-    {"pitch", "PITCH SHIFTER", "CORE"},
-    {"wavefolder", "WAVEFOLDER", "CORE"},
-    {"granular", "GRANULAR DELAY", "CORE|GRAINS"},
-    {"doppler", "SPECTRAL DOPPLER", "CORE"},
-    {"trancegate", "TRANCE GATE", "CORE|PATTERN"},
-    {"barberpole", "BARBERPOLE PHASER", "CORE"},
-    {"repeater", "BEAT REPEATER", "CORE"},
-    {"shuffler", "BUFFER SHUFFLER", "CORE"},
-    {"timeslicer", "TIME SLICER", "CORE"},
-    {"panner", "MULTIBAND PANNER", "CORE"},
+    {"aperture", "APERTURE FILTER", "CORE", "Aperture Filter"},
+    {"comb", "COMB", "CORE", "Comb"},
+    {"vowel", "VOWEL", "CORE", "Vowel"},
+    {"corrode", "CORRODE", "CORE", "Corrode"},
+    {"ring", "RING", "CORE", "Ring Mod"},
+    {"resonator", "RESONATOR", "CORE", "Resonator"},
+    {"shift", "SHIFT", "CORE", "Frequency Shifter"},
+    {"ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet"},
+    {"afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE", "Afterimage Delay"},
+    {"nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE", "Nullspace Reverb"},
+    {"flange", "FLANGE", "CORE", "Flange"},
+    {"phaser", "PHASER", "CORE", "Phaser"},
+    {"doubler", "DOUBLER", "CORE", "Doubler"},
+    {"hyperprism", "HYPERPRISM CHORUS", "CORE", "Hyperprism Chorus"},
+    {"pitch", "PITCH SHIFTER", "CORE", "Pitch Shifter"},
+    {"wavefolder", "WAVEFOLDER", "CORE", "Wavefolder"},
+    {"granular", "GRANULAR DELAY", "CORE|GRAINS", "Granular Delay"},
+    {"doppler", "SPECTRAL DOPPLER", "CORE", "Spectral Doppler"},
+    {"trancegate", "TRANCE GATE", "CORE|PATTERN", "Trance Gate"},
+    {"barberpole", "BARBERPOLE PHASER", "CORE", "Barberpole Phaser"},
+    {"repeater", "BEAT REPEATER", "CORE", "Beat Repeater"},
+    {"shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler"},
+    {"timeslicer", "TIME SLICER", "CORE", "Time Slicer"},
+    {"panner", "MULTIBAND PANNER", "CORE", "Multiband Panner"},
 }};
 
 constexpr int afterimageType = 8;
@@ -165,6 +166,17 @@ const char* effectTypeId(int type)
 const char* effectTypeTitle(int type)
 {
     return effectTypes[static_cast<size_t>(clampType(type))].title;
+}
+
+const juce::StringArray& effectTypeDisplayNames()
+{
+    static const juce::StringArray names = [] {
+        juce::StringArray list;
+        for (const auto& info : effectTypes)
+            list.add(info.displayName);
+        return list;
+    }();
+    return names;
 }
 
 const juce::StringArray& effectSectionNames(int type)

@@ -19,6 +19,8 @@ juce::String slotTypePropertyId(int slot);
 
 const char* effectTypeId(int type);
 const char* effectTypeTitle(int type);
+// "Aperture Filter" .. "Multiband Panner", indexed by effect type.
+const juce::StringArray& effectTypeDisplayNames();
 const juce::StringArray& effectSectionNames(int type);
 juce::String slotParameterDisplayName(int slot, int type, const EffectParameterSpec& spec);
 bool isTuneParameter(int type, const char* parameterId);

@@ -1,0 +1,108 @@
+#include "processor/RandomisationSettings.h"
+
+#include "processor/PluginProcessor.h"
+
+juce::File getRandomisationSettingsFile()
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("ZorvVesk");
+    if (!folder.isDirectory())
+        folder.createDirectory();
+    return folder.getChildFile("randomisation-settings.xml");
+}
+
+DeferredSave::DeferredSave(std::function<void()> saveFunction, int delayMilliseconds)
+    : save(std::move(saveFunction)), delayMs(juce::jmax(1, delayMilliseconds))
+{
+}
+
+DeferredSave::~DeferredSave()
+{
+    stopTimer();
+    flush();
+}
+
+void DeferredSave::request()
+{
+    pending = true;
+    startTimer(delayMs);
+}
+
+void DeferredSave::flush()
+{
+    stopTimer();
+    if (!pending)
+        return;
+    pending = false;
+    if (save)
+        save();
+}
+
+void DeferredSave::timerCallback()
+{
+    flush();
+}
+
+bool ZorvVeskAudioProcessor::saveRandomisationSettings() const
+{
+    const auto xml = randomisationProfile.toValueTree().createXml();
+    // replaceWithText writes a temporary file and moves it over the old one: a failed write
+    // leaves the previous settings intact.
+    return xml != nullptr && getRandomisationSettingsFile().replaceWithText(xml->toString());
+}
+
+void ZorvVeskAudioProcessor::requestRandomisationSettingsSave()
+{
+    randomisationSettingsSave.request();
+}
+
+void ZorvVeskAudioProcessor::writePendingRandomisationSettings()
+{
+    randomisationSettingsSave.flush();
+}
+
+bool ZorvVeskAudioProcessor::isRandomisationSettingsSavePending() const noexcept
+{
+    return randomisationSettingsSave.isPending();
+}
+
+void ZorvVeskAudioProcessor::applyRandomisationPreset(int preset)
+{
+    switch (preset)
+    {
+        case randomisationPresetFactory: randomisationProfile.setDefaults(); break;
+        case randomisationPresetMicroAdjust: randomisationProfile.setAllAmounts(0.05f); break;
+        case randomisationPresetLight: randomisationProfile.setAllAmounts(0.15f); break;
+        case randomisationPresetMedium: randomisationProfile.setAllAmounts(0.5f); break;
+        case randomisationPresetStrong: randomisationProfile.setAllAmounts(0.77f); break;
+        case randomisationPresetFull: randomisationProfile.setAllAmounts(1.0f); break;
+        default: return;
+    }
+    requestRandomisationSettingsSave();
+}
+
+bool ZorvVeskAudioProcessor::loadRandomisationProfileFile(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return false;
+    const auto xml = juce::parseXML(file);
+    if (xml == nullptr)
+        return false;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.hasType(randomisationProfileTreeType))
+        return false;
+    randomisationProfile.fromValueTree(tree);
+    requestRandomisationSettingsSave();
+    return true;
+}
+
+void ZorvVeskAudioProcessor::loadRandomisationSettings()
+{
+    const auto file = getRandomisationSettingsFile();
+    if (!file.existsAsFile())
+        return;
+    const auto xml = juce::parseXML(file);
+    if (xml == nullptr)
+        return;
+    // The per-user file is read whatever its root is called.
+    randomisationProfile.fromValueTree(juce::ValueTree::fromXml(*xml));
+}
