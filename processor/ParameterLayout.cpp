@@ -71,6 +71,18 @@ struct FixedParameter
     float shape; // skew factor or centre value
     float defaultValue;
     const char* choices = "";
+    // Old fixed-layout parameters only: the effect type (= slot) and the slot parameter that
+    // took over the value.
+    int legacyType = -1;
+    const char* slotParameter = nullptr;
+
+    constexpr FixedParameter movesTo(int type, const char* parameterId) const
+    {
+        auto moved = *this;
+        moved.legacyType = type;
+        moved.slotParameter = parameterId;
+        return moved;
+    }
 };
 
 constexpr FixedParameter lin(const char* id, const char* name, float start, float end, float step, float def)
@@ -102,115 +114,126 @@ constexpr FixedParameter integer(const char* id, const char* name, int start, in
 
 constexpr FixedParameter legacyEffectParameters[] = {
     // Aperture Filter
-    choice("filterType", "Aperture Filter Type", "Low Pass|Band Pass|High Pass|Notch", 0),
-    centre("cutoff", "Aperture Filter Cutoff", 20, 20000, 2000, 15000),
-    lin("resonance", "Aperture Filter Resonance", 0.1f, 1, 0.001f, 0.25f),
-    lin("filterDriveDb", "Aperture Filter Drive", 0, 24, 0.01f, 0),
-    lin("filterMix", "Aperture Filter Mix", 0, 1, 0.001f, 0),
-    lin("filterResoBias", "Aperture Bias", -1, 1, 0.001f, 0),
-    lin("filterKeyTrack", "Aperture Key Track", 0, 1, 0.001f, 0),
-    lin("filterEnvAmount", "Aperture Envelope", -1, 1, 0.001f, 0),
-    choice("filterSlope", "Aperture Slope", "12 dB|24 dB", 0),
+    choice("filterType", "Aperture Filter Type", "Low Pass|Band Pass|High Pass|Notch", 0).movesTo(0, "type"),
+    centre("cutoff", "Aperture Filter Cutoff", 20, 20000, 2000, 15000).movesTo(0, "cutoff"),
+    lin("resonance", "Aperture Filter Resonance", 0.1f, 1, 0.001f, 0.25f).movesTo(0, "resonance"),
+    lin("filterDriveDb", "Aperture Filter Drive", 0, 24, 0.01f, 0).movesTo(0, "drive"),
+    lin("filterMix", "Aperture Filter Mix", 0, 1, 0.001f, 0).movesTo(0, "mix"),
+    lin("filterResoBias", "Aperture Bias", -1, 1, 0.001f, 0).movesTo(0, "bias"),
+    lin("filterKeyTrack", "Aperture Key Track", 0, 1, 0.001f, 0).movesTo(0, "keyTrack"),
+    lin("filterEnvAmount", "Aperture Envelope", -1, 1, 0.001f, 0).movesTo(0, "envelope"),
+    choice("filterSlope", "Aperture Slope", "12 dB|24 dB", 0).movesTo(0, "slope"),
     // Comb
-    lin("combMix", "Comb Mix", 0, 1, 0.001f, 0),
-    centre("combTune", "Comb Tune", 35, 8000, 440, 440),
-    lin("combFeedback", "Comb Feedback", -0.985f, 0.985f, 0.001f, 0.55f),
-    lin("combDamping", "Comb Damping", 0, 1, 0.001f, 0.45f),
-    lin("combBias", "Comb Bias", -1, 1, 0.001f, 0),
-    lin("combKeyTrack", "Comb Key Track", 0, 1, 0.001f, 0),
+    lin("combMix", "Comb Mix", 0, 1, 0.001f, 0).movesTo(1, "mix"),
+    centre("combTune", "Comb Tune", 35, 8000, 440, 440).movesTo(1, "tune"),
+    lin("combFeedback", "Comb Feedback", -0.985f, 0.985f, 0.001f, 0.55f).movesTo(1, "feedback"),
+    lin("combDamping", "Comb Damping", 0, 1, 0.001f, 0.45f).movesTo(1, "damping"),
+    lin("combBias", "Comb Bias", -1, 1, 0.001f, 0).movesTo(1, "bias"),
+    lin("combKeyTrack", "Comb Key Track", 0, 1, 0.001f, 0).movesTo(1, "keyTrack"),
     // Vowel
-    lin("vowelMix", "Vowel Mix", 0, 1, 0.001f, 0),
-    lin("vowelMorph", "Vowel Morph", 0, 1, 0.001f, 0.25f),
-    lin("vowelSpread", "Vowel Spread", 0.5f, 2, 0.001f, 1),
-    lin("vowelResonance", "Vowel Resonance", 0.1f, 1, 0.001f, 0.55f),
-    lin("vowelDriveDb", "Vowel Drive", 0, 24, 0.01f, 0),
+    lin("vowelMix", "Vowel Mix", 0, 1, 0.001f, 0).movesTo(2, "mix"),
+    lin("vowelMorph", "Vowel Morph", 0, 1, 0.001f, 0.25f).movesTo(2, "morph"),
+    lin("vowelSpread", "Vowel Spread", 0.5f, 2, 0.001f, 1).movesTo(2, "spread"),
+    lin("vowelResonance", "Vowel Resonance", 0.1f, 1, 0.001f, 0.55f).movesTo(2, "resonance"),
+    lin("vowelDriveDb", "Vowel Drive", 0, 24, 0.01f, 0).movesTo(2, "drive"),
     // Corrode
-    lin("carapaceMix", "Corrode Mix", 0, 1, 0.001f, 0),
-    lin("carapaceAmount", "Corrode Bit Depth", 0, 1, 0.001f, 0.45f),
-    centre("carapaceBandLimit", "Corrode Band Limit", 400, 20000, 6500, 20000),
-    lin("carapaceDownsample", "Corrode Downsample", 0, 1, 0.001f, 0),
-    lin("carapaceClipLevel", "Corrode Clip Level", 0.08f, 1, 0.001f, 1),
+    lin("carapaceMix", "Corrode Mix", 0, 1, 0.001f, 0).movesTo(3, "mix"),
+    lin("carapaceAmount", "Corrode Bit Depth", 0, 1, 0.001f, 0.45f).movesTo(3, "amount"),
+    centre("carapaceBandLimit", "Corrode Band Limit", 400, 20000, 6500, 20000).movesTo(3, "bandLimit"),
+    lin("carapaceDownsample", "Corrode Downsample", 0, 1, 0.001f, 0).movesTo(3, "downsample"),
+    lin("carapaceClipLevel", "Corrode Clip Level", 0.08f, 1, 0.001f, 1).movesTo(3, "clipLevel"),
     // Ring
-    lin("ringMix", "Ring Mix", 0, 1, 0.001f, 0),
-    centre("ringFrequency", "Ring Carrier", 0.1f, 16000, 180, 180),
+    lin("ringMix", "Ring Mix", 0, 1, 0.001f, 0).movesTo(4, "mix"),
+    centre("ringFrequency", "Ring Carrier", 0.1f, 16000, 180, 180).movesTo(4, "carrier"),
     choice("ringWaveform", "Ring Waveform",
-           "Sine|Triangle|Square|Saw Up|Saw Down|Pulse 25|Pulse 75|Rectified Sine|Noise|Sample & Hold", 0),
-    lin("ringNoteTrack", "Ring Note Track", 0, 1, 0.001f, 0),
-    lin("ringStereoOffset", "Ring Stereo Phase", -180, 180, 0.1f, 45),
+           "Sine|Triangle|Square|Saw Up|Saw Down|Pulse 25|Pulse 75|Rectified Sine|Noise|Sample & Hold", 0)
+        .movesTo(4, "waveform"),
+    lin("ringNoteTrack", "Ring Note Track", 0, 1, 0.001f, 0).movesTo(4, "noteTrack"),
+    lin("ringStereoOffset", "Ring Stereo Phase", -180, 180, 0.1f, 45).movesTo(4, "stereoPhase"),
     // Resonator
-    lin("resonatorMix", "Resonator Mix", 0, 1, 0.001f, 0),
-    centre("resonatorTune", "Resonator Tune", 35, 8000, 440, 440),
-    skew("resonatorDecay", "Resonator Decay", 0.03f, 4, 0.001f, 0.35f, 0.8f),
-    lin("resonatorDamping", "Resonator Damping", 0, 1, 0.001f, 0.4f),
-    lin("resonatorFeedback", "Resonator Feedback", 0, 0.985f, 0.001f, 0.65f),
+    lin("resonatorMix", "Resonator Mix", 0, 1, 0.001f, 0).movesTo(5, "mix"),
+    centre("resonatorTune", "Resonator Tune", 35, 8000, 440, 440).movesTo(5, "tune"),
+    skew("resonatorDecay", "Resonator Decay", 0.03f, 4, 0.001f, 0.35f, 0.8f).movesTo(5, "decay"),
+    lin("resonatorDamping", "Resonator Damping", 0, 1, 0.001f, 0.4f).movesTo(5, "damping"),
+    lin("resonatorFeedback", "Resonator Feedback", 0, 0.985f, 0.001f, 0.65f).movesTo(5, "feedback"),
     // Frequency Shifter
-    lin("shiftMix", "Frequency Shifter Mix", 0, 1, 0.001f, 0),
-    lin("shiftHz", "Frequency Shifter Shift Amount", -4000, 4000, 0.01f, 0),
-    lin("shiftFine", "Frequency Shifter Fine", -50, 50, 0.01f, 0),
-    lin("shiftFeedback", "Frequency Shifter Feedback", 0, 0.95f, 0.001f, 0),
-    lin("shiftStereo", "Frequency Shifter Stereo", -1, 1, 0.001f, 0.25f),
+    lin("shiftMix", "Frequency Shifter Mix", 0, 1, 0.001f, 0).movesTo(6, "mix"),
+    lin("shiftHz", "Frequency Shifter Shift Amount", -4000, 4000, 0.01f, 0).movesTo(6, "shift"),
+    lin("shiftFine", "Frequency Shifter Fine", -50, 50, 0.01f, 0).movesTo(6, "fine"),
+    lin("shiftFeedback", "Frequency Shifter Feedback", 0, 0.95f, 0.001f, 0).movesTo(6, "feedback"),
+    lin("shiftStereo", "Frequency Shifter Stereo", -1, 1, 0.001f, 0.25f).movesTo(6, "stereo"),
     // Ratchet
-    lin("ratchetMix", "Ratchet Mix", 0, 1, 0.001f, 0),
-    integer("ratchetCount", "Ratchet Count", 2, 16, 4),
-    choice("ratchetMode", "Ratchet Timing", "Free|Sync", 1),
-    skew("ratchetRateMs", "Ratchet Free Rate", 5, 500, 0.01f, 0.35f, 55),
-    choice("ratchetDivision", "Ratchet Division", "1/64|1/32|1/16T|1/16|1/8T|1/8", 3),
-    lin("ratchetCurve", "Ratchet Accel / Decel", -1, 1, 0.001f, 0),
-    lin("ratchetPitch", "Ratchet Pitch Progression", -24, 24, 0.01f, 0),
-    lin("ratchetPan", "Ratchet Pan Progression", -1, 1, 0.001f, 0),
-    lin("ratchetProbability", "Ratchet Probability", 0, 1, 0.001f, 1),
-    choice("ratchetTriggerMode", "Ratchet Trigger", "Audio|MIDI|Both", 0),
-    lin("ratchetThresholdDb", "Ratchet Audio Threshold", -60, 0, 0.1f, -18),
+    lin("ratchetMix", "Ratchet Mix", 0, 1, 0.001f, 0).movesTo(7, "mix"),
+    integer("ratchetCount", "Ratchet Count", 2, 16, 4).movesTo(7, "count"),
+    choice("ratchetMode", "Ratchet Timing", "Free|Sync", 1).movesTo(7, "timing"),
+    skew("ratchetRateMs", "Ratchet Free Rate", 5, 500, 0.01f, 0.35f, 55).movesTo(7, "rate"),
+    choice("ratchetDivision", "Ratchet Division", "1/64|1/32|1/16T|1/16|1/8T|1/8", 3).movesTo(7, "division"),
+    lin("ratchetCurve", "Ratchet Accel / Decel", -1, 1, 0.001f, 0).movesTo(7, "curve"),
+    lin("ratchetPitch", "Ratchet Pitch Progression", -24, 24, 0.01f, 0).movesTo(7, "pitch"),
+    lin("ratchetPan", "Ratchet Pan Progression", -1, 1, 0.001f, 0).movesTo(7, "pan"),
+    lin("ratchetProbability", "Ratchet Probability", 0, 1, 0.001f, 1).movesTo(7, "probability"),
+    choice("ratchetTriggerMode", "Ratchet Trigger", "Audio|MIDI|Both", 0).movesTo(7, "trigger"),
+    lin("ratchetThresholdDb", "Ratchet Audio Threshold", -60, 0, 0.1f, -18).movesTo(7, "threshold"),
     // Afterimage Delay
-    lin("delayMix", "Afterimage Delay Mix", 0, 1, 0.001f, 0),
-    choice("delayMode", "Afterimage Delay Timing", "Free|Sync", 1),
-    skew("delayTimeMs", "Afterimage Delay Time", 1, 2000, 0.01f, 0.35f, 250),
-    choice("delayDivision", "Afterimage Delay Division", "1/32|1/16T|1/16|1/8T|1/16D|1/8|1/4T|1/8D|1/4|1/2|1/1", 5),
-    lin("delayFeedback", "Afterimage Delay Feedback", 0, 0.97f, 0.001f, 0.42f),
-    centre("delayTone", "Afterimage Delay Tone", 500, 20000, 6500, 8500),
-    toggle("pingPong", "Afterimage Delay Ping Pong", true),
-    toggle("delayFreeze", "Afterimage Delay Freeze", false),
-    lin("delayStereoOffset", "Afterimage Delay Stereo Offset", -0.5f, 0.5f, 0.001f, 0),
-    lin("delayDiffusion", "Afterimage Delay Diffusion", 0, 1, 0.001f, 0),
-    toggle("delayBbdEnabled", "Afterimage Delay Bucket Brigade", false),
-    lin("delayBbdAge", "Afterimage Delay BBD Age", 0, 1, 0.001f, 0.35f),
-    lin("delayBbdClock", "Afterimage Delay Clock Instability", 0, 1, 0.001f, 0.1f),
-    choice("delayBbdStages", "Afterimage Delay BBD Stages", "128|256|512|1024|2048|4096", 3),
-    lin("delayPitchSemitones", "Afterimage Delay Repeat Pitch", -24, 24, 0.01f, 0),
-    skew("delayPitchSmoothing", "Afterimage Delay Pitch Window", 5, 180, 0.1f, 0.4f, 45),
-    toggle("delayGateEnabled", "Afterimage Delay Gate Enabled", false),
-    choice("delayGateMode", "Afterimage Delay Gate", "Off|Repeats|Time", 0),
-    integer("delayGateRepeats", "Afterimage Delay Gate Repeats", 1, 32, 4),
-    skew("delayGateTimeMs", "Afterimage Delay Gate Time", 10, 8000, 0.1f, 0.3f, 750),
-    skew("delayGateReleaseMs", "Afterimage Delay Gate Release", 0, 1000, 0.1f, 0.35f, 30),
-    choice("delayGateCutoff", "Afterimage Delay Gate Cutoff", "Hard|Fade", 1),
+    lin("delayMix", "Afterimage Delay Mix", 0, 1, 0.001f, 0).movesTo(8, "mix"),
+    choice("delayMode", "Afterimage Delay Timing", "Free|Sync", 1).movesTo(8, "timing"),
+    skew("delayTimeMs", "Afterimage Delay Time", 1, 2000, 0.01f, 0.35f, 250).movesTo(8, "time"),
+    choice("delayDivision", "Afterimage Delay Division", "1/32|1/16T|1/16|1/8T|1/16D|1/8|1/4T|1/8D|1/4|1/2|1/1", 5)
+        .movesTo(8, "division"),
+    lin("delayFeedback", "Afterimage Delay Feedback", 0, 0.97f, 0.001f, 0.42f).movesTo(8, "feedback"),
+    centre("delayTone", "Afterimage Delay Tone", 500, 20000, 6500, 8500).movesTo(8, "tone"),
+    toggle("pingPong", "Afterimage Delay Ping Pong", true).movesTo(8, "pingPong"),
+    toggle("delayFreeze", "Afterimage Delay Freeze", false).movesTo(8, "freeze"),
+    lin("delayStereoOffset", "Afterimage Delay Stereo Offset", -0.5f, 0.5f, 0.001f, 0).movesTo(8, "stereoOffset"),
+    lin("delayDiffusion", "Afterimage Delay Diffusion", 0, 1, 0.001f, 0).movesTo(8, "diffusion"),
+    toggle("delayBbdEnabled", "Afterimage Delay Bucket Brigade", false).movesTo(8, "bbd"),
+    lin("delayBbdAge", "Afterimage Delay BBD Age", 0, 1, 0.001f, 0.35f).movesTo(8, "bbdAge"),
+    lin("delayBbdClock", "Afterimage Delay Clock Instability", 0, 1, 0.001f, 0.1f).movesTo(8, "bbdClock"),
+    choice("delayBbdStages", "Afterimage Delay BBD Stages", "128|256|512|1024|2048|4096", 3).movesTo(8, "bbdStages"),
+    lin("delayPitchSemitones", "Afterimage Delay Repeat Pitch", -24, 24, 0.01f, 0).movesTo(8, "pitch"),
+    skew("delayPitchSmoothing", "Afterimage Delay Pitch Window", 5, 180, 0.1f, 0.4f, 45).movesTo(8, "pitchWindow"),
+    toggle("delayGateEnabled", "Afterimage Delay Gate Enabled", false).movesTo(8, "gateEnabled"),
+    choice("delayGateMode", "Afterimage Delay Gate", "Off|Repeats|Time", 0).movesTo(8, "gateMode"),
+    integer("delayGateRepeats", "Afterimage Delay Gate Repeats", 1, 32, 4).movesTo(8, "gateRepeats"),
+    skew("delayGateTimeMs", "Afterimage Delay Gate Time", 10, 8000, 0.1f, 0.3f, 750).movesTo(8, "gateTime"),
+    skew("delayGateReleaseMs", "Afterimage Delay Gate Release", 0, 1000, 0.1f, 0.35f, 30).movesTo(8, "gateRelease"),
+    choice("delayGateCutoff", "Afterimage Delay Gate Cutoff", "Hard|Fade", 1).movesTo(8, "gateCutoff"),
     // Nullspace Reverb
-    lin("reverbMix", "Nullspace Reverb Mix", 0, 1, 0.001f, 0),
+    lin("reverbMix", "Nullspace Reverb Mix", 0, 1, 0.001f, 0).movesTo(9, "mix"),
     choice("reverbAlgorithm", "Nullspace Reverb Algorithm",
-           "Room|Chamber|Plate|Hall|Cathedral|Diffusion|Resonant Space|Void", 3),
-    skew("reverbPreDelayMs", "Nullspace Reverb Pre-delay", 0, 250, 0.1f, 0.4f, 18),
-    lin("reverbSize", "Nullspace Reverb Size", 0, 1, 0.001f, 0.55f),
-    skew("reverbDecay", "Nullspace Reverb Decay", 0.1f, 30, 0.001f, 0.28f, 4.5f),
-    lin("reverbDamping", "Nullspace Reverb Damping", 0, 1, 0.001f, 0.45f),
-    lin("reverbWidth", "Nullspace Reverb Width", 0, 1, 0.001f, 1),
-    centre("reverbLowCut", "Nullspace Reverb Low Cut", 20, 3000, 180, 80),
-    centre("reverbHighCut", "Nullspace Reverb High Cut", 1000, 20000, 8000, 16000),
-    skew("reverbModRate", "Nullspace Reverb Motion Rate", 0.01f, 10, 0.001f, 0.35f, 0.25f),
-    lin("reverbModDepth", "Nullspace Reverb Motion Depth", 0, 1, 0.001f, 0),
-    lin("reverbPitchSemitones", "Nullspace Reverb Gravity", -24, 24, 0.01f, 0),
-    lin("reverbPitchFeedback", "Nullspace Reverb Gravity Feedback", 0, 0.95f, 0.001f, 0),
-    toggle("reverbFreeze", "Nullspace Reverb Freeze", false),
-    toggle("reverbGateEnabled", "Nullspace Reverb Gate Enabled", false),
-    choice("reverbGateMode", "Nullspace Reverb Gate Timing", "Free|Sync", 1),
-    skew("reverbGateLengthMs", "Nullspace Reverb Gate Length", 10, 8000, 0.1f, 0.35f, 450),
-    choice("reverbGateDivision", "Nullspace Reverb Gate Division", "1/32|1/16|1/8|1/4|1/2|1/1|2 bars|4 bars", 3),
-    skew("reverbGateHoldMs", "Nullspace Reverb Gate Hold", 0, 2000, 0.1f, 0.35f, 50),
-    skew("reverbGateReleaseMs", "Nullspace Reverb Gate Release", 1, 3000, 0.1f, 0.35f, 180),
-    lin("reverbGateThresholdDb", "Nullspace Reverb Gate Threshold", -60, 0, 0.1f, -28),
-    choice("reverbGateRetrigger", "Nullspace Reverb Gate Retrigger", "Every Hit|Extend|First Hit", 1),
-    lin("reverbGateCurve", "Nullspace Reverb Gate Curve", -1, 1, 0.001f, 0),
+           "Room|Chamber|Plate|Hall|Cathedral|Diffusion|Resonant Space|Void", 3).movesTo(9, "algorithm"),
+    skew("reverbPreDelayMs", "Nullspace Reverb Pre-delay", 0, 250, 0.1f, 0.4f, 18).movesTo(9, "preDelay"),
+    lin("reverbSize", "Nullspace Reverb Size", 0, 1, 0.001f, 0.55f).movesTo(9, "size"),
+    skew("reverbDecay", "Nullspace Reverb Decay", 0.1f, 30, 0.001f, 0.28f, 4.5f).movesTo(9, "decay"),
+    lin("reverbDamping", "Nullspace Reverb Damping", 0, 1, 0.001f, 0.45f).movesTo(9, "damping"),
+    lin("reverbWidth", "Nullspace Reverb Width", 0, 1, 0.001f, 1).movesTo(9, "width"),
+    centre("reverbLowCut", "Nullspace Reverb Low Cut", 20, 3000, 180, 80).movesTo(9, "lowCut"),
+    centre("reverbHighCut", "Nullspace Reverb High Cut", 1000, 20000, 8000, 16000).movesTo(9, "highCut"),
+    skew("reverbModRate", "Nullspace Reverb Motion Rate", 0.01f, 10, 0.001f, 0.35f, 0.25f).movesTo(9, "motionRate"),
+    lin("reverbModDepth", "Nullspace Reverb Motion Depth", 0, 1, 0.001f, 0).movesTo(9, "motionDepth"),
+    lin("reverbPitchSemitones", "Nullspace Reverb Gravity", -24, 24, 0.01f, 0).movesTo(9, "gravity"),
+    lin("reverbPitchFeedback", "Nullspace Reverb Gravity Feedback", 0, 0.95f, 0.001f, 0).movesTo(9, "gravityFeedback"),
+    toggle("reverbFreeze", "Nullspace Reverb Freeze", false).movesTo(9, "freeze"),
+    toggle("reverbGateEnabled", "Nullspace Reverb Gate Enabled", false).movesTo(9, "gateEnabled"),
+    choice("reverbGateMode", "Nullspace Reverb Gate Timing", "Free|Sync", 1).movesTo(9, "gateTiming"),
+    skew("reverbGateLengthMs", "Nullspace Reverb Gate Length", 10, 8000, 0.1f, 0.35f, 450).movesTo(9, "gateLength"),
+    choice("reverbGateDivision", "Nullspace Reverb Gate Division", "1/32|1/16|1/8|1/4|1/2|1/1|2 bars|4 bars", 3)
+        .movesTo(9, "gateDivision"),
+    skew("reverbGateHoldMs", "Nullspace Reverb Gate Hold", 0, 2000, 0.1f, 0.35f, 50).movesTo(9, "gateHold"),
+    skew("reverbGateReleaseMs", "Nullspace Reverb Gate Release", 1, 3000, 0.1f, 0.35f, 180).movesTo(9, "gateRelease"),
+    lin("reverbGateThresholdDb", "Nullspace Reverb Gate Threshold", -60, 0, 0.1f, -28).movesTo(9, "gateThreshold"),
+    choice("reverbGateRetrigger", "Nullspace Reverb Gate Retrigger", "Every Hit|Extend|First Hit", 1)
+        .movesTo(9, "gateRetrigger"),
+    lin("reverbGateCurve", "Nullspace Reverb Gate Curve", -1, 1, 0.001f, 0).movesTo(9, "gateCurve"),
 };
 static_assert(std::size(legacyEffectParameters) == 96);
+
+// Host parameters of their own (listed later in host order) that moved into the comb's and the
+// resonator's slot parameters as well.
+constexpr FixedParameter tuneClickReductionParameters[] = {
+    lin("combTuneSmoothing", "Comb Tune Click Reduction", 0, 100, 0.1f, 50).movesTo(1, "clickReduction"),
+    lin("resonatorTuneSmoothing", "Resonator Tune Click Reduction", 0, 100, 0.1f, 50).movesTo(5, "clickReduction"),
+};
 
 constexpr const char* legacyEffectKeys[] = {"aperture", "comb", "vowel", "carapace", "ring",
                                             "resonator", "shift", "ratchet", "delay", "reverb"};
@@ -281,12 +304,10 @@ void addGlobalControls(Layout& layout)
 
 void addLegacyEffects(Layout& layout)
 {
-    for (int i = 0; i < 10; ++i)
-        addBoolParameter(layout, juce::String(legacyEffectKeys[i]) + "Bypass",
-                         juce::String(legacyBypassNames[i]) + " Bypass", false);
-    for (int i = 0; i < 10; ++i)
-        addBoolParameter(layout, juce::String(legacyEffectKeys[i]) + "Lock",
-                         juce::String(legacyEffectNames[i]) + " Random Lock", false);
+    for (size_t i = 0; i < numLegacyEffects; ++i)
+        addBoolParameter(layout, legacyBypassIds()[i], juce::String(legacyBypassNames[i]) + " Bypass", false);
+    for (size_t i = 0; i < numLegacyEffects; ++i)
+        addBoolParameter(layout, legacyLockIds()[i], juce::String(legacyEffectNames[i]) + " Random Lock", false);
     for (const auto& p : legacyEffectParameters)
         addFixed(layout, p);
 }
@@ -405,9 +426,8 @@ void addRandomLocks(Layout& layout)
 
 void addTuneClickReduction(Layout& layout)
 {
-    addFloatParameter(layout, "combTuneSmoothing", "Comb Tune Click Reduction", {0.0f, 100.0f, 0.1f}, 50.0f);
-    addFloatParameter(layout, "resonatorTuneSmoothing", "Resonator Tune Click Reduction", {0.0f, 100.0f, 0.1f},
-                      50.0f);
+    for (const auto& p : tuneClickReductionParameters)
+        addFixed(layout, p);
 }
 
 void addRateIntermodulation(Layout& layout)
@@ -435,6 +455,47 @@ void addPatternLengths(Layout& layout)
     addChoiceParameter(layout, "stepSeq2PatternLength", "Step Sequencer 2 Length", lengths, 14);
 }
 } // namespace
+
+const std::array<juce::String, numLegacyEffects>& legacyBypassIds()
+{
+    static const auto ids = [] {
+        std::array<juce::String, numLegacyEffects> built;
+        for (size_t i = 0; i < built.size(); ++i)
+            built[i] = juce::String(legacyEffectKeys[i]) + "Bypass";
+        return built;
+    }();
+    return ids;
+}
+
+const std::array<juce::String, numLegacyEffects>& legacyLockIds()
+{
+    static const auto ids = [] {
+        std::array<juce::String, numLegacyEffects> built;
+        for (size_t i = 0; i < built.size(); ++i)
+            built[i] = juce::String(legacyEffectKeys[i]) + "Lock";
+        return built;
+    }();
+    return ids;
+}
+
+const std::vector<LegacyParameterMapping>& getLegacyParameterTable()
+{
+    // Grouped by effect: each effect's own parameters in layout order, then its click reduction.
+    static const auto table = [] {
+        std::vector<LegacyParameterMapping> rows;
+        for (int type = 0; type < static_cast<int>(numLegacyEffects); ++type)
+        {
+            for (const auto& p : legacyEffectParameters)
+                if (p.legacyType == type)
+                    rows.push_back({type, type, p.id, p.slotParameter});
+            for (const auto& p : tuneClickReductionParameters)
+                if (p.legacyType == type)
+                    rows.push_back({type, type, p.id, p.slotParameter});
+        }
+        return rows;
+    }();
+    return table;
+}
 
 Layout createParameterLayout()
 {

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <vector>
+
 // Every host-visible parameter of the processor, in host order.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -19,3 +22,21 @@ void addChoiceParameter(juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         const juce::String& name, const juce::StringArray& choices, int defaultIndex);
 void addIntParameter(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
                      const juce::String& name, int minimum, int maximum, int defaultValue);
+
+// The old fixed effect layout (before the slots): effect i lives on in slot i as effect type i.
+constexpr size_t numLegacyEffects = 10;
+
+// One old parameter and the slot parameter that took over its value.
+struct LegacyParameterMapping
+{
+    int slot;
+    int type;
+    const char* oldId;
+    const char* newId; // within the effect type, as in slotParameterId()
+};
+
+// Every old effect parameter with its slot parameter, grouped by effect; built once.
+const std::vector<LegacyParameterMapping>& getLegacyParameterTable();
+// "apertureBypass" .. "reverbBypass" and "apertureLock" .. "reverbLock" by legacy index.
+const std::array<juce::String, numLegacyEffects>& legacyBypassIds();
+const std::array<juce::String, numLegacyEffects>& legacyLockIds();

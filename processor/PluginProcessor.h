@@ -97,6 +97,8 @@ public:
     void writeStateToBlock(juce::MemoryBlock& destination);
     void restoreStateFromBinary(const void* data, int sizeInBytes);
     void restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode);
+    // Translates a state of the old fixed effect layout (version below 20) to the slots; else nothing.
+    static void migrateLegacyState(juce::ValueTree& state, int version);
     // Presets are state blobs; loading one keeps the editor size. False when nothing was loaded.
     bool loadPresetFromFile(const juce::File& file);
     bool loadPresetFromData(const void* data, int sizeInBytes);

@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/ColourRecall.h"
 #include "processor/ModulationDestinations.h"
+#include "processor/ParameterLayout.h"
 #include "processor/SlotParameterIds.h"
 
 #include <cmath>
@@ -18,6 +20,7 @@ const juce::Identifier limiterLockProperty{"limiterRandomLocked"};
 const juce::Identifier versionProperty{"zorvStateVersion"};
 const juce::Identifier editorWidthProperty{"editorWidth"};
 const juce::Identifier editorHeightProperty{"editorHeight"};
+const juce::Identifier colourHuesProperty{"uiColourHues"};
 
 constexpr int currentStateVersion = 24;
 
@@ -37,6 +40,19 @@ juce::ValueTree findParamChild(const juce::ValueTree& state, const juce::String&
         if (child.getProperty(idProperty).toString() == id)
             return child;
     return {};
+}
+
+// Sets a "PARAM" child's value, appending the child when the state has none of that id.
+void ensureParamChild(juce::ValueTree& state, const juce::String& id, float value)
+{
+    auto child = findParamChild(state, id);
+    if (!child.isValid())
+    {
+        child = juce::ValueTree(paramType);
+        child.setProperty(idProperty, id, nullptr);
+        state.appendChild(child, nullptr);
+    }
+    child.setProperty(valueProperty, static_cast<double>(value), nullptr);
 }
 
 juce::String routeId(int route, const char* suffix)
@@ -60,8 +76,7 @@ void migrateAfterimageDivision(juce::ValueTree& state)
 {
     for (int s = 0; s < numEffectSlots; ++s)
     {
-        auto longChild = findParamChild(state, "slot" + juce::String(s + 1).paddedLeft('0', 2)
-                                                   + "_afterimage_longDivision");
+        auto longChild = findParamChild(state, slotParameterId(s, 8, "longDivision"));
         const int longDivision =
             longChild.isValid() ? juce::roundToInt(static_cast<float>(longChild.getProperty(valueProperty, 0))) : 0;
         if (auto division = findParamChild(state, slotParameterId(s, 8, "division")); division.isValid())
@@ -98,6 +113,51 @@ void migrateTuneModulationAmounts(juce::ValueTree& state, const std::array<int, 
 }
 } // namespace
 
+// States before the slots had one fixed effect per legacy index i: slot i takes effect type i,
+// the old values, bypasses and locks, and the routes' old destinations.
+void ZorvVeskAudioProcessor::migrateLegacyState(juce::ValueTree& state, int version)
+{
+    if (version >= 20)
+        return;
+
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        state.setProperty(slotTypePropertyId(s), s, nullptr);
+        ensureParamChild(state, slotBypassParameterId(s), 0.0f);
+        ensureParamChild(state, slotLockParameterId(s), 0.0f);
+    }
+
+    for (const auto& row : getLegacyParameterTable())
+        if (const auto old = findParamChild(state, row.oldId); old.isValid())
+            ensureParamChild(state, slotParameterId(row.slot, row.type, row.newId),
+                             static_cast<float>(old.getProperty(valueProperty, 0)));
+
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        const auto index = static_cast<size_t>(s);
+        if (const auto bypass = findParamChild(state, legacyBypassIds()[index]); bypass.isValid())
+            ensureParamChild(state, slotBypassParameterId(s), static_cast<float>(bypass.getProperty(valueProperty, 0)));
+        if (const auto lock = findParamChild(state, legacyLockIds()[index]); lock.isValid())
+            ensureParamChild(state, slotLockParameterId(s), static_cast<float>(lock.getProperty(valueProperty, 0)));
+    }
+
+    for (int route = 1; route <= 32; ++route)
+    {
+        auto destination = findParamChild(state, routeId(route, "Destination"));
+        if (!destination.isValid())
+            continue;
+        const int n = juce::roundToInt(static_cast<float>(destination.getProperty(valueProperty, 0)));
+        if (n <= 2)
+            continue; // off and the global gains kept their numbers
+        const auto moved = legacyGenericNumber(n);
+        const int converted =
+            moved.slot >= 0 && moved.genericNumber != 0 ? slotDestinationId(moved.slot, moved.genericNumber) : 0;
+        destination.setProperty(valueProperty, converted, nullptr);
+    }
+
+    state.setProperty(versionProperty, 20, nullptr);
+}
+
 void ZorvVeskAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     writeStateToBlock(destData);
@@ -116,6 +176,8 @@ void ZorvVeskAudioProcessor::writeStateToBlock(juce::MemoryBlock& destination)
     copy.setProperty(effectOrderProperty, formatEffectOrder(slotChain.getEffectOrder()), nullptr);
     copy.setProperty(limiterLockProperty, limiterRandomLocked.load(), nullptr);
     copy.setProperty(versionProperty, currentStateVersion, nullptr);
+    if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
+        copy.setProperty(colourHuesProperty, colours, nullptr);
 
     for (int s = 0; s < numEffectSlots; ++s)
         copy.setProperty(slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, slotChain.getSlotEffectType(s)),
@@ -186,7 +248,7 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
 
     if (version <= 11)
         migrateLimiterAmount(incoming);
-    // States older than 20 still need the old fixed layout translated; that step is not in place yet.
+    migrateLegacyState(incoming, version);
     if (version <= 22)
         migrateAfterimageDivision(incoming);
 
@@ -232,6 +294,10 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     mergeStoredMidiMappings(rebuilt, storedMappings, mode);
 
     parameters.replaceState(rebuilt);
+
+    // Applied later on the message thread, never within this call.
+    if (incoming.hasProperty(colourHuesProperty))
+        ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
 
     // The runtime MIDI assignment words are rebuilt from the new tree once MIDI assignments exist.
 
