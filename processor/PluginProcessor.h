@@ -154,6 +154,21 @@ public:
     // Per route, the destination a band link switched it off for; 0 when none.
     std::array<int, 32> suspendedVeskRoutes{};
 
+    // ---- Effect-parameter randomisation of one slot (locked slots are left alone) ----
+    // Inner passes: they run inside the caller's transaction and open none.
+    void randomiseSlotParameters(int slot);
+    void randomiseSlotAmounts(int slot);
+    void nudgeSlotParameters(int slot, float amount);
+    void randomiseSlotParametersToward(int slot, float amount);
+    void randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount);
+    void applyTypeRandomRules(int slot, int type);
+    // User actions, one undo step each: the slot dice ("Nudge ..." / "Randomise ...") and
+    // "Randomise effect parameters" over all ten slots.
+    void nudgeSlot(int slot);
+    void randomiseSlot(int slot);
+    void randomiseEffectParameters();
+    // ---- end of effect-parameter randomisation ----
+
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     EditorSize getEditorSize() const;

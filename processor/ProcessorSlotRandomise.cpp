@@ -1,0 +1,265 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/EffectParameterCatalogue.h"
+#include "processor/RandomisationLookups.h"
+#include "processor/SlotParameterIds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr int vowelType = 2;
+constexpr int corrodeType = 3;
+constexpr int frequencyShifterType = 6;
+constexpr int afterimageType = 8;
+constexpr int nullspaceType = 9;
+constexpr int dopplerType = 17;
+constexpr int tranceGateType = 18;
+constexpr int timeSlicerType = 22;
+constexpr int multibandPannerType = 23;
+
+constexpr int tranceGateSteps = 16;
+constexpr float tranceGateMaxMix = 0.5f;
+constexpr float tranceGateMaxDepth = 0.8f;
+constexpr float tranceGateAutoRandomChance = 0.2f;
+
+constexpr float vowelMaxDriveDb = 24.0f;
+constexpr float frequencyShifterMaxHz = 4000.0f;
+
+float clamp01(float value) noexcept
+{
+    return juce::jlimit(0.0f, 1.0f, value);
+}
+
+float currentNormalised(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    const auto* parameter = tree.getParameter(id);
+    return parameter != nullptr ? parameter->getValue() : 0.0f;
+}
+
+const juce::String& tranceGateStepId(int slot, int step)
+{
+    // Built once; the catalogue holds the same "step01".."step16" names.
+    static const auto names = []
+    {
+        std::array<juce::String, tranceGateSteps> result;
+        for (int n = 1; n <= tranceGateSteps; ++n)
+            result[static_cast<size_t>(n - 1)] = "step" + juce::String(n).paddedLeft('0', 2);
+        return result;
+    }();
+    return slotParameterId(slot, tranceGateType, names[static_cast<size_t>(step)].toRawUTF8());
+}
+
+// One dice move of a parameter from its current value: a random step of at most `amount`
+// (nudge), or a move by `amount` toward a fresh random target (toward). Draws once.
+void moveParameter(juce::AudioProcessorValueTreeState& tree, juce::Random& random, const juce::String& id,
+                   float floor, float amount, bool toward)
+{
+    const float base = std::max(currentNormalised(tree, id), floor);
+    const float r = ZorvRandom::nextFloat(random);
+    float v = 0.0f;
+    if (toward)
+    {
+        const float target = floor + (1.0f - floor) * r;
+        v = base + (target - base) * amount;
+    }
+    else
+    {
+        v = base + (2.0f * r - 1.0f) * amount;
+    }
+    ::setParameterNormalisedNotifyingHost(tree, id, juce::jlimit(floor, 1.0f, v));
+}
+// The type the slot chain holds is the one that sounds, so that is what gets randomised.
+int slotTypeOf(const SlotChain& chain, int slot)
+{
+    return juce::jlimit(0, numEffectTypes - 1, chain.getSlotEffectType(juce::jlimit(0, numEffectSlots - 1, slot)));
+}
+} // namespace
+
+void ZorvVeskAudioProcessor::randomiseSlotParameters(int slot)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    const int type = slotTypeOf(slotChain, slot);
+    for (const auto& id : randomisableSlotParameterIds(parameters, slot, type, false))
+    {
+        const float floor = randomFloorForSlotParameter(parameters, slot, type, id);
+        const float r = ZorvRandom::nextFloat(randomGenerator);
+        ::setParameterNormalisedNotifyingHost(parameters, id, floor + (1.0f - floor) * r);
+    }
+    applyTypeRandomRules(slot, type);
+}
+
+void ZorvVeskAudioProcessor::randomiseSlotAmounts(int slot)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    const int type = slotTypeOf(slotChain, slot);
+    const float base = clamp01(randomisationProfile.allAmount[static_cast<size_t>(type)]);
+
+    // The draw is made whether or not the parameter exists, so the order never shifts.
+    const auto scaled = [this, slot, type](const char* id, float x)
+    {
+        const float r = ZorvRandom::nextFloat(randomGenerator);
+        ::setParameterNormalisedNotifyingHost(parameters, slotParameterId(slot, type, id), clamp01(x) * r);
+    };
+    const auto setPlain = [this, slot, type](const char* id, float plain)
+    { ::setParameterNotifyingHost(parameters, slotParameterId(slot, type, id), plain); };
+
+    switch (type)
+    {
+        case 0:
+            scaled("drive", base);
+            break;
+        case vowelType:
+        {
+            scaled("mix", base);
+            scaled("resonance", std::pow(base, 1.2504205f));
+            const float r = ZorvRandom::nextFloat(randomGenerator);
+            setPlain("drive", r * vowelMaxDriveDb * std::pow(base, 2.2413552f));
+            break;
+        }
+        case corrodeType:
+            scaled("mix", base);
+            scaled("amount", std::sqrt(base));
+            scaled("downsample", std::pow(base, 1.660964f));
+            break;
+        case frequencyShifterType:
+        {
+            scaled("mix", base);
+            const float r = ZorvRandom::nextFloat(randomGenerator);
+            setPlain("shift", std::pow(base, 1.451693f) * frequencyShifterMaxHz * (2.0f * r - 1.0f));
+            break;
+        }
+        case afterimageType:
+            scaled("feedback", base);
+            break;
+        case nullspaceType:
+            scaled("gravityFeedback", base);
+            break;
+        case tranceGateType:
+            scaled("mix", std::min(base, tranceGateMaxMix));
+            setPlain("depth", std::min(readRawParameter(parameters, slotParameterId(slot, type, "depth")), tranceGateMaxDepth));
+            break;
+        case timeSlicerType:
+            if (! isTimeSlicerGranular(parameters, slot, type))
+                scaled("mix", base);
+            break;
+        case multibandPannerType:
+            break;
+        default:
+            scaled("mix", base);
+            break;
+    }
+}
+
+void ZorvVeskAudioProcessor::nudgeSlotParameters(int slot, float amount)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    const int type = slotTypeOf(slotChain, slot);
+    const float a = clamp01(amount);
+    for (const auto& id : randomisableSlotParameterIds(parameters, slot, type, true))
+        moveParameter(parameters, randomGenerator, id, randomFloorForSlotParameter(parameters, slot, type, id), a, false);
+    applyTypeRandomRules(slot, type);
+}
+
+void ZorvVeskAudioProcessor::randomiseSlotParametersToward(int slot, float amount)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    const int type = slotTypeOf(slotChain, slot);
+    const float a = clamp01(amount);
+    for (const auto& id : randomisableSlotParameterIds(parameters, slot, type, true))
+        moveParameter(parameters, randomGenerator, id, randomFloorForSlotParameter(parameters, slot, type, id), a, true);
+    applyTypeRandomRules(slot, type);
+}
+
+void ZorvVeskAudioProcessor::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
+{
+    if (isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != tranceGateType)
+        return;
+    const float a = clamp01(amount);
+    for (int step = 0; step < tranceGateSteps; ++step)
+        moveParameter(parameters, randomGenerator, tranceGateStepId(slot, step), 0.0f, a, toward);
+    if (withDepthAndStepLength)
+    {
+        moveParameter(parameters, randomGenerator, slotParameterId(slot, tranceGateType, "depth"), 0.0f, a, toward);
+        moveParameter(parameters, randomGenerator, slotParameterId(slot, tranceGateType, "stepLength"), 0.0f, a, toward);
+    }
+}
+
+void ZorvVeskAudioProcessor::applyTypeRandomRules(int slot, int type)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    type = juce::jlimit(0, numEffectTypes - 1, type);
+    const auto id = [slot, type](const char* name) -> const juce::String& { return slotParameterId(slot, type, name); };
+
+    switch (type)
+    {
+        case afterimageType:
+            ::setParameterNotifyingHost(parameters, id("bbd"), 0.0f);
+            slotChain.requestSlotReset(slot);
+            break;
+        case dopplerType:
+            slotChain.requestSlotReset(slot);
+            break;
+        case tranceGateType:
+        {
+            ::setParameterNotifyingHost(parameters, id("mix"), std::min(readRawParameter(parameters, id("mix")), tranceGateMaxMix));
+            ::setParameterNotifyingHost(parameters, id("depth"),
+                                      std::min(readRawParameter(parameters, id("depth")), tranceGateMaxDepth));
+            ::setParameterNotifyingHost(parameters, id("autoRandomiseBinary"), 0.0f);
+            const float r = ZorvRandom::nextFloat(randomGenerator);
+            ::setParameterNotifyingHost(parameters, id("autoRandomise"), r < tranceGateAutoRandomChance ? 1.0f : 0.0f);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ZorvVeskAudioProcessor::nudgeSlot(int slot)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    const int type = slotTypeOf(slotChain, slot);
+    const float amount = randomisationProfile.deepLeft[static_cast<size_t>(type)];
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Nudge " + getSlotDisplayName(slot));
+    if (type == tranceGateType)
+        randomiseTranceGatePattern(slot, false, false, amount);
+    else
+        nudgeSlotParameters(slot, amount);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseSlot(int slot)
+{
+    if (isSlotRandomLocked(slot))
+        return;
+    const int type = slotTypeOf(slotChain, slot);
+    const float amount = randomisationProfile.deepRight[static_cast<size_t>(type)];
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise " + getSlotDisplayName(slot));
+    if (type == tranceGateType)
+        randomiseTranceGatePattern(slot, true, true, amount);
+    else
+        randomiseSlotParametersToward(slot, amount);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseEffectParameters()
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise effect parameters");
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        randomiseSlotParameters(slot);
+        randomiseSlotAmounts(slot);
+    }
+    flushParameterValuesToState();
+}
