@@ -319,3 +319,30 @@ TEST(StateMigration, TimingOfAFullOldLayoutRestore)
     // The old layout puts effect type i back into slot i.
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(7), 7);
 }
+
+TEST(StateMigration, NonFiniteOldValuesLeaveTheMigratedParametersAtTheirDefaults)
+{
+    // Every step computes with what it reads; a "nan" or "inf" must still never reach a parameter.
+    juce::XmlElement xml("ZorvVeskState");
+    xml.setAttribute("zorvStateVersion", 11);
+    const std::pair<const char*, const char*> stored[] = {
+        {"limiterAmount", "nan"}, {"combTune", "inf"},       {"apertureBypass", "nan"},
+        {"reverbLock", "-inf"},   {"mod01Destination", "8"}, {"mod01Amount", "nan"},
+    };
+    for (const auto& [id, text] : stored)
+    {
+        auto* child = xml.createNewChildElement("PARAM");
+        child->setAttribute("id", id);
+        child->setAttribute("value", text);
+    }
+
+    ZorvVeskAudioProcessor p;
+    restoreXml(p, xml);
+    for (const auto* id : {"limiterAmount", "slot02_comb_tune", "slot01Bypass", "slot10Lock", "mod01Amount"})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(std::isfinite(plainValue(p, id)));
+        EXPECT_NEAR(plainValue(p, id), defaultPlain(p, id), 1e-3f);
+    }
+    EXPECT_EQ(juce::roundToInt(plainValue(p, "mod01Destination")), 124);
+}
