@@ -169,6 +169,47 @@ public:
     void randomiseEffectParameters();
     // ---- end of effect-parameter randomisation ----
 
+    // ---- Matrix randomisation and route actions ----
+    // User actions, one undo step each; the page actions work on the bank of 16 routes from
+    // `firstRoute` (limited to 0..16) with the profile's amount for that action.
+    void randomiseCompleteMatrix();
+    void randomiseMatrixPage(int firstRoute);
+    void randomiseMatrixAmountsAction(int firstRoute);
+    void scrambleMatrixRoutesAction(int firstRoute);
+    void shuffleMatrixSourcesAction(int firstRoute);
+    void clearMatrixRow(int route);
+    void clearVeskAssignments();
+    // Inner passes: they run inside the caller's transaction; strength is limited to 0..1.
+    void randomiseMatrixRoutes(int firstRoute, float strength);
+    void randomiseMatrixAmounts(int firstRoute, float strength);
+    void scrambleMatrixRoutes(int firstRoute, float strength);
+    void shuffleMatrixSources(int firstRoute, float strength);
+    // 0, 1, 2 and every slot destination a random route may take, slots in processing order.
+    std::vector<int> collectRandomDestinations() const;
+    // The destination selector's entries: parallel lists of names and identifiers.
+    void buildDestinationChoices(juce::StringArray& names, juce::Array<int>& identifiers) const;
+    juce::String getDestinationShortName(int destination) const;
+    // ---- end of matrix randomisation ----
+
+    // ---- Modulator randomisation (locked modulators are left alone) ----
+    // Per-parameter draws on the processor's generator; `amount` is already limited to 0..1.
+    void drawChoice(const juce::String& parameterId, float amount);
+    void drawSwitch(const juce::String& parameterId, float amount);
+    void drawBlend(const juce::String& parameterId, float amount, float target);
+    // User actions, one undo step each.
+    void randomiseModulators(bool keepTiming);
+    void randomiseInternalSources();
+    void randomiseLfoHeader(int lfo);
+    void randomiseMotionSourceHeader(int source);
+    void randomiseStepSequencerHeader(int sequencer);
+    void randomiseStepSequencerAction(int sequencer);
+    void shuffleLfos(bool keepTiming);
+    // Inner passes: they run inside the caller's transaction.
+    void randomiseModulatorSettings(bool keepTiming, bool leftClickAmounts);
+    void randomiseStepSequencer(int sequencer, bool keepSync, float strength);
+    void randomiseStepPattern(int sequencer, float strength);
+    // ---- end of modulator randomisation ----
+
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     EditorSize getEditorSize() const;

@@ -1,0 +1,324 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/ParameterLayout.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int numLfos = 6;
+constexpr int numMotionSources = 3;
+constexpr int numSteps = 16;
+constexpr int numStepLevels = 8;
+
+// Fade and range targets stay in the musically useful part of their travel; step smoothing too.
+constexpr float fadeTargetScale = 0.35f;
+constexpr float rangeTargetFloor = 0.35f;
+constexpr float stepSmoothTargetScale = 0.7f;
+constexpr float transportSyncChance = 0.85f;
+
+enum class Setting
+{
+    shape,
+    mode,
+    rate,
+    division,
+    modifier,
+    phase,
+    fade,
+    smooth,
+    range,
+    unipolar,
+    retrigger
+};
+
+const char* settingSuffix(Setting setting)
+{
+    static const char* const suffixes[] = {"Shape", "Mode",   "Rate",  "Division", "Modifier", "Phase",
+                                           "Fade",  "Smooth", "Range", "Unipolar", "Retrigger"};
+    return suffixes[static_cast<size_t>(setting)];
+}
+
+// Modulator index 0..8: LFO 1..6, Displace, Affect, Alter.
+juce::String settingId(int modulator, Setting setting)
+{
+    static const char* const motionPrefixes[] = {"displace", "affect", "alter"};
+    const juce::String prefix = modulator < numLfos ? "lfo" + juce::String(modulator + 1)
+                                                    : juce::String(motionPrefixes[modulator - numLfos]);
+    return prefix + settingSuffix(setting);
+}
+
+struct StepSequencerIds
+{
+    juce::String division;
+    juce::String modifier;
+    juce::String smooth;
+    juce::String bipolar;
+    juce::String sync;
+    std::array<juce::String, numSteps> steps;
+};
+
+const StepSequencerIds& stepSequencerIds(int sequencer)
+{
+    static const auto table = []
+    {
+        std::array<StepSequencerIds, 2> ids;
+        for (int k = 0; k < 2; ++k)
+        {
+            const juce::String prefix = k == 0 ? "stepSeq" : "stepSeq2";
+            auto& entry = ids[static_cast<size_t>(k)];
+            entry.division = prefix + "Division";
+            entry.modifier = prefix + "Modifier";
+            entry.smooth = prefix + "Smooth";
+            entry.bipolar = prefix + "Bipolar";
+            entry.sync = prefix + "Sync";
+            for (int n = 0; n < numSteps; ++n)
+                entry.steps[static_cast<size_t>(n)] =
+                    (k == 0 ? prefix : prefix + "_") + juce::String(n + 1).paddedLeft('0', 2);
+        }
+        return ids;
+    }();
+    return table[static_cast<size_t>(juce::jlimit(0, 1, sequencer))];
+}
+
+// Profile values are stored as given; a NaN must not reach a parameter.
+float limitAmount(float amount) noexcept
+{
+    return std::isnan(amount) ? 0.0f : juce::jlimit(0.0f, 1.0f, amount);
+}
+} // namespace
+
+void ZorvVeskAudioProcessor::drawChoice(const juce::String& parameterId, float amount)
+{
+    const float v = ZorvRandom::nextFloat(randomGenerator);
+    const float c = ZorvRandom::nextFloat(randomGenerator);
+    if (amount >= c)
+        ::setParameterNormalisedNotifyingHost(parameters, parameterId, v);
+}
+
+void ZorvVeskAudioProcessor::drawSwitch(const juce::String& parameterId, float amount)
+{
+    const bool b = ZorvRandom::nextBool(randomGenerator);
+    const float c = ZorvRandom::nextFloat(randomGenerator);
+    if (amount >= c)
+        ::setParameterNormalisedNotifyingHost(parameters, parameterId, b ? 1.0f : 0.0f);
+}
+
+void ZorvVeskAudioProcessor::drawBlend(const juce::String& parameterId, float amount, float target)
+{
+    const auto* parameter = parameters.getParameter(parameterId);
+    const float current = parameter != nullptr ? parameter->getValue() : 0.0f;
+    ::setParameterNormalisedNotifyingHost(parameters, parameterId, current + (target - current) * amount);
+}
+
+void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool leftClickAmounts)
+{
+    const auto& weights = leftClickAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
+    const auto r = [this] { return ZorvRandom::nextFloat(randomGenerator); };
+
+    for (int i = 0; i < numLfos; ++i)
+    {
+        if (isModulationSourceLocked(i))
+            continue;
+        const float a = limitAmount(weights[static_cast<size_t>(i)]);
+        drawChoice(settingId(i, Setting::shape), a);
+        if (!keepTiming)
+            drawSwitch(settingId(i, Setting::mode), a);
+        drawBlend(settingId(i, Setting::rate), a, r());
+        drawChoice(settingId(i, Setting::division), a);
+        drawChoice(settingId(i, Setting::modifier), a);
+        drawBlend(settingId(i, Setting::phase), a, r());
+        drawBlend(settingId(i, Setting::fade), a, fadeTargetScale * r());
+        drawBlend(settingId(i, Setting::smooth), a, r());
+        drawSwitch(settingId(i, Setting::unipolar), a);
+        drawSwitch(settingId(i, Setting::retrigger), a);
+    }
+
+    for (int m = numLfos; m < numLfos + numMotionSources; ++m)
+    {
+        if (isModulationSourceLocked(m))
+            continue;
+        const float a = limitAmount(weights[static_cast<size_t>(m)]);
+        // Unlike an LFO's, this timing switch is rolled whether or not timing is kept.
+        drawSwitch(settingId(m, Setting::mode), a);
+        drawBlend(settingId(m, Setting::rate), a, r());
+        drawChoice(settingId(m, Setting::division), a);
+        drawChoice(settingId(m, Setting::modifier), a);
+        drawBlend(settingId(m, Setting::smooth), a, r());
+        drawBlend(settingId(m, Setting::range), a, rangeTargetFloor + (1.0f - rangeTargetFloor) * r());
+        drawSwitch(settingId(m, Setting::unipolar), a);
+    }
+
+    randomiseStepSequencer(0, keepTiming, weights[modulatorStepSequencer1]);
+    randomiseStepSequencer(1, keepTiming, weights[modulatorStepSequencer2]);
+}
+
+void ZorvVeskAudioProcessor::randomiseModulators(bool keepTiming)
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators");
+    randomiseModulatorSettings(keepTiming, keepTiming);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseInternalSources()
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise internal modulation sources");
+    const auto& weights = randomisationProfile.modsLeft;
+    const auto r = [this] { return ZorvRandom::nextFloat(randomGenerator); };
+
+    for (int i = 0; i < numLfos; ++i)
+    {
+        if (isModulationSourceLocked(i))
+            continue;
+        const float a = limitAmount(weights[static_cast<size_t>(i)]);
+        drawChoice(settingId(i, Setting::shape), a);
+        drawBlend(settingId(i, Setting::rate), a, r());
+        drawChoice(settingId(i, Setting::division), a);
+        drawChoice(settingId(i, Setting::modifier), a);
+        drawBlend(settingId(i, Setting::phase), a, r());
+        drawBlend(settingId(i, Setting::fade), a, fadeTargetScale * r());
+        drawBlend(settingId(i, Setting::smooth), a, r());
+        drawSwitch(settingId(i, Setting::retrigger), a);
+    }
+    for (int m = numLfos; m < numLfos + numMotionSources; ++m)
+    {
+        if (isModulationSourceLocked(m))
+            continue;
+        const float a = limitAmount(weights[static_cast<size_t>(m)]);
+        drawBlend(settingId(m, Setting::rate), a, r());
+        drawChoice(settingId(m, Setting::division), a);
+        drawChoice(settingId(m, Setting::modifier), a);
+        drawBlend(settingId(m, Setting::smooth), a, r());
+        drawBlend(settingId(m, Setting::range), a, rangeTargetFloor + (1.0f - rangeTargetFloor) * r());
+    }
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseLfoHeader(int lfo)
+{
+    lfo = juce::jlimit(0, numLfos - 1, lfo);
+    if (isModulationSourceLocked(lfo))
+        return;
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise LFO " + juce::String(lfo + 1) + " header");
+    const float a = limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]);
+    drawChoice(settingId(lfo, Setting::shape), a);
+    drawBlend(settingId(lfo, Setting::rate), a, ZorvRandom::nextFloat(randomGenerator));
+    drawChoice(settingId(lfo, Setting::division), a);
+    drawChoice(settingId(lfo, Setting::modifier), a);
+    drawBlend(settingId(lfo, Setting::smooth), a, ZorvRandom::nextFloat(randomGenerator));
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseMotionSourceHeader(int source)
+{
+    const int m = numLfos + juce::jlimit(0, numMotionSources - 1, source);
+    if (isModulationSourceLocked(m))
+        return;
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise " + modSourceName(m) + " header");
+    const float a = limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]);
+    drawBlend(settingId(m, Setting::rate), a, ZorvRandom::nextFloat(randomGenerator));
+    drawChoice(settingId(m, Setting::division), a);
+    drawChoice(settingId(m, Setting::modifier), a);
+    drawBlend(settingId(m, Setting::smooth), a, ZorvRandom::nextFloat(randomGenerator));
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseStepSequencerHeader(int sequencer)
+{
+    const int k = juce::jlimit(0, 1, sequencer);
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header");
+    if (!isModulationSourceLocked(modulatorStepSequencer1 + k))
+        randomiseStepPattern(k, randomisationProfile.headerRandom[static_cast<size_t>(modulatorStepSequencer1 + k)]);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseStepPattern(int sequencer, float strength)
+{
+    const float a = limitAmount(strength);
+    const auto& ids = stepSequencerIds(sequencer);
+    for (const auto& step : ids.steps)
+    {
+        const float c = ZorvRandom::nextFloat(randomGenerator);
+        if (c <= a)
+            ::setParameterNotifyingHost(parameters, step,
+                                      static_cast<float>(ZorvRandom::nextInt(randomGenerator, numStepLevels)));
+    }
+}
+
+void ZorvVeskAudioProcessor::randomiseStepSequencer(int sequencer, bool keepSync, float strength)
+{
+    const int k = juce::jlimit(0, 1, sequencer);
+    if (isModulationSourceLocked(modulatorStepSequencer1 + k))
+        return;
+    const float a = limitAmount(strength);
+    const auto& ids = stepSequencerIds(k);
+    drawChoice(ids.division, a);
+    drawChoice(ids.modifier, a);
+    drawBlend(ids.smooth, a, stepSmoothTargetScale * ZorvRandom::nextFloat(randomGenerator));
+    drawSwitch(ids.bipolar, a);
+    if (!keepSync)
+    {
+        const float v = ZorvRandom::nextFloat(randomGenerator);
+        const float c = ZorvRandom::nextFloat(randomGenerator);
+        if (a >= c)
+            ::setParameterNormalisedNotifyingHost(parameters, ids.sync, v < transportSyncChance ? 1.0f : 0.0f);
+    }
+    randomiseStepPattern(k, a);
+}
+
+void ZorvVeskAudioProcessor::randomiseStepSequencerAction(int sequencer)
+{
+    // The name follows the sequencer actually rolled, so an out-of-range index cannot mislabel it.
+    const int k = juce::jlimit(0, 1, sequencer);
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise Step Sequencer " + juce::String(k + 1));
+    randomiseStepSequencer(k, false, 1.0f);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::shuffleLfos(bool keepTiming)
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs");
+
+    std::vector<int> unlocked;
+    for (int i = 0; i < numLfos; ++i)
+        if (!isModulationSourceLocked(i))
+            unlocked.push_back(i);
+    if (unlocked.size() < 2)
+        return;
+
+    const auto& weights = keepTiming ? randomisationProfile.shuffleLeft : randomisationProfile.shuffleRight;
+    auto donors = unlocked;
+    ZorvRandom::shuffle(randomGenerator, donors);
+
+    static constexpr Setting groups[] = {Setting::shape, Setting::mode,   Setting::rate,     Setting::division,
+                                         Setting::modifier, Setting::phase, Setting::fade,   Setting::smooth,
+                                         Setting::unipolar, Setting::retrigger};
+    for (const auto group : groups)
+    {
+        if (keepTiming && group == Setting::mode)
+            continue;
+        // Every value is read before this group's first write, so a donor gives its own value.
+        std::array<float, numLfos> values{};
+        for (int i = 0; i < numLfos; ++i)
+            if (const auto* parameter = parameters.getParameter(settingId(i, group)))
+                values[static_cast<size_t>(i)] = parameter->getValue();
+        for (size_t j = 0; j < unlocked.size(); ++j)
+        {
+            const int t = unlocked[j];
+            const float c = ZorvRandom::nextFloat(randomGenerator);
+            if (limitAmount(weights[static_cast<size_t>(t)]) >= c)
+                ::setParameterNormalisedNotifyingHost(parameters, settingId(t, group),
+                                                    limitAmount(values[static_cast<size_t>(donors[j])]));
+        }
+    }
+    flushParameterValuesToState();
+}
