@@ -636,7 +636,7 @@ TEST(SlotRandomisationLocks, LockedSlotIsNeitherChangedNorDrawnFor)
     }
 }
 
-TEST(SlotRandomisationLocks, RandomiseEffectParametersSkipsOnlyLockedSlots)
+TEST(RandomiseEffectParameters, SkipsOnlyLockedSlots)
 {
     Fixture f;
     auto& p = f.p;
@@ -658,6 +658,26 @@ TEST(SlotRandomisationLocks, RandomiseEffectParametersSkipsOnlyLockedSlots)
         else
             EXPECT_GT(changed, 0) << "slot " << slot;
     }
+}
+
+// The whole-rack action is, slot by slot in index order, a full roll followed by the amount rules.
+TEST(RandomiseEffectParameters, RollsThenScalesEachSlotInTurn)
+{
+    Fixture a(3, tranceGate), b(3, tranceGate);
+    for (auto* f : {&a, &b})
+    {
+        f->p.setSlotEffectType(6, timeSlicer, false);
+        setPlain(f->p, slotLockParameterId(5), 1.0f);
+        f->p.getRandomGenerator().setSeed(99);
+    }
+    a.p.randomiseEffectParameters();
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        b.p.randomiseSlotParameters(slot);
+        b.p.randomiseSlotAmounts(slot);
+    }
+    EXPECT_EQ(countChanged(snapshotAllSlots(a.p), snapshotAllSlots(b.p)), 0);
+    EXPECT_EQ(a.p.getRandomGenerator().nextInt(), b.p.getRandomGenerator().nextInt());
 }
 
 // ---- Undo ----
