@@ -71,6 +71,7 @@ void moveParameter(juce::AudioProcessorValueTreeState& tree, juce::Random& rando
     }
     ::setParameterNormalisedNotifyingHost(tree, id, juce::jlimit(floor, 1.0f, v));
 }
+
 // The type the slot chain holds is the one that sounds, so that is what gets randomised.
 int slotTypeOf(const SlotChain& chain, int slot)
 {
