@@ -1,0 +1,101 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/EffectParameterCatalogue.h"
+#include "processor/ModulationDestinations.h"
+#include "processor/RandomisationLookups.h"
+#include "processor/SlotParameterIds.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int numRoutes = 32;
+constexpr int timeSlicerType = 22;
+
+juce::String routeParameterId(int route, const char* suffix)
+{
+    return "mod" + juce::String(route + 1).paddedLeft('0', 2) + suffix;
+}
+
+float clampUnit(float value)
+{
+    return juce::jlimit(0.0f, 1.0f, value);
+}
+} // namespace
+
+void ZorvVeskAudioProcessor::randomiseEffectOrder()
+{
+    auto order = slotChain.getEffectOrder();
+    struct Keyed
+    {
+        int slot;
+        float key;
+    };
+    std::array<Keyed, numEffectSlots> keyed{};
+    std::array<int, numEffectSlots> freePositions{};
+    int numFree = 0;
+    for (int p = 0; p < numEffectSlots; ++p)
+    {
+        const int s = order[static_cast<size_t>(p)];
+        if (isSlotRandomLocked(s))
+            continue;
+        const auto type = static_cast<size_t>(slotChain.getSlotEffectType(s));
+        freePositions[static_cast<size_t>(numFree)] = p;
+        keyed[static_cast<size_t>(numFree)] = {s, ZorvRandom::biasedRandom(randomGenerator, randomisationProfile.orderBias[type])};
+        ++numFree;
+    }
+
+    std::stable_sort(keyed.begin(), keyed.begin() + numFree, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (int k = 0; k < numFree; ++k)
+        order[static_cast<size_t>(freePositions[static_cast<size_t>(k)])] = keyed[static_cast<size_t>(k)].slot;
+
+    setEffectOrder(order, &undoManager);
+}
+
+void ZorvVeskAudioProcessor::applyEffectPresence()
+{
+    std::array<bool, numEffectSlots> present{};
+    std::array<int, numEffectSlots> types{};
+    for (int i = 0; i < numEffectSlots; ++i)
+    {
+        const auto si = static_cast<size_t>(i);
+        const int type = slotChain.getSlotEffectType(i);
+        types[si] = type;
+        if (isSlotRandomLocked(i) || type == numEffectTypes - 1 || isTimeSlicerGranular(parameters, i, type))
+        {
+            present[si] = true;
+            continue;
+        }
+        const float r = ZorvRandom::nextFloat(randomGenerator);
+        present[si] = clampUnit(randomisationProfile.allPresence[static_cast<size_t>(type)]) > r;
+        if (!present[si] && findEffectParameterSpec(type, "mix") != nullptr)
+            ::setParameterNotifyingHost(parameters, slotParameterId(i, type, "mix"), 0.0f);
+    }
+
+    // A silenced slot also loses the modulation routed into it, so nothing brings it back.
+    for (int k = 0; k < numRoutes; ++k)
+    {
+        if (isMatrixRouteLocked(k))
+            continue;
+        const auto* enabled = parameters.getRawParameterValue(routeParameterId(k, "Enabled"));
+        if (enabled == nullptr || enabled->load() < 0.5f)
+            continue;
+        const int destination = juce::roundToInt(readRawParameter(parameters, routeParameterId(k, "Destination")));
+        if (isFreezeDestination(destination))
+            continue;
+        int slot = -1;
+        int number = 0;
+        if (!decodeSlotDestination(destination, slot, number))
+            continue;
+        const auto s = static_cast<size_t>(slot);
+        if (types[s] < timeSlicerType && !present[s])
+            ::setParameterNotifyingHost(parameters, routeParameterId(k, "Amount"), 0.0f);
+    }
+}
+
+void ZorvVeskAudioProcessor::randomiseEffectOrderAction()
+{
+    beginNamedTransaction("Randomise effect order");
+    randomiseEffectOrder();
+    flushParameterValuesToState();
+}

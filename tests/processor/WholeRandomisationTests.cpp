@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "processor/ModulationDestinations.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SlotParameterIds.h"
+#include "tests/processor/UndoStepCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace
+{
+constexpr int timeSlicerType = 22;
+constexpr int pannerType = 23;
+constexpr int freezeNumber = 47;
+
+juce::String routeId(int route, const char* suffix)
+{
+    return "mod" + juce::String(route + 1).paddedLeft('0', 2) + suffix;
+}
+
+void setPlain(ZorvVeskAudioProcessor& p, const juce::String& id, float value)
+{
+    setParameterNotifyingHost(p.getParameterTree(), id, value);
+}
+
+float plain(ZorvVeskAudioProcessor& p, const juce::String& id)
+{
+    return readRawParameter(p.getParameterTree(), id);
+}
+
+void lockSlot(ZorvVeskAudioProcessor& p, int slot)
+{
+    setPlain(p, slotLockParameterId(slot), 1.0f);
+}
+
+void setRoute(ZorvVeskAudioProcessor& p, int route, int destination, bool enabled = true, float amount = 0.5f)
+{
+    setPlain(p, routeId(route, "Source"), 1.0f);
+    setPlain(p, routeId(route, "Destination"), static_cast<float>(destination));
+    setPlain(p, routeId(route, "Amount"), amount);
+    setPlain(p, routeId(route, "Enabled"), enabled ? 1.0f : 0.0f);
+}
+
+// Two generators with one seed: the processor's, and the test's own for the expected draws.
+struct SeededPair
+{
+    juce::Random reference;
+    explicit SeededPair(ZorvVeskAudioProcessor& p, juce::int64 seed) : reference(seed) { p.getRandomGenerator().setSeed(seed); }
+};
+
+// The same number of steps taken since seeding.
+bool sameState(juce::Random& a, juce::Random& b)
+{
+    return a.nextInt() == b.nextInt();
+}
+
+// Expected order: unlocked slots keyed by a biased draw in position order, sorted by key and put
+// back into the unlocked positions.
+EffectOrder expectedRandomOrder(const EffectOrder& current, const std::array<bool, 10>& locked,
+                                const std::array<float, 10>& biasOfSlot, juce::Random& reference)
+{
+    std::vector<std::pair<float, int>> keyed;
+    std::vector<int> freePositions;
+    for (int position = 0; position < 10; ++position)
+    {
+        const int slot = current[static_cast<size_t>(position)];
+        if (locked[static_cast<size_t>(slot)])
+            continue;
+        freePositions.push_back(position);
+        keyed.emplace_back(ZorvRandom::biasedRandom(reference, biasOfSlot[static_cast<size_t>(slot)]), slot);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    EffectOrder order = current;
+    for (size_t k = 0; k < keyed.size(); ++k)
+        order[static_cast<size_t>(freePositions[k])] = keyed[k].second;
+    return order;
+}
+} // namespace
+
+TEST(WholeRandomisationOrder, KeysFollowTheProfileBiasAndLocksKeepTheirPositions)
+{
+    for (const juce::int64 seed : {1, 77, 123456789})
+    {
+        SCOPED_TRACE(seed);
+        ZorvVeskAudioProcessor p;
+        const EffectOrder start{4, 0, 9, 1, 8, 2, 7, 3, 6, 5};
+        ASSERT_TRUE(p.setEffectOrder(start, nullptr));
+        p.setSlotEffectType(6, 3, false);
+        p.setSlotEffectType(1, 3, false);
+        auto& bias = p.getRandomisationProfile().orderBias;
+        bias[3] = 0.9f;
+        bias[8] = -0.6f;
+        bias[2] = 3.0f; // limited to 1 by the draw
+        std::array<bool, 10> locked{};
+        for (const int s : {0, 8, 5})
+        {
+            lockSlot(p, s);
+            locked[static_cast<size_t>(s)] = true;
+        }
+
+        std::array<float, 10> biasOfSlot{};
+        for (int s = 0; s < 10; ++s)
+            biasOfSlot[static_cast<size_t>(s)] = bias[static_cast<size_t>(p.getSlotChain().getSlotEffectType(s))];
+
+        SeededPair seeded(p, seed);
+        const auto expected = expectedRandomOrder(start, locked, biasOfSlot, seeded.reference);
+        p.randomiseEffectOrder();
+
+        EXPECT_EQ(p.getSlotChain().getEffectOrder(), expected);
+        EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), formatEffectOrder(expected));
+        for (int position = 0; position < 10; ++position)
+            if (locked[static_cast<size_t>(start[static_cast<size_t>(position)])])
+                EXPECT_EQ(expected[static_cast<size_t>(position)], start[static_cast<size_t>(position)]);
+        EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+    }
+}
+
+TEST(WholeRandomisationOrder, AllSlotsLockedDrawsNothingAndKeepsTheOrder)
+{
+    ZorvVeskAudioProcessor p;
+    const EffectOrder start{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    ASSERT_TRUE(p.setEffectOrder(start, nullptr));
+    for (int s = 0; s < 10; ++s)
+        lockSlot(p, s);
+    SeededPair seeded(p, 5);
+    p.randomiseEffectOrder();
+    EXPECT_EQ(p.getSlotChain().getEffectOrder(), start);
+    EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+}
+
+TEST(WholeRandomisationOrder, PositiveBiasMovesASlotTowardTheEnd)
+{
+    ZorvVeskAudioProcessor p;
+    p.getRandomisationProfile().orderBias.fill(0.0f);
+    p.getRandomisationProfile().orderBias[4] = 1.0f; // slot 4 holds type 4
+    p.getRandomGenerator().setSeed(2024);
+    int sum = 0;
+    constexpr int rolls = 300;
+    for (int i = 0; i < rolls; ++i)
+    {
+        p.randomiseEffectOrder();
+        const auto order = p.getSlotChain().getEffectOrder();
+        sum += static_cast<int>(std::find(order.begin(), order.end(), 4) - order.begin());
+    }
+    // Uniform would average 4.5; the key u^(1/5) puts it far later.
+    EXPECT_GT(static_cast<double>(sum) / rolls, 7.0);
+}
+
+TEST(WholeRandomisationOrder, ActionIsOneNamedUndoStep)
+{
+    ZorvVeskAudioProcessor p;
+    p.getRandomGenerator().setSeed(31);
+    zorv::test::expectSingleUndoStep(
+        p, "Randomise effect order", [&p] { p.randomiseEffectOrderAction(); },
+        [&p] { return p.getSlotChain().getEffectOrder() != makeIdentityOrder(); });
+    EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), "0,1,2,3,4,5,6,7,8,9");
+}
+
+TEST(WholeRandomisationPresence, DrawsOncePerExposedSlotInSlotOrder)
+{
+    for (const juce::int64 seed : {3, 4242, 987654321})
+    {
+        SCOPED_TRACE(seed);
+        ZorvVeskAudioProcessor p;
+        p.setSlotEffectType(1, pannerType, false);
+        p.setSlotEffectType(2, timeSlicerType, false);
+        setPlain(p, slotParameterId(2, timeSlicerType, "engine"), 1.0f); // granular: always present
+        p.setSlotEffectType(3, timeSlicerType, false);                    // hard engine: rolls
+        lockSlot(p, 0);
+        auto& presence = p.getRandomisationProfile().allPresence;
+        presence.fill(0.5f);
+        presence[7] = 2.0f;  // limited to 1: never silenced
+        presence[8] = -1.0f; // limited to 0: always silenced
+
+        for (int s = 0; s < 10; ++s)
+        {
+            const int type = p.getSlotChain().getSlotEffectType(s);
+            setPlain(p, slotParameterId(s, type, "mix"), 0.75f);
+        }
+
+        SeededPair seeded(p, seed);
+        std::array<bool, 10> present{};
+        for (int s = 0; s < 10; ++s)
+        {
+            if (s <= 2)
+            {
+                present[static_cast<size_t>(s)] = true; // locked, panner, granular slicer
+                continue;
+            }
+            const float weight = juce::jlimit(0.0f, 1.0f, presence[static_cast<size_t>(p.getSlotChain().getSlotEffectType(s))]);
+            present[static_cast<size_t>(s)] = weight > ZorvRandom::nextFloat(seeded.reference);
+        }
+
+        p.applyEffectPresence();
+
+        for (int s = 0; s < 10; ++s)
+        {
+            const int type = p.getSlotChain().getSlotEffectType(s);
+            EXPECT_NEAR(plain(p, slotParameterId(s, type, "mix")), present[static_cast<size_t>(s)] ? 0.75f : 0.0f, 1.0e-5f) << s;
+        }
+        EXPECT_TRUE(present[7]);
+        EXPECT_FALSE(present[8]);
+        EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+    }
+}
+
+TEST(WholeRandomisationPresence, SilencedSlotsLoseTheirUnlockedRoutes)
+{
+    ZorvVeskAudioProcessor p;
+    auto& presence = p.getRandomisationProfile().allPresence;
+    presence.fill(1.0f);
+    presence[4] = 0.0f;                       // slot 4 is always silenced
+    presence[timeSlicerType] = 0.0f;          // and slot 3, now a hard-engine slicer
+    p.setSlotEffectType(3, timeSlicerType, false);
+
+    struct RouteCase
+    {
+        const char* label;
+        int destination;
+        bool enabled;
+        bool locked;
+        bool zeroed;
+    };
+    const RouteCase routes[] = {
+        {"parameter of the silenced slot", slotDestinationId(4, 1), true, false, true},
+        {"its I|O", slotActivationDestinationBase + 4, true, false, true},
+        {"its beat", slotBeatDestinationBase + 4, true, false, true},
+        {"one of its extras", slotExtraDestinationBase + 10 * 3 + 4, true, false, true},
+        {"its freeze", slotDestinationId(4, freezeNumber), true, false, false},
+        {"disabled", slotDestinationId(4, 2), false, false, false},
+        {"locked route", slotDestinationId(4, 3), true, true, false},
+        {"the silenced slicer", slotDestinationId(3, 1), true, false, false},
+        {"a present slot", slotDestinationId(5, 1), true, false, false},
+        {"global input", 1, true, false, false},
+        {"a legacy destination", 20, true, false, false},
+        {"global vesk", veskDestination, true, false, false},
+    };
+    for (int k = 0; k < static_cast<int>(std::size(routes)); ++k)
+    {
+        setRoute(p, k, routes[k].destination, routes[k].enabled);
+        if (routes[k].locked)
+            setPlain(p, routeId(k, "Lock"), 1.0f);
+    }
+    // A page lock protects every route of the second bank.
+    setRoute(p, 20, slotDestinationId(4, 1));
+    setPlain(p, "matrixPage2Lock", 1.0f);
+
+    p.applyEffectPresence();
+
+    for (int k = 0; k < static_cast<int>(std::size(routes)); ++k)
+        EXPECT_NEAR(plain(p, routeId(k, "Amount")), routes[k].zeroed ? 0.0f : 0.5f, 1.0e-5f) << routes[k].label;
+    EXPECT_NEAR(plain(p, routeId(20, "Amount")), 0.5f, 1.0e-5f);
+    EXPECT_EQ(plain(p, slotParameterId(4, 4, "mix")), 0.0f);
+    EXPECT_EQ(plain(p, slotParameterId(3, timeSlicerType, "mix")), 0.0f);
+}
