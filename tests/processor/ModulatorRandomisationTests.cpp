@@ -2,7 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -582,4 +584,21 @@ TEST_F(ModulatorFixture, EveryActionIsOneUndoStepWithItsName)
         EXPECT_NEAR(input->getValue(), 0.8f, 1.0e-6f);
         EXPECT_EQ(undo.getUndoDescription(), "Edit");
     }
+}
+
+TEST_F(ModulatorFixture, NonFiniteProfileAmountsNeverReachAParameter)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    profile.modsRight.fill(nan);
+    profile.modsLeft.fill(nan);
+    profile.headerRandom.fill(nan);
+    profile.shuffleRight.fill(nan);
+    p.randomiseModulators(false);
+    p.randomiseInternalSources();
+    p.randomiseLfoHeader(0);
+    p.randomiseStepSequencerHeader(0);
+    p.shuffleLfos(false);
+    p.randomiseStepPattern(1, nan);
+    for (auto* parameter : p.getParameterList())
+        EXPECT_TRUE(std::isfinite(parameter->getValue())) << parameter->getParameterID();
 }

@@ -1,0 +1,353 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/ModulationDestinations.h"
+#include "processor/RandomisationLookups.h"
+#include "processor/SlotParameterIds.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int numRoutes = 32;
+constexpr int routesPerBank = 16;
+constexpr int lastFirstRoute = numRoutes - routesPerBank;
+constexpr int veskSource = 16;
+constexpr int multibandPannerType = 23;
+constexpr int numCurves = 3;
+
+// Random amounts span -0.9..0.9 but keep at least 0.12 away from 0, so no new route is a dud.
+constexpr float maxRandomAmount = 0.9f;
+constexpr float minRandomAmount = 0.12f;
+
+// The sources a random route may take; velocity, note, wheel, the two random sources and the
+// envelope are never drawn. The first entries (LFO 1..6, Displace, Affect, Alter) always belong
+// to a page roll's pool; the rest join it only while some route already uses them.
+constexpr int fullSourcePool[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 18};
+constexpr int alwaysInPagePool = 9;
+
+struct RouteParameterIds
+{
+    juce::String enabled;
+    juce::String source;
+    juce::String destination;
+    juce::String amount;
+    juce::String curve;
+};
+
+const RouteParameterIds& routeIds(int route)
+{
+    static const auto table = []
+    {
+        std::array<RouteParameterIds, numRoutes> ids;
+        for (int r = 0; r < numRoutes; ++r)
+        {
+            const auto prefix = "mod" + juce::String(r + 1).paddedLeft('0', 2);
+            ids[static_cast<size_t>(r)] = {prefix + "Enabled", prefix + "Source", prefix + "Destination",
+                                           prefix + "Amount", prefix + "Curve"};
+        }
+        return ids;
+    }();
+    return table[static_cast<size_t>(juce::jlimit(0, numRoutes - 1, route))];
+}
+
+int readRounded(const juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    return static_cast<int>(std::nearbyint(readRawParameter(tree, id)));
+}
+
+bool hasParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    return tree.getRawParameterValue(id) != nullptr;
+}
+
+// A NaN strength would turn every amount into NaN; it counts as no strength at all.
+float limitStrength(float strength) noexcept
+{
+    return std::isnan(strength) ? 0.0f : juce::jlimit(0.0f, 1.0f, strength);
+}
+
+int limitFirstRoute(int firstRoute) noexcept
+{
+    return juce::jlimit(0, lastFirstRoute, firstRoute);
+}
+
+// Share of `available` routes, halves to even.
+int strengthShare(int available, float strength) noexcept
+{
+    return static_cast<int>(std::nearbyint(static_cast<float>(available) * strength));
+}
+
+float drawRouteAmount(juce::Random& random) noexcept
+{
+    const float w = 2.0f * maxRandomAmount * ZorvRandom::nextFloat(random) - maxRandomAmount;
+    if (std::abs(w) < minRandomAmount)
+        return w < 0.0f ? -minRandomAmount : minRandomAmount;
+    return w;
+}
+
+// The types the slot chain holds now: what the routes actually reach.
+std::array<int, numEffectSlots> currentSlotTypes(const SlotChain& chain)
+{
+    std::array<int, numEffectSlots> types{};
+    for (int s = 0; s < numEffectSlots; ++s)
+        types[static_cast<size_t>(s)] = juce::jlimit(0, numEffectTypes - 1, chain.getSlotEffectType(s));
+    return types;
+}
+
+std::vector<int> randomDestinationsFrom(const std::vector<int>& collected)
+{
+    std::vector<int> result;
+    for (const int d : collected)
+        if (d > lastLegacyDestination)
+            result.push_back(d);
+    return result;
+}
+
+void writeNewRandomRoute(juce::AudioProcessorValueTreeState& tree, juce::Random& random, int route,
+                         const std::vector<int>& pool, const std::vector<int>& destinations)
+{
+    const auto& ids = routeIds(route);
+    const int source = pool[static_cast<size_t>(ZorvRandom::nextInt(random, static_cast<int>(pool.size())))];
+    const int destination =
+        destinations[static_cast<size_t>(ZorvRandom::nextInt(random, static_cast<int>(destinations.size())))];
+    const float amount = drawRouteAmount(random);
+    ::setParameterNotifyingHost(tree, ids.source, static_cast<float>(source));
+    ::setParameterNotifyingHost(tree, ids.destination, static_cast<float>(destination));
+    ::setParameterNotifyingHost(tree, ids.amount, amount);
+    const int curve = ZorvRandom::nextInt(random, numCurves);
+    ::setParameterNotifyingHost(tree, ids.curve, static_cast<float>(curve));
+    ::setParameterNotifyingHost(tree, ids.enabled, 1.0f);
+}
+} // namespace
+
+void ZorvVeskAudioProcessor::randomiseCompleteMatrix()
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise complete matrix");
+    const auto destinations = randomDestinationsFrom(collectRandomDestinations());
+    if (!destinations.empty())
+    {
+        const std::vector<int> pool(std::begin(fullSourcePool), std::end(fullSourcePool));
+        const auto types = currentSlotTypes(slotChain);
+        for (int k = 0; k < numRoutes; ++k)
+        {
+            if (isMatrixRouteLocked(k) || isMatrixRandomExcluded(types, readRounded(parameters, routeIds(k).destination)))
+                continue;
+            writeNewRandomRoute(parameters, randomGenerator, k, pool, destinations);
+        }
+    }
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseMatrixRoutes(int firstRoute, float strength)
+{
+    strength = limitStrength(strength);
+    if (strength <= 0.0f)
+        return;
+    const auto destinations = randomDestinationsFrom(collectRandomDestinations());
+    if (destinations.empty())
+        return;
+
+    std::vector<int> pool(std::begin(fullSourcePool), std::begin(fullSourcePool) + alwaysInPagePool);
+    for (auto it = std::begin(fullSourcePool) + alwaysInPagePool; it != std::end(fullSourcePool); ++it)
+        for (int k = 0; k < numRoutes; ++k)
+            if (readRounded(parameters, routeIds(k).source) == *it)
+            {
+                pool.push_back(*it);
+                break;
+            }
+
+    const int first = limitFirstRoute(firstRoute);
+    const auto types = currentSlotTypes(slotChain);
+    std::vector<int> candidates;
+    for (int k = first; k < first + routesPerBank; ++k)
+        if (!isMatrixRouteLocked(k) && !isMatrixRandomExcluded(types, readRounded(parameters, routeIds(k).destination)))
+            candidates.push_back(k);
+    if (candidates.empty())
+        return;
+
+    ZorvRandom::shuffle(randomGenerator, candidates);
+    const int count = juce::jlimit(1, static_cast<int>(candidates.size()),
+                                   strengthShare(static_cast<int>(candidates.size()), strength));
+    for (int i = 0; i < count; ++i)
+        writeNewRandomRoute(parameters, randomGenerator, candidates[static_cast<size_t>(i)], pool, destinations);
+}
+
+void ZorvVeskAudioProcessor::randomiseMatrixAmounts(int firstRoute, float strength)
+{
+    strength = limitStrength(strength);
+    const int first = limitFirstRoute(firstRoute);
+    const auto types = currentSlotTypes(slotChain);
+    for (int k = first; k < first + routesPerBank; ++k)
+    {
+        const auto& ids = routeIds(k);
+        if (isMatrixRouteLocked(k) || !hasParameter(parameters, ids.enabled) || !hasParameter(parameters, ids.source)
+            || !hasParameter(parameters, ids.destination) || !hasParameter(parameters, ids.amount))
+            continue;
+        const int destination = readRounded(parameters, ids.destination);
+        if (readRawParameter(parameters, ids.enabled) < 0.5f || readRounded(parameters, ids.source) <= 0
+            || destination <= 0 || isMatrixRandomExcluded(types, destination))
+            continue;
+        const float w = drawRouteAmount(randomGenerator);
+        const float current = readRawParameter(parameters, ids.amount);
+        ::setParameterNotifyingHost(parameters, ids.amount, current + (w - current) * strength);
+    }
+}
+
+namespace
+{
+// Routes that scrambling may rearrange: enabled with a real source and destination, not locked
+// and not aimed at a freeze (a frozen buffer moved onto another route would hang or jump).
+template <typename LockQuery>
+std::vector<int> scrambleCandidates(juce::AudioProcessorValueTreeState& tree, int first, LockQuery isLocked)
+{
+    std::vector<int> eligible;
+    for (int k = first; k < first + routesPerBank; ++k)
+    {
+        const auto& ids = routeIds(k);
+        if (isLocked(k) || !hasParameter(tree, ids.enabled) || !hasParameter(tree, ids.source)
+            || !hasParameter(tree, ids.destination))
+            continue;
+        const int destination = readRounded(tree, ids.destination);
+        if (readRawParameter(tree, ids.enabled) >= 0.5f && readRounded(tree, ids.source) > 0 && destination > 0
+            && !isFreezeDestination(destination))
+            eligible.push_back(k);
+    }
+    return eligible;
+}
+
+// Shuffles the eligible routes and keeps the strength's share of them, at least two; empty when
+// there is nothing to rearrange.
+std::vector<int> keptScrambleRoutes(std::vector<int> eligible, float strength, juce::Random& random)
+{
+    if (eligible.size() < 2 || strength <= 0.0f)
+        return {};
+    ZorvRandom::shuffle(random, eligible);
+    const int available = static_cast<int>(eligible.size());
+    const int share = strengthShare(available, strength);
+    eligible.resize(static_cast<size_t>(share >= 2 ? juce::jmin(share, available) : 2));
+    return eligible;
+}
+} // namespace
+
+void ZorvVeskAudioProcessor::scrambleMatrixRoutes(int firstRoute, float strength)
+{
+    const auto kept = keptScrambleRoutes(
+        scrambleCandidates(parameters, limitFirstRoute(firstRoute), [this](int k) { return isMatrixRouteLocked(k); }),
+        limitStrength(strength), randomGenerator);
+    if (kept.empty())
+        return;
+
+    std::vector<float> sources, destinations, amounts, curves;
+    for (const int k : kept)
+    {
+        const auto& ids = routeIds(k);
+        sources.push_back(readRawParameter(parameters, ids.source));
+        destinations.push_back(readRawParameter(parameters, ids.destination));
+        amounts.push_back(readRawParameter(parameters, ids.amount));
+        curves.push_back(readRawParameter(parameters, ids.curve));
+    }
+    ZorvRandom::shuffle(randomGenerator, sources);
+    ZorvRandom::shuffle(randomGenerator, destinations);
+    ZorvRandom::shuffle(randomGenerator, amounts);
+    ZorvRandom::shuffle(randomGenerator, curves);
+    for (size_t j = 0; j < kept.size(); ++j)
+    {
+        const auto& ids = routeIds(kept[j]);
+        ::setParameterNotifyingHost(parameters, ids.source, sources[j]);
+        ::setParameterNotifyingHost(parameters, ids.destination, destinations[j]);
+        ::setParameterNotifyingHost(parameters, ids.amount, amounts[j]);
+        ::setParameterNotifyingHost(parameters, ids.curve, curves[j]);
+    }
+
+    // A route moved onto a linked panner band must be suspended, one moved off it released.
+    for (int s = 0; s < numEffectSlots; ++s)
+        if (slotChain.getSlotEffectType(s) == multibandPannerType)
+            updateVeskRoutesForBandLinks(s);
+}
+
+void ZorvVeskAudioProcessor::shuffleMatrixSources(int firstRoute, float strength)
+{
+    const auto kept = keptScrambleRoutes(
+        scrambleCandidates(parameters, limitFirstRoute(firstRoute), [this](int k) { return isMatrixRouteLocked(k); }),
+        limitStrength(strength), randomGenerator);
+    if (kept.empty())
+        return;
+
+    std::vector<float> sources;
+    for (const int k : kept)
+        sources.push_back(readRawParameter(parameters, routeIds(k).source));
+    ZorvRandom::shuffle(randomGenerator, sources);
+    for (size_t j = 0; j < kept.size(); ++j)
+        ::setParameterNotifyingHost(parameters, routeIds(kept[j]).source, sources[j]);
+
+    for (int s = 0; s < numEffectSlots; ++s)
+        if (slotChain.getSlotEffectType(s) == multibandPannerType)
+            updateVeskRoutesForBandLinks(s);
+}
+
+void ZorvVeskAudioProcessor::randomiseMatrixPage(int firstRoute)
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise matrix page");
+    randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::randomiseMatrixAmountsAction(int firstRoute)
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Randomise matrix amounts");
+    randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::scrambleMatrixRoutesAction(int firstRoute)
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Scramble matrix routes");
+    scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::shuffleMatrixSourcesAction(int firstRoute)
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Shuffle matrix sources");
+    shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::clearMatrixRow(int route)
+{
+    if (route < 0 || route >= numRoutes)
+        return;
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Clear Matrix row " + juce::String(route + 1));
+    const auto& ids = routeIds(route);
+    for (const auto* id : {&ids.enabled, &ids.source, &ids.destination, &ids.amount, &ids.curve})
+        ::setParameterNotifyingHost(parameters, *id, 0.0f);
+    suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
+    invalidateMatrixCache();
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::clearVeskAssignments()
+{
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Clear VESK assignments");
+    for (int k = 0; k < numRoutes; ++k)
+    {
+        const auto& ids = routeIds(k);
+        if (readRounded(parameters, ids.source) != veskSource)
+            continue;
+        for (const auto* id : {&ids.enabled, &ids.source, &ids.destination, &ids.amount})
+            ::setParameterNotifyingHost(parameters, *id, 0.0f);
+        suspendedVeskRoutes[static_cast<size_t>(k)] = 0;
+    }
+    // The editor's Vesk markers read the cache; they must not show the cleared routes.
+    invalidateMatrixCache();
+    flushParameterValuesToState();
+}
