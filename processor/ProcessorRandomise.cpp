@@ -11,17 +11,103 @@ namespace
 {
 constexpr int numRoutes = 32;
 constexpr int timeSlicerType = 22;
+constexpr int pannerType = 23;
 
 juce::String routeParameterId(int route, const char* suffix)
 {
     return "mod" + juce::String(route + 1).paddedLeft('0', 2) + suffix;
 }
 
+constexpr int firstRouteOfSecondBank = 16;
+constexpr float limiterAmountDefault = 0.215f;
+
 float clampUnit(float value)
 {
     return juce::jlimit(0.0f, 1.0f, value);
 }
+
+// Everything "Randomise all" does after opening its transaction; the structural roll runs it
+// after drawing the new types.
+void randomiseEverything(ZorvVeskAudioProcessor& p)
+{
+    auto& tree = p.getParameterTree();
+    const auto& profile = p.getRandomisationProfile();
+    p.randomiseEffectOrder();
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        p.randomiseSlotParameters(slot);
+        p.randomiseSlotAmounts(slot);
+    }
+    p.randomiseModulatorSettings(false, false);
+    p.randomiseMatrixRoutes(0, profile.matrixRandomLeft);
+    p.randomiseMatrixRoutes(firstRouteOfSecondBank, profile.matrixRandomLeft);
+    p.applyEffectPresence();
+    ::setParameterNormalisedNotifyingHost(tree, "vesk", ZorvRandom::nextFloat(p.getRandomGenerator()));
+    if (!p.isLimiterRandomLocked())
+        ::setParameterNotifyingHost(tree, "limiterAmount", limiterAmountDefault);
+}
 } // namespace
+
+void ZorvVeskAudioProcessor::randomiseAll()
+{
+    beginNamedTransaction("Randomise all");
+    randomiseEverything(*this);
+    flushParameterValuesToState();
+}
+
+void ZorvVeskAudioProcessor::structuralRandomiseAll()
+{
+    beginNamedTransaction("Structural randomise all");
+
+    // Types a drawn slot must not duplicate: those of locked slots, the panner, and every type
+    // drawn so far. The current types of unlocked slots may be drawn again.
+    std::array<bool, numEffectTypes> used{};
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        const int type = slotChain.getSlotEffectType(slot);
+        if (isSlotRandomLocked(slot) || type == pannerType)
+            used[static_cast<size_t>(type)] = true;
+    }
+
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        if (isSlotRandomLocked(slot) || slotChain.getSlotEffectType(slot) > timeSlicerType)
+            continue;
+
+        std::array<float, numEffectTypes> weights{};
+        float sum = 0.0f;
+        for (int type = 0; type <= timeSlicerType; ++type)
+            if (!used[static_cast<size_t>(type)])
+                sum += weights[static_cast<size_t>(type)] = clampUnit(randomisationProfile.allPresence[static_cast<size_t>(type)]);
+        // With every free weight at 0 the free types are equally likely.
+        if (sum <= 0.0f)
+            for (int type = 0; type <= timeSlicerType; ++type)
+                if (!used[static_cast<size_t>(type)])
+                    sum += weights[static_cast<size_t>(type)] = 1.0f;
+        if (sum <= 0.0f)
+            break;
+
+        float e = ZorvRandom::nextFloat(randomGenerator) * sum;
+        int chosen = -1;
+        for (int type = 0; type <= timeSlicerType; ++type)
+        {
+            if (weights[static_cast<size_t>(type)] <= 0.0f)
+                continue;
+            chosen = type; // the last candidate when rounding leaves e above 0
+            e -= weights[static_cast<size_t>(type)];
+            if (e <= 0.0f)
+                break;
+        }
+
+        setSlotEffectType(slot, chosen, false);
+        if (chosen == timeSlicerType)
+            ::setParameterNotifyingHost(parameters, slotParameterId(slot, timeSlicerType, "engine"), 0.0f);
+        used[static_cast<size_t>(chosen)] = true;
+    }
+
+    randomiseEverything(*this);
+    flushParameterValuesToState();
+}
 
 void ZorvVeskAudioProcessor::randomiseEffectOrder()
 {
@@ -61,7 +147,7 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
         const auto si = static_cast<size_t>(i);
         const int type = slotChain.getSlotEffectType(i);
         types[si] = type;
-        if (isSlotRandomLocked(i) || type == numEffectTypes - 1 || isTimeSlicerGranular(parameters, i, type))
+        if (isSlotRandomLocked(i) || type == pannerType || isTimeSlicerGranular(parameters, i, type))
         {
             present[si] = true;
             continue;

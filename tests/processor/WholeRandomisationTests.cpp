@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/EffectParameterCatalogue.h"
 #include "processor/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SlotParameterIds.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -254,4 +256,279 @@ TEST(WholeRandomisationPresence, SilencedSlotsLoseTheirUnlockedRoutes)
     EXPECT_NEAR(plain(p, routeId(20, "Amount")), 0.5f, 1.0e-5f);
     EXPECT_EQ(plain(p, slotParameterId(4, 4, "mix")), 0.0f);
     EXPECT_EQ(plain(p, slotParameterId(3, timeSlicerType, "mix")), 0.0f);
+}
+
+namespace
+{
+constexpr const char* modulatorLocks[] = {"lfo1Lock",  "lfo2Lock",   "lfo3Lock",  "lfo4Lock",     "lfo5Lock",    "lfo6Lock",
+                                          "displaceLock", "affectLock", "alterLock", "stepSeq1Lock", "stepSeq2Lock"};
+
+// Modulators and both matrix pages locked: they draw nothing, so only the order, the presence
+// pass and Vesk draw.
+void lockModulatorsAndMatrix(ZorvVeskAudioProcessor& p)
+{
+    for (const auto* id : modulatorLocks)
+        setPlain(p, id, 1.0f);
+    setPlain(p, "matrixPage1Lock", 1.0f);
+    setPlain(p, "matrixPage2Lock", 1.0f);
+}
+
+std::array<int, 10> slotTypes(ZorvVeskAudioProcessor& p)
+{
+    std::array<int, 10> types{};
+    for (int s = 0; s < 10; ++s)
+        types[static_cast<size_t>(s)] = p.getSlotChain().getSlotEffectType(s);
+    return types;
+}
+
+float snappedVesk(ZorvVeskAudioProcessor& p, float normalisedDraw)
+{
+    auto* vesk = p.getParameterTree().getParameter("vesk");
+    return vesk->convertTo0to1(vesk->convertFrom0to1(normalisedDraw));
+}
+} // namespace
+
+TEST(WholeRandomisationAll, OrderThenVeskDrawInSequence)
+{
+    for (const juce::int64 seed : {11LL, 65537LL, 2718281828LL})
+    {
+        SCOPED_TRACE(seed);
+        ZorvVeskAudioProcessor p;
+        // Multiband Panners have nothing to randomise and are always present.
+        for (int s = 0; s < 10; ++s)
+            p.setSlotEffectType(s, pannerType, false);
+        lockModulatorsAndMatrix(p);
+        p.getRandomisationProfile().orderBias[pannerType] = 0.4f;
+        setPlain(p, "limiterAmount", 0.9f);
+
+        SeededPair seeded(p, seed);
+        std::array<float, 10> bias{};
+        bias.fill(0.4f);
+        const auto expectedOrder = expectedRandomOrder(makeIdentityOrder(), {}, bias, seeded.reference);
+        const float expectedVesk = snappedVesk(p, ZorvRandom::nextFloat(seeded.reference));
+
+        p.randomiseAll();
+
+        EXPECT_EQ(p.getSlotChain().getEffectOrder(), expectedOrder);
+        EXPECT_FLOAT_EQ(p.getParameterTree().getParameter("vesk")->getValue(), expectedVesk);
+        EXPECT_NEAR(plain(p, "limiterAmount"), 0.215f, 1.0e-6f);
+        EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+    }
+}
+
+TEST(WholeRandomisationAll, LimiterLockKeepsTheLimiterAmount)
+{
+    for (const bool locked : {false, true})
+    {
+        SCOPED_TRACE(locked);
+        ZorvVeskAudioProcessor p;
+        setPlain(p, "limiterAmount", 0.9f);
+        if (locked)
+            p.toggleLimiterRandomLock();
+        p.randomiseAll();
+        EXPECT_NEAR(plain(p, "limiterAmount"), locked ? 0.9f : 0.215f, 1.0e-6f);
+        p.getRandomGenerator().setSeed(9);
+        p.structuralRandomiseAll();
+        EXPECT_NEAR(plain(p, "limiterAmount"), locked ? 0.9f : 0.215f, 1.0e-6f);
+    }
+}
+
+TEST(WholeRandomisationAll, LockedSlotsKeepTheirSettingsAndPlace)
+{
+    ZorvVeskAudioProcessor p;
+    for (const int s : {2, 6})
+    {
+        lockSlot(p, s);
+        setPlain(p, slotParameterId(s, s, "mix"), 0.6f);
+    }
+    const auto before = p.getSlotChain().getEffectOrder();
+    std::vector<float> lockedValues;
+    auto readLocked = [&p] {
+        std::vector<float> values;
+        for (const int s : {2, 6})
+            for (const auto& spec : effectParameterSpecs(s))
+                values.push_back(plain(p, slotParameterId(s, s, spec.id)));
+        return values;
+    };
+    lockedValues = readLocked();
+    p.getRandomGenerator().setSeed(404);
+    p.randomiseAll();
+    EXPECT_EQ(readLocked(), lockedValues);
+    const auto after = p.getSlotChain().getEffectOrder();
+    for (const int s : {2, 6})
+        EXPECT_EQ(std::find(after.begin(), after.end(), s) - after.begin(), std::find(before.begin(), before.end(), s) - before.begin());
+}
+
+TEST(WholeRandomisationAll, IsOneNamedUndoStep)
+{
+    ZorvVeskAudioProcessor p;
+    p.getRandomGenerator().setSeed(8080);
+    zorv::test::expectSingleUndoStep(
+        p, "Randomise all", [&p] { p.randomiseAll(); },
+        [&p] {
+            return p.getSlotChain().getEffectOrder() != makeIdentityOrder()
+                   && p.getParameterTree().getParameter("vesk")->getValue() > 0.0f;
+        });
+}
+
+TEST(WholeRandomisationStructural, WeightsDecideTheNewTypes)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<int> unlocked;          // the other slots are locked
+        std::vector<std::pair<int, int>> startTypes; // slot, type
+        std::vector<std::pair<int, float>> weights;  // type, allPresence; every other weight 0
+        std::vector<std::pair<int, int>> expected;   // slot, type after the roll
+    };
+    const Case cases[] = {
+        {"the only weighted type", {9}, {}, {{15, 0.7f}}, {{9, 15}}},
+        {"a weight above 1 counts as 1, the only one", {4}, {}, {{12, 5.0f}}, {{4, 12}}},
+        {"an unlocked slot may draw its own type again", {6}, {}, {{6, 1.0f}}, {{6, 6}}},
+        {"the first unlocked slot takes the weighted type", {1, 5}, {}, {{19, 0.3f}}, {{1, 19}}},
+        {"the panner is never drawn and never replaced", {3, 4}, {{4, 23}}, {{23, 1.0f}, {8, 1.0f}}, {{4, 23}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ZorvVeskAudioProcessor p;
+        for (const auto& [slot, type] : c.startTypes)
+            p.setSlotEffectType(slot, type, false);
+        for (int s = 0; s < 10; ++s)
+            if (std::find(c.unlocked.begin(), c.unlocked.end(), s) == c.unlocked.end())
+                lockSlot(p, s);
+        auto& presence = p.getRandomisationProfile().allPresence;
+        presence.fill(0.0f);
+        for (const auto& [type, weight] : c.weights)
+            presence[static_cast<size_t>(type)] = weight;
+        const auto before = slotTypes(p);
+
+        p.getRandomGenerator().setSeed(1234);
+        p.structuralRandomiseAll();
+
+        const auto after = slotTypes(p);
+        for (int s = 0; s < 10; ++s)
+            if (std::find(c.unlocked.begin(), c.unlocked.end(), s) == c.unlocked.end())
+                EXPECT_EQ(after[static_cast<size_t>(s)], before[static_cast<size_t>(s)]) << "locked slot " << s;
+        for (const auto& [slot, type] : c.expected)
+        {
+            EXPECT_EQ(after[static_cast<size_t>(slot)], type) << slot;
+            EXPECT_EQ(static_cast<int>(p.getParameterTree().state.getProperty(juce::Identifier(slotTypePropertyId(slot)))), type);
+        }
+    }
+}
+
+TEST(WholeRandomisationStructural, AllWeightsZeroMakeFreeTypesEquallyLikely)
+{
+    for (const juce::int64 seed : {21, 5150, 99991})
+    {
+        SCOPED_TRACE(seed);
+        ZorvVeskAudioProcessor p;
+        // Locked: slots 0 and 5 (types 0 and 5); slot 8 holds a panner.
+        lockSlot(p, 0);
+        lockSlot(p, 5);
+        p.setSlotEffectType(8, pannerType, false);
+        p.getRandomisationProfile().allPresence.fill(0.0f);
+
+        SeededPair seeded(p, seed);
+        std::array<bool, 24> used{};
+        used[0] = used[5] = used[pannerType] = true;
+        std::array<int, 10> expected = slotTypes(p);
+        for (int s = 0; s < 10; ++s)
+        {
+            if (s == 0 || s == 5 || s == 8)
+                continue;
+            std::vector<int> candidates;
+            for (int t = 0; t <= timeSlicerType; ++t)
+                if (!used[static_cast<size_t>(t)])
+                    candidates.push_back(t);
+            // Equal weights: the e-th unit interval of r × count picks the candidate.
+            const float e = ZorvRandom::nextFloat(seeded.reference) * static_cast<float>(candidates.size());
+            const int index = juce::jlimit(0, static_cast<int>(candidates.size()) - 1, static_cast<int>(std::ceil(e)) - 1);
+            expected[static_cast<size_t>(s)] = candidates[static_cast<size_t>(juce::jmax(0, index))];
+            used[static_cast<size_t>(expected[static_cast<size_t>(s)])] = true;
+        }
+
+        p.structuralRandomiseAll();
+        EXPECT_EQ(slotTypes(p), expected);
+    }
+}
+
+TEST(WholeRandomisationStructural, LockedDuplicatesStayAndAreNotDrawn)
+{
+    ZorvVeskAudioProcessor p;
+    p.setSlotEffectType(3, 11, false);
+    p.setSlotEffectType(7, 11, false);
+    lockSlot(p, 3);
+    lockSlot(p, 7);
+    auto& presence = p.getRandomisationProfile().allPresence;
+    presence.fill(0.0f);
+    presence[11] = 1.0f; // the only weight is on a type that locked slots hold
+    p.getRandomGenerator().setSeed(77);
+
+    p.structuralRandomiseAll();
+
+    const auto types = slotTypes(p);
+    EXPECT_EQ(types[3], 11);
+    EXPECT_EQ(types[7], 11);
+    std::array<int, 24> count{};
+    for (int s = 0; s < 10; ++s)
+    {
+        ++count[static_cast<size_t>(types[static_cast<size_t>(s)])];
+        if (s != 3 && s != 7)
+            EXPECT_NE(types[static_cast<size_t>(s)], 11) << s;
+        EXPECT_NE(types[static_cast<size_t>(s)], pannerType) << s;
+    }
+    for (int t = 0; t < 24; ++t)
+        if (t != 11)
+            EXPECT_LE(count[static_cast<size_t>(t)], 1) << "type " << t << " drawn twice";
+}
+
+TEST(WholeRandomisationStructural, DrawnTimeSlicerStartsOnTheHardEngine)
+{
+    for (const int startType : {5, timeSlicerType})
+    {
+        SCOPED_TRACE(startType);
+        ZorvVeskAudioProcessor p;
+        for (int s = 1; s < 10; ++s)
+            lockSlot(p, s);
+        p.setSlotEffectType(0, startType, false);
+        setPlain(p, slotParameterId(0, timeSlicerType, "engine"), 1.0f);
+        auto& presence = p.getRandomisationProfile().allPresence;
+        presence.fill(0.0f);
+        presence[timeSlicerType] = 1.0f;
+
+        p.structuralRandomiseAll();
+
+        EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), timeSlicerType);
+        EXPECT_EQ(plain(p, slotParameterId(0, timeSlicerType, "engine")), 0.0f);
+    }
+}
+
+TEST(WholeRandomisationStructural, AllSlotsLockedChangeNoTypeAndNoOrder)
+{
+    ZorvVeskAudioProcessor p;
+    const EffectOrder start{3, 1, 4, 0, 5, 9, 2, 6, 8, 7};
+    ASSERT_TRUE(p.setEffectOrder(start, nullptr));
+    for (int s = 0; s < 10; ++s)
+        lockSlot(p, s);
+    const auto before = slotTypes(p);
+    p.getRandomGenerator().setSeed(3);
+    p.structuralRandomiseAll();
+    EXPECT_EQ(slotTypes(p), before);
+    EXPECT_EQ(p.getSlotChain().getEffectOrder(), start);
+}
+
+TEST(WholeRandomisationStructural, IsOneNamedUndoStep)
+{
+    ZorvVeskAudioProcessor p;
+    for (int s = 1; s < 10; ++s)
+        lockSlot(p, s);
+    auto& presence = p.getRandomisationProfile().allPresence;
+    presence.fill(0.0f);
+    presence[14] = 1.0f;
+    zorv::test::expectSingleUndoStep(
+        p, "Structural randomise all", [&p] { p.structuralRandomiseAll(); },
+        [&p] { return p.getSlotChain().getSlotEffectType(0) == 14; });
+    EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 0);
 }
