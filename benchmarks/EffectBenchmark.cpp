@@ -2,7 +2,13 @@
 // effects from JUCE's DSP module. Cases run interleaved, one block each per round, so that
 // machine noise falls on all of them alike.
 //
-// usage: ZorvBenchmark [rounds] [output file]
+// usage: ZorvBenchmark [rounds] [output file] [--only TEXT]
+//        ZorvBenchmark --capture DIR | --verify DIR [--only TEXT]
+//
+// --only keeps the cases whose name contains TEXT (a short run for callgrind). --capture writes
+// every type's output on fixed inputs and settings to DIR; --verify recomputes it and reports,
+// per type and setting, how far it moved from the captured output (0 = bit-identical), so that
+// an optimisation can be checked for changing the sound.
 #include "dsp/EffectFactory.h"
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
@@ -12,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -67,13 +75,148 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
+
+// Fixed input for the output comparison: noise, two sines, impulses, silence long enough for
+// tails to end, a second noise burst (waking from silence) and silence again.
+float captureInput(int channel, long long n) noexcept
+{
+    constexpr double rate = 48000.0;
+    const long long block = n / 512;
+    if (block < 12 || (block >= 230 && block < 236))
+    {
+        auto x = static_cast<std::uint32_t>(n * 2654435761u + static_cast<unsigned>(channel) * 40503u + 12345u);
+        x ^= x >> 13;
+        x *= 0x5bd1e995u;
+        x ^= x >> 15;
+        return (static_cast<float>(x & 0xffffu) / 32768.0f - 1.0f) * 0.5f;
+    }
+    if (block < 24)
+        return static_cast<float>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * static_cast<double>(n) / rate)
+                                  + 0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * (3300.0 + 40.0 * channel) * static_cast<double>(n) / rate));
+    if (block < 30)
+        return n % 1500 == 0 ? 0.9f : 0.0f;
+    return 0.0f;
+}
+
+constexpr int captureBlocks = 1400;
+constexpr int captureSettings = 4; // defaults, two random settings, defaults under three LFO routes
+
+std::vector<float> captureOutput(int type, int setting)
+{
+    auto p = makeProcessor(48000.0, 512);
+    p->getSlotChain().setSlotEffectType(0, type);
+    p->getParameterTree().state.setProperty(slotTypePropertyId(0), type, nullptr);
+    bypassAllBut(*p, 1);
+    const auto& specs = effectParameterSpecs(type);
+    if (setting == 1 || setting == 2)
+    {
+        std::mt19937 rng(static_cast<unsigned>(1000 * setting + type));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (const auto& spec : specs)
+            if (auto* param = p->getParameterTree().getParameter(slotParameterId(0, type, spec.id)))
+                param->setValueNotifyingHost(unit(rng));
+    }
+    if (setting == 3)
+    {
+        int route = 1;
+        for (const auto& spec : specs)
+            if (spec.genericNumber > 1 && route <= 3)
+            {
+                const auto nn = juce::String(route).paddedLeft('0', 2);
+                setParameter(*p, "mod" + nn + "Enabled", 1.0f);
+                setParameter(*p, "mod" + nn + "Source", static_cast<float>(route));
+                setParameter(*p, "mod" + nn + "Destination", static_cast<float>(54 + spec.genericNumber));
+                setParameter(*p, "mod" + nn + "Amount", 0.5f);
+                ++route;
+            }
+    }
+    setParameter(*p, slotParameterId(0, type, "mix"), 1.0f);
+
+    std::vector<float> out;
+    out.reserve(static_cast<size_t>(captureBlocks) * 512 * 2);
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < captureBlocks; ++k)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                b.setSample(ch, i, captureInput(ch, static_cast<long long>(k) * 512 + i));
+        p->processBlock(b, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.insert(out.end(), b.getReadPointer(ch), b.getReadPointer(ch) + 512);
+    }
+    return out;
+}
+
+int captureOrVerify(bool verify, const juce::File& dir, const std::string& only)
+{
+    dir.createDirectory();
+    int moved = 0;
+    for (int type = 0; type < numEffectTypes; ++type)
+    {
+        if (! only.empty() && std::string(effectTypeTitle(type)).find(only) == std::string::npos)
+            continue;
+        for (int setting = 0; setting < captureSettings; ++setting)
+        {
+            const auto out = captureOutput(type, setting);
+            const auto file = dir.getChildFile("type" + juce::String(type) + "-setting" + juce::String(setting) + ".f32");
+            if (! verify)
+            {
+                file.replaceWithData(out.data(), out.size() * sizeof(float));
+                continue;
+            }
+            juce::MemoryBlock data;
+            if (! file.loadFileAsData(data) || data.getSize() != out.size() * sizeof(float))
+            {
+                std::printf("%-20s setting %d: no capture\n", effectTypeTitle(type), setting);
+                ++moved;
+                continue;
+            }
+            const auto* ref = static_cast<const float*>(data.getData());
+            double maxDiff = 0.0;
+            size_t differing = 0, first = 0;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (std::memcmp(&ref[i], &out[i], sizeof(float)) != 0)
+                {
+                    if (differing++ == 0)
+                        first = i;
+                    maxDiff = std::max(maxDiff, static_cast<double>(std::abs(ref[i] - out[i])));
+                }
+            if (differing > 0)
+                ++moved;
+            std::printf("%-20s setting %d: %s (%zu samples differ, max %.3g, from block %zu)\n", effectTypeTitle(type),
+                        setting, differing == 0 ? "identical" : "MOVED", differing, maxDiff, first / 1024);
+        }
+    }
+    return moved > 0 ? 1 : 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
-    const juce::String outputPath = argc > 2 ? juce::String(argv[2]) : juce::String("benchmark-results.txt");
+    std::vector<std::string> positional;
+    std::string only, captureDir;
+    bool verify = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if ((a == "--capture" || a == "--verify") && i + 1 < argc)
+        {
+            verify = a == "--verify";
+            captureDir = argv[++i];
+        }
+        else
+            positional.push_back(a);
+    }
+    if (! captureDir.empty())
+        return captureOrVerify(verify, juce::File::getCurrentWorkingDirectory().getChildFile(captureDir), only);
+
+    const int rounds = positional.size() > 0 ? std::max(10, std::atoi(positional[0].c_str())) : 400;
+    const juce::String outputPath = positional.size() > 1 ? juce::String(positional[1]) : juce::String("benchmark-results.txt");
+    auto wanted = [&only](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
 
     std::vector<std::unique_ptr<ZorvVeskAudioProcessor>> processors;
     std::vector<Case> cases;
@@ -84,6 +227,8 @@ int main(int argc, char** argv)
 
     auto addProcessorCase = [&](const std::string& name, const std::string& group, double rate, int block,
                                 const std::function<void(ZorvVeskAudioProcessor&)>& setup, bool silence) {
+        if (! wanted(name))
+            return;
         processors.push_back(makeProcessor(rate, block));
         auto* p = processors.back().get();
         setup(*p);
@@ -134,6 +279,8 @@ int main(int argc, char** argv)
 
     // Reference effects from JUCE's DSP module, fed the same blocks.
     auto addReference = [&](const std::string& name, auto processor) {
+        if (! wanted(name))
+            return;
         processor->prepare({48000.0, 512, 2});
         Case c;
         c.name = name;
@@ -160,18 +307,20 @@ int main(int argc, char** argv)
 
     // The heavy chain: the ten types that cost most alone, measured in a short first pass.
     std::vector<std::pair<double, int>> single;
+    if (wanted("chain: ten heaviest types") || wanted("chain: ten heaviest, 32 routes"))
     {
         juce::AudioBuffer<float> b(2, 512);
         std::mt19937 rng(5);
         for (int type = 0; type < numEffectTypes; ++type)
         {
-            auto& c = cases[static_cast<size_t>(1 + type)];
+            auto p = makeProcessor(48000.0, 512);
+            singleType(type)(*p);
             double total = 0.0;
             for (int i = 0; i < 30; ++i)
             {
-                c.input(b, rng);
+                noiseInput(b, rng);
                 const auto t0 = Clock::now();
-                c.run(b);
+                p->processBlock(b, midi);
                 total += std::chrono::duration<double>(Clock::now() - t0).count();
             }
             single.push_back({total, type});
@@ -206,6 +355,7 @@ int main(int argc, char** argv)
     addProcessorCase("chain: default, 64-sample blocks", "64", 48000.0, 64, defaultChain, false);
 
     // A type change on every slot in one block: the crossfades of all ten run at once.
+    if (wanted("chain: type change on every slot (crossfades)"))
     {
         processors.push_back(makeProcessor(48000.0, 512));
         auto* p = processors.back().get();
@@ -245,7 +395,8 @@ int main(int argc, char** argv)
         }
     }
 
-    const double baseline = median(cases[0].seconds);
+    const bool haveBaseline = ! cases.empty() && cases[0].name == "all slots bypassed";
+    const double baseline = haveBaseline ? median(cases[0].seconds) : 0.0;
     juce::String table;
     table << "case | median x real time | worst x real time | median x bypassed\n";
     table << "---|---|---|---\n";
@@ -255,7 +406,7 @@ int main(int argc, char** argv)
         const double med = median(c.seconds);
         const double worst = *std::max_element(c.seconds.begin(), c.seconds.end());
         table << c.name << " | " << juce::String(med / realTime, 5) << " | " << juce::String(worst / realTime, 5)
-              << " | " << (c.group == "base" ? juce::String(med / baseline, 2) : juce::String("-")) << "\n";
+              << " | " << (haveBaseline && c.group == "base" ? juce::String(med / baseline, 2) : juce::String("-")) << "\n";
     }
     std::fputs(table.toRawUTF8(), stdout);
     juce::File::getCurrentWorkingDirectory().getChildFile(outputPath).replaceWithText(table);
