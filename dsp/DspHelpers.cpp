@@ -139,6 +139,16 @@ double divisionCodeBeats(int code) noexcept
     return static_cast<double>(juce::jmin(code, 16));
 }
 
+bool isBelow(const float* samples, int count, float threshold) noexcept
+{
+    if (samples == nullptr)
+        return true;
+    bool below = true;
+    for (int i = 0; i < count; ++i)
+        below = below && (std::abs(samples[i]) < threshold);
+    return below;
+}
+
 bool isSilent(const float* samples, int count) noexcept
 {
     if (count < 1)

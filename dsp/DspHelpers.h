@@ -82,5 +82,7 @@ inline double wrapCycle(double value) noexcept
 
 // Silence means bitwise zero: -0.0 and denormals count as sound.
 bool isSilent(const float* samples, int count) noexcept;
+// True when every value v of the count has threshold > |v| (a NaN gives false).
+bool isBelow(const float* samples, int count, float threshold) noexcept;
 bool isBufferSilent(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 } // namespace ZorvSlotDSP

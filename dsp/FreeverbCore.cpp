@@ -1,5 +1,7 @@
 #include "dsp/FreeverbCore.h"
 
+#include <cmath>
+
 #include <bit>
 #include <cstdint>
 
@@ -128,7 +130,9 @@ void FreeverbCore::processStereoSample(float& left, float& right) noexcept
             float temp = input + (comb.last * feedbackLevel);
             JUCE_UNDENORMALISE(temp);
             comb.buffer[static_cast<size_t>(comb.position)] = temp;
-            comb.position = (comb.position + 1) % comb.size;
+            // A compare, not a division: this runs 16 times a sample.
+            if (++comb.position >= comb.size)
+                comb.position = 0;
             out += output;
         }
         for (auto& allPass : allPasses[c])
@@ -137,7 +141,8 @@ void FreeverbCore::processStereoSample(float& left, float& right) noexcept
             float temp = out + (buffered * 0.5f);
             JUCE_UNDENORMALISE(temp);
             allPass.buffer[static_cast<size_t>(allPass.position)] = temp;
-            allPass.position = (allPass.position + 1) % allPass.size;
+            if (++allPass.position >= allPass.size)
+                allPass.position = 0;
             out = buffered - out;
         }
         outs[c] = out;
@@ -190,5 +195,52 @@ bool FreeverbCore::dampingStatesSilent() const noexcept
             if (std::bit_cast<std::uint32_t>(comb.last) != 0u)
                 return false;
     return true;
+}
+
+float FreeverbCore::roundingFloor() const noexcept
+{
+    if (parameters.freezeMode >= 0.5f)
+        return 0.0f;
+    // The rounding step of JUCE_UNDENORMALISE (the spacing of floats near 0.1) and the
+    // largest value that the feedback cannot bring down by half a step, with a margin.
+    constexpr float step = 1.0f / 134217728.0f; // 2^-27
+    const float feedbackLevel = juce::jmax(feedback.getTargetValue(), feedback.getCurrentValue());
+    return (1.0f / juce::jmax(1.0f - feedbackLevel, 1.0e-3f) + 2.0f) * step;
+}
+
+bool FreeverbCore::dampingStatesAtRoundingFloor() const noexcept
+{
+    const float floor = roundingFloor();
+    for (const auto& channel : combs)
+        for (const auto& comb : channel)
+            if (! (std::abs(comb.last) <= floor))
+                return false;
+    return true;
+}
+
+bool FreeverbCore::combsAtRoundingFloor() const noexcept
+{
+    const float floor = roundingFloor();
+    if (! dampingStatesAtRoundingFloor())
+        return false;
+    for (const auto& channel : combs)
+        for (const auto& comb : channel)
+            for (float v : comb.buffer)
+                if (! (std::abs(v) <= floor))
+                    return false;
+    return true;
+}
+
+void FreeverbCore::clearTail() noexcept
+{
+    for (auto& channel : combs)
+        for (auto& comb : channel)
+        {
+            std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.last = 0.0f;
+        }
+    for (auto& channel : allPasses)
+        for (auto& allPass : channel)
+            std::fill(allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
 }
 } // namespace ZorvSlotDSP

@@ -40,6 +40,14 @@ public:
     bool buffersSilent() const noexcept;
     // Every comb damping memory is bitwise zero.
     bool dampingStatesSilent() const noexcept;
+    // The undenormalising rounding holds a decayed tail in a tiny limit cycle instead of
+    // letting it reach zero. True when every comb buffer word (and, for the damping states
+    // alone, every damping memory) is within the few rounding steps where the comb feedback
+    // can no longer shrink it; never in freeze mode, whose tail is meant to sustain.
+    bool combsAtRoundingFloor() const noexcept;
+    bool dampingStatesAtRoundingFloor() const noexcept;
+    // Buffers and damping memories to zero; positions and smoothed gains stay.
+    void clearTail() noexcept;
 
     int getCombLength(int channel, int index) const noexcept { return combs[channelIndex(channel)][static_cast<size_t>(index)].size; }
     int getCombPosition(int channel, int index) const noexcept { return combs[channelIndex(channel)][static_cast<size_t>(index)].position; }
@@ -63,6 +71,7 @@ private:
     };
 
     static size_t channelIndex(int channel) noexcept { return channel > 0 ? 1u : 0u; }
+    float roundingFloor() const noexcept;
     void updateDamping() noexcept;
 
     Parameters parameters;

@@ -25,6 +25,12 @@ double wrapPhase(double phase) noexcept
     return phase >= twoPi ? phase - twoPi * std::floor(phase / twoPi) : phase;
 }
 
+// The reverb core's rounding leaves a decayed tail circling at about -100 dB for ever
+// instead of reaching zero. Once the input is silent, the core's combs sit at that rounding
+// floor and the wet signal and the loop and filter states are below this level, the tail is
+// cleared so that the silence shortcut can engage.
+constexpr float tailFloor = 1.0e-4f;
+
 bool lineSilent(const std::vector<float>& line) noexcept
 {
     return isSilent(line.data(), static_cast<int>(line.size()));
@@ -129,8 +135,9 @@ bool LegacyReverbEngine::engineSilent(int numSamples) noexcept
     if (knownSilent)
         return true;
 
-    if (! wetSilent || gravityLeft != 0.0f || gravityRight != 0.0f || ! isFilterSilent(lowCutFilter)
-        || ! isFilterSilent(highCutFilter) || ! reverb.dampingStatesSilent())
+    if (! wetSilent || ! (std::abs(gravityLeft) < tailFloor) || ! (std::abs(gravityRight) < tailFloor)
+        || ! isFilterBelow(lowCutFilter, tailFloor) || ! isFilterBelow(highCutFilter, tailFloor)
+        || ! reverb.dampingStatesAtRoundingFloor())
         return false;
 
     if (recheckCountdown > 0)
@@ -139,8 +146,17 @@ bool LegacyReverbEngine::engineSilent(int numSamples) noexcept
         return false;
     }
 
-    if (lineSilent(preDelayLeft) && lineSilent(preDelayRight) && reverb.buffersSilent() && shifter.isSilent())
+    if (lineSilent(preDelayLeft) && lineSilent(preDelayRight) && reverb.combsAtRoundingFloor()
+        && shifter.isBelow(tailFloor))
     {
+        // Below the floor the rest of the tail is dropped; positions, phases and ramps keep time.
+        std::fill(preDelayLeft.begin(), preDelayLeft.end(), 0.0f);
+        std::fill(preDelayRight.begin(), preDelayRight.end(), 0.0f);
+        reverb.clearTail();
+        shifter.clearStore();
+        gravityLeft = gravityRight = 0.0f;
+        lowCutFilter.reset();
+        highCutFilter.reset();
         knownSilent = true;
         return true;
     }
@@ -240,7 +256,9 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
     };
 
     // Silence shortcut: the reverb and the loop are skipped; phases, ramps and gate keep time.
-    if (silenceShortcutEnabled && isSilent(dryL, n) && isSilent(dryR, n) && engineSilent(n))
+    // The tail test (which may clear a tail below the floor) runs also with the shortcut off,
+    // so that both ways hold the same state.
+    if (isSilent(dryL, n) && isSilent(dryR, n) && engineSilent(n) && silenceShortcutEnabled)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -308,7 +326,7 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
         lowCutFilter.reset();
     if (isFilterBelow(highCutFilter, 1.0e-20f))
         highCutFilter.reset();
-    wetSilent = isSilent(wetL, n) && isSilent(wetR, n);
+    wetSilent = isBelow(wetL, n, tailFloor) && isBelow(wetR, n, tailFloor);
 
     const float wetMix = juce::jlimit(0.0f, 1.0f, params.mix);
     const float exponent = std::pow(2.0f, 2.0f * juce::jlimit(-1.0f, 1.0f, params.gateCurve));

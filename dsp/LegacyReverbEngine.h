@@ -87,7 +87,7 @@ private:
     bool aboveBefore = false;
 
     bool knownSilent = false;
-    bool wetSilent = false;
+    bool wetSilent = false; // last wet block below the tail floor
     int recheckCountdown = 0;
     bool silenceShortcutEnabled = true;
 };

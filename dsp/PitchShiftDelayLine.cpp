@@ -138,4 +138,17 @@ bool PitchShiftDelayLine::isSilent() const noexcept
     const int length = getLength();
     return ZorvSlotDSP::isSilent(channels[0].data(), length) && ZorvSlotDSP::isSilent(channels[1].data(), length);
 }
+
+bool PitchShiftDelayLine::isBelow(float threshold) const noexcept
+{
+    const int length = getLength();
+    return ZorvSlotDSP::isBelow(channels[0].data(), length, threshold)
+        && ZorvSlotDSP::isBelow(channels[1].data(), length, threshold);
+}
+
+void PitchShiftDelayLine::clearStore() noexcept
+{
+    for (auto& channel : channels)
+        std::fill(channel.begin(), channel.end(), 0.0f);
+}
 } // namespace ZorvSlotDSP

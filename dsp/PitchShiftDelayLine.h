@@ -22,6 +22,10 @@ public:
 
     // True when every stored sample of both channels is bitwise zero.
     bool isSilent() const noexcept;
+    // True when every stored sample has threshold > |v|.
+    bool isBelow(float threshold) const noexcept;
+    // Zeroes the stored samples; taps, phase and write position stay.
+    void clearStore() noexcept;
 
     bool isEmpty() const noexcept { return channels[0].empty(); }
     int getLength() const noexcept { return static_cast<int>(channels[0].size()); }

@@ -303,70 +303,112 @@ TEST(LegacyReverb, RetriggerModesAndTheClosedGateMutesTheWet)
     EXPECT_GT(wetEnergy, 1.0);
 }
 
-TEST(LegacyReverb, SilenceShortcutMatchesTheFullPath)
+TEST(LegacyReverb, SilenceShortcutEngagesAfterEachTailAndMatchesTheFullPath)
 {
     juce::ScopedNoDenormals noDenormals; // as in the audio callback
-    auto p = hallParams();
-    p.algorithm = 0;
-    p.size = 0.0f;
-    p.decay = 0.1f;
-    p.damping = 0.5f;
-    p.gravity = 5.0f;
-    p.gravityFeedback = 0.5f;
-    p.motionDepth = 0.5f;
-    p.motionRate = 3.0f;
-    p.preDelay = 20.0f;
-    p.gateEnabled = true;
-    p.gateLength = 300.0f;
-    p.gateRelease = 50.0f;
-    p.gateCurve = -0.5f;
-
-    LegacyReverbEngine fast, full;
-    fast.prepare(48000.0, 512);
-    full.prepare(48000.0, 512);
-    full.setSilenceShortcutEnabled(false);
-
-    juce::AudioBuffer<float> a(2, 512), b(2, 512);
-    int silentBlocks = 0;
-    const int blocks = 1500; // 16 s
-    for (int block = 0; block < blocks; ++block)
+    struct Case
     {
-        // The reverb's tail settles into a tiny limit cycle at its quantisation floor and never
-        // becomes exactly silent, so a reset at block 900 starts the second silent stretch.
-        if (block == 900)
+        const char* name;
+        ReverbParams params;
+        int secondBurst; // block of the second burst; the run ends long enough after it
+    };
+    auto gated = hallParams();
+    gated.algorithm = 0;
+    gated.size = 0.0f;
+    gated.decay = 0.1f;
+    gated.damping = 0.5f;
+    gated.gravityFeedback = 0.5f; // no pitch, so no loop: a shifted loop can hold a tail near -80 dB
+    gated.motionDepth = 0.5f;
+    gated.motionRate = 3.0f;
+    gated.preDelay = 20.0f;
+    gated.gateEnabled = true;
+    gated.gateLength = 300.0f;
+    gated.gateRelease = 50.0f;
+    gated.gateCurve = -0.5f;
+    auto hall = hallParams(); // the type's default sound
+    hall.size = 0.55f;
+    hall.damping = 0.45f;
+    hall.preDelay = 12.0f;
+    auto longest = hallParams(); // VOID at full size and decay: the highest comb feedback
+    longest.algorithm = 7;
+    longest.size = 1.0f;
+    longest.decay = 30.0f;
+    const Case cases[] {{"gated, gravity", gated, 600}, {"hall", hall, 900}, {"void", longest, 3600}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LegacyReverbEngine fast, full;
+        fast.prepare(48000.0, 512);
+        full.prepare(48000.0, 512);
+        full.setSilenceShortcutEnabled(false);
+
+        juce::AudioBuffer<float> a(2, 512), b(2, 512);
+        int silentBlocks[2] {0, 0};
+        juce::Random random(3);
+        const int blocks = 2 * c.secondBurst;
+        for (int block = 0; block < blocks; ++block)
         {
-            fast.reset();
-            full.reset();
-        }
-        a.clear();
-        const bool burst = block == 300 || block == 1300;
-        const bool trigger = burst || block == 5 || block == 950;
-        if (burst)
-            for (int i = 0; i < 100; ++i)
-            {
-                a.setSample(0, i, 0.8f * std::sin(0.1f * static_cast<float>(i)));
-                a.setSample(1, i, 0.5f * std::cos(0.07f * static_cast<float>(i)));
-            }
-        b.makeCopyOf(a, true);
-        fast.process(a, p, 120.0, trigger);
-        full.process(b, p, 120.0, trigger);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(c, i)), std::bit_cast<std::uint32_t>(b.getSample(c, i)))
-                    << "block " << block << " sample " << i;
-        ASSERT_EQ(fast.isGateOpen(), full.isGateOpen()) << block;
-        ASSERT_EQ(fast.getGateLevel(), full.getGateLevel()) << block;
-        if (fast.isKnownSilent())
-        {
-            ++silentBlocks;
-            for (int c = 0; c < 2; ++c)
+            // Noise, then silence until the tail has settled at the core's rounding floor, twice:
+            // the second stretch also checks that the shortcut wakes up and settles again.
+            a.clear();
+            const bool burst = block < 10 || (block >= c.secondBurst && block < c.secondBurst + 10);
+            const bool trigger = block == 0 || block == c.secondBurst;
+            if (burst)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        a.setSample(ch, i, random.nextFloat() - 0.5f);
+            b.makeCopyOf(a, true);
+            fast.process(a, c.params, 120.0, trigger);
+            full.process(b, c.params, 120.0, trigger);
+            for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 512; ++i)
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(c, i)), 0u);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(ch, i)), std::bit_cast<std::uint32_t>(b.getSample(ch, i)))
+                        << "block " << block << " sample " << i;
+            ASSERT_EQ(fast.isGateOpen(), full.isGateOpen()) << block;
+            ASSERT_EQ(fast.getGateLevel(), full.getGateLevel()) << block;
+            if (fast.isKnownSilent())
+            {
+                ASSERT_FALSE(burst) << block;
+                ++silentBlocks[block < c.secondBurst ? 0 : 1];
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(ch, i)), 0u);
+            }
         }
+        EXPECT_GT(silentBlocks[0], 100);
+        EXPECT_GT(silentBlocks[1], 100);
+        EXPECT_TRUE(fast.isKnownSilent());
+        EXPECT_EQ(fast.getMotionPhase(), full.getMotionPhase());
+        EXPECT_EQ(fast.getCore().getCombPosition(1, 7), full.getCore().getCombPosition(1, 7));
+        EXPECT_EQ(fast.getCore().getCurrentFeedback(), full.getCore().getCurrentFeedback());
     }
-    EXPECT_GT(silentBlocks, 100);
-    EXPECT_EQ(fast.getMotionPhase(), full.getMotionPhase());
-    EXPECT_EQ(fast.getCore().getCombPosition(1, 7), full.getCore().getCombPosition(1, 7));
+}
+
+TEST(LegacyReverb, FrozenTailIsNeverDroppedAsSilence)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto p = hallParams();
+    LegacyReverbEngine engine;
+    engine.prepare(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::Random random(5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(ch, i, 1.0e-4f * (random.nextFloat() - 0.5f)); // a quiet tail
+    engine.process(buffer, p, 120.0, false);
+    p.freeze = true;
+    double lastEnergy = 0.0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        buffer.clear();
+        engine.process(buffer, p, 120.0, false);
+        lastEnergy = 0.0;
+        for (int i = 0; i < 512; ++i)
+            lastEnergy += std::abs(buffer.getSample(0, i));
+        ASSERT_FALSE(engine.isKnownSilent()) << block;
+    }
+    EXPECT_GT(lastEnergy, 0.0);
 }
 
 TEST(LegacyReverb, MonoLongBlocksAndTheEffectWrapper)
