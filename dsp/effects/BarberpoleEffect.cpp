@@ -97,7 +97,18 @@ void BarberpoleEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
         return (1.0f - t) / (1.0f + t);
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    // Silent input into chains whose stages and feedback are all bitwise zero gives silence;
+    // only the sweep moves on, exactly as the full path would move it.
+    bool settled = true;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        settled = settled && isSilent(buffer.getReadPointer(ch), numSamples);
+        for (size_t chain = 0; chain < 2; ++chain)
+            settled = settled && isSilent(stageStates[chain][static_cast<size_t>(ch)].data(), stages)
+                      && isSilent(&lastOutputs[chain][static_cast<size_t>(ch)], 1);
+    }
+
+    for (int i = 0; i < numSamples && ! settled; ++i)
     {
         const auto weightA = static_cast<float>(0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * phase));
         const double phaseB = phase + 0.5 - std::floor(phase + 0.5);
@@ -129,17 +140,23 @@ void BarberpoleEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
             const float wet = (1.0f - weightA) * chainOut[1] + weightA * chainOut[0];
             samples[i] = x + (wet - x) * mix;
         }
-
-        phase += phaseIncrement;
-        phase -= std::floor(phase);
-        if (phase < 0.0)
-            phase += 1.0;
-        if (phase >= 1.0)
-            phase = 0.0;
+        advancePhase(phaseIncrement);
     }
+    for (int i = 0; i < numSamples && settled; ++i)
+        advancePhase(phaseIncrement);
 
     // A phase just below 1 must not round up to 1 in float.
     const auto shownPhase = static_cast<float>(phase);
     displayPhase.store(shownPhase < 1.0f ? shownPhase : 0.0f, std::memory_order_relaxed);
+}
+
+void BarberpoleEffect::advancePhase(double phaseIncrement) noexcept
+{
+    phase += phaseIncrement;
+    phase -= std::floor(phase);
+    if (phase < 0.0)
+        phase += 1.0;
+    if (phase >= 1.0)
+        phase = 0.0;
 }
 } // namespace ZorvSlotDSP

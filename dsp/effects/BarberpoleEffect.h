@@ -30,6 +30,7 @@ public:
 
 private:
     void clearState() noexcept;
+    void advancePhase(double phaseIncrement) noexcept;
 
     double sampleRate = 48000.0;
     double phase = 0.0;

@@ -83,6 +83,19 @@ void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
     const double rightPhaseOffset = static_cast<double>(stereo) * 0.5;
     const bool sharedCoefficient = juce::exactlyEqual(rightPhaseOffset, 0.0);
 
+    // Silent input into a chain whose stages and feedback are all bitwise zero gives silence;
+    // only the sweep moves on, exactly as the full path would move it.
+    bool settled = true;
+    for (int channel = 0; channel < numChannels; ++channel)
+        settled = settled && isSilent(buffer.getReadPointer(channel), numSamples)
+                  && isSilent(allPassState[channel], stages) && isSilent(&feedbackMemory[channel], 1);
+    if (settled)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            phase = wrapCycle(phase + phaseIncrement);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         float coefficient[2];
