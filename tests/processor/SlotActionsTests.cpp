@@ -6,6 +6,8 @@
 #include "tests/processor/UndoStepCheck.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -50,6 +52,41 @@ void moveAway(ZorvVeskAudioProcessor& p, const juce::String& id)
     auto* parameter = p.getParameterTree().getParameter(id);
     ASSERT_NE(parameter, nullptr) << id;
     setParameterNormalisedNotifyingHost(p.getParameterTree(), id, parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+}
+
+// Stands in for a slot's effect and counts its resets.
+class ResetSpy final : public ZorvSlotDSP::Effect
+{
+public:
+    explicit ResetSpy(int type) : type(type) {}
+    int typeId() const override { return type; }
+    void prepare(double, int) override {}
+    void reset() override { ++resets; }
+    void process(juce::AudioBuffer<float>&, const ZorvSlotDSP::EffectProcessContext&) override {}
+    int type;
+    int resets = 0;
+};
+
+// Resets of the spy in `slot` caused by `action`, counted over a few audio blocks.
+int resetsCausedBy(ZorvVeskAudioProcessor& p, int slot, int type, const std::function<void()>& action,
+                   std::shared_ptr<ResetSpy>& spy)
+{
+    p.setSlotEffectType(slot, type, false);
+    p.prepareToPlay(48000.0, 128);
+    spy = std::make_shared<ResetSpy>(type);
+    p.getSlotChain().installEffect(slot, spy);
+    juce::AudioBuffer<float> buffer(2, 128);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock(buffer, midi);
+    const int before = spy->resets;
+    action();
+    for (int block = 0; block < 3; ++block)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    }
+    return spy->resets - before;
 }
 
 bool atDefault(ZorvVeskAudioProcessor& p, const juce::String& id)
@@ -190,6 +227,23 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     EXPECT_TRUE(p.resetAllRequested.load());
     for (const int route : p.suspendedVeskRoutes)
         EXPECT_EQ(route, 0);
+}
+
+TEST(SlotInit, AudioOfTheSlotIsResetOnce)
+{
+    ZorvVeskAudioProcessor p;
+    std::shared_ptr<ResetSpy> spy;
+    EXPECT_EQ(resetsCausedBy(p, 4, tranceGateType, [&p] { p.initSlot(4); }, spy), 1);
+    p.releaseResources();
+}
+
+TEST(SlotInit, InitAllKeepsAnEffectAlreadyOfItsSlotsTypeAndResetsIt)
+{
+    ZorvVeskAudioProcessor p;
+    std::shared_ptr<ResetSpy> spy;
+    EXPECT_EQ(resetsCausedBy(p, 6, 6, [&p] { p.initAll(); }, spy), 1);
+    EXPECT_EQ(p.getSlotChain().getSlotEffect(6), spy);
+    p.releaseResources();
 }
 
 TEST(SlotInit, InitAllTouchesOnlyParametersAwayFromTheirDefaults)
