@@ -30,6 +30,8 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
 
     cacheParameterPointers();
     buildParameterIndex();
+    initMidiAssignmentTable();
+    reloadMidiSettings();
 }
 
 ZorvVeskAudioProcessor::~ZorvVeskAudioProcessor() = default;
@@ -254,17 +256,6 @@ void ZorvVeskAudioProcessor::applyStopFade(juce::AudioBuffer<float>& buffer) noe
             transientHoldSamples = 0;
         }
     }
-}
-
-// Until MIDI assignments exist, no event is matched or captured.
-bool ZorvVeskAudioProcessor::midiAssignmentHandlingWanted() const noexcept
-{
-    return false;
-}
-
-void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& message) noexcept
-{
-    juce::ignoreUnused(message);
 }
 
 void ZorvVeskAudioProcessor::pushModulationHistory(int sampleCount) noexcept

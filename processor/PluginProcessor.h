@@ -5,6 +5,7 @@
 
 #include "dsp/ModulationEngine.h"
 #include "dsp/SlotChain.h"
+#include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
 #include "processor/RandomDraws.h"
 #include "processor/RandomisationProfile.h"
@@ -53,6 +54,12 @@ bool isSameModSourceGroup(int a, int b);
 // Every setting of a source in a fixed order shared by its group; callers pass 0..8.
 juce::StringArray sourceParameterIds(int index);
 ModSourceTimingIds sourceTimingParameterIds(int index);
+
+class MidiLearnClient;
+
+// Per-user MIDI settings file and the folder the MIDI map dialog lists (not created here).
+juce::File getMidiSettingsFile();
+juce::File getMidiMapsFolder();
 
 class ZorvVeskAudioProcessor : public juce::AudioProcessor
 {
@@ -267,6 +274,51 @@ public:
     void pushModulationHistory(int sampleCount) noexcept;
     int readModulationHistory(std::uint32_t& position, ModulationHistoryRing::Entry* output, int capacity) const noexcept;
 
+    // ---- MIDI assignments: 32 controller or pitch-bend bindings, learn and activity ----
+    // The "MidiCcMappings" child of the state is the master; the words follow it.
+    void setMidiAssignment(int slot, MidiAssignmentFields& fields);
+    void refreshMidiAssignmentsFromState();
+    // -1 unknown parameter or map full, -2 cancelled, else the armed slot.
+    int toggleMidiLearn(const juce::String& parameterId);
+    // 1 retargeted, 2 learn armed for the slot, 0 refused.
+    int assignParameterToMidiSlot(int slot, const juce::String& parameterId);
+    bool commitMidiLearn(juce::String& parameterId, int& number, int& channel);
+    void cancelMidiLearn();
+    int unlearnMidi(const juce::String& parameterId);
+    void setMidiAssignmentEnabled(int slot, bool enabled);
+    void deleteMidiAssignment(int slot);
+    void clearMidiAssignments();
+    int getLearnParameterIndex() const;
+    juce::String getLearnParameterName() const;
+    int getArmedLearnSlot() const;
+    int findMidiAssignmentForParameter(int targetIndex, bool* enabled = nullptr) const;
+    int countActiveMidiAssignments() const;
+    juce::String getMidiAssignmentTargetName(int slot) const;
+    juce::String getMidiAssignmentTargetId(int slot) const;
+    MidiAssignmentFields getMidiAssignment(int slot) const;
+    void addMidiActivityListener(MidiLearnClient* client);
+    void removeMidiActivityListener(MidiLearnClient* client);
+    void notifyMidiLearnStateChanged(int parameterIndex);
+    void pollMidiActivity();
+    int getMidiActivityCount(int targetIndex) const;
+    // The learn fields shared with the audio thread; exposed so their hand-over can be driven step by step.
+    MidiLearnState& getMidiLearnState() noexcept { return midiLearn; }
+
+    // ---- MIDI map files, the global map and the MIDI settings ----
+    juce::ValueTree createMidiMapTree() const;
+    bool readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::UndoManager* undo);
+    bool loadMidiMapFile(const juce::File& file);
+    bool saveMidiMapFile(const juce::File& file) const;
+    void saveGlobalMidiMap() const;
+    void setGlobalMidiMapEnabled(bool enabled);
+    void setSaveWithPresets(bool enabled);
+    bool isGlobalMidiMapEnabled() const noexcept { return globalMidiMapEnabled; }
+    bool getSaveWithPresets() const noexcept { return saveWithPresets; }
+    void saveMidiSettings() const;
+    void reloadMidiSettings();
+    static juce::File getGlobalMidiMapFile();
+
+
 private:
     // Stop fade of the audio callback.
     int stopFadeRemaining = 0;
@@ -330,6 +382,24 @@ private:
     std::unordered_map<juce::String, int> parameterIndexById;
 
     ModulationHistoryRing historyRing;
+
+    // ---- MIDI assignments and settings ----
+    std::array<std::atomic<MidiAssignmentWord>, numMidiAssignmentSlots> midiAssignments;
+    std::array<MidiPickupState, numMidiAssignmentSlots> midiPickupStates{};
+    std::atomic<int> midiAssignmentGeneration{0};
+    int pickupGenerationSeen = 0;
+    std::atomic<int> activeMidiAssignmentCount{0};
+    MidiLearnState midiLearn;
+    juce::ListenerList<MidiLearnClient> midiActivityListeners;
+    bool saveWithPresets = false;
+    bool globalMidiMapEnabled = false;
+
+    void initMidiAssignmentTable();
+    void publishMidiAssignment(int slot, MidiAssignmentWord word);
+    void countUsedMidiAssignments();
+    juce::String parameterIdAt(int index) const;
+    juce::ValueTree midiMappingsChild() const;
+    void reapplyAfterUndoOrRedo();
 
     // Audio-callback stages.
     void applyInputLevelAndTransient(const juce::AudioBuffer<float>& buffer, bool& transient) noexcept;

@@ -206,7 +206,9 @@ void ZorvVeskAudioProcessor::restoreStateFromBinary(const void* data, int sizeIn
 void ZorvVeskAudioProcessor::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
                                                      StateRestoreMode mode) const
 {
-    // The global MIDI map, when it is on, will keep the current assignments in every mode.
+    // While the global MIDI map is on, it alone decides the assignments.
+    if (globalMidiMapEnabled)
+        return;
     const bool replace = mode == StateRestoreMode::fullState
                          || (mode == StateRestoreMode::presetWithMidi && storedMappings.isValid());
     if (!replace)
@@ -299,7 +301,8 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     if (incoming.hasProperty(colourHuesProperty))
         ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
 
-    // The runtime MIDI assignment words are rebuilt from the new tree once MIDI assignments exist.
+    refreshMidiAssignmentsFromState();
+    suspendedVeskRoutes.fill(0);
 
     setEffectOrder(order, nullptr);
     limiterRandomLocked.store(limiterLocked);
@@ -310,8 +313,7 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
 
 StateRestoreMode ZorvVeskAudioProcessor::presetRestoreMode() const
 {
-    // The MIDI settings' "save with presets" switch will select presetWithMidi here.
-    return StateRestoreMode::preset;
+    return saveWithPresets ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
 }
 
 bool ZorvVeskAudioProcessor::loadPresetFromFile(const juce::File& file)

@@ -43,8 +43,7 @@ bool ZorvVeskAudioProcessor::performUndo()
     flushParameterValuesToState();
     if (!undoManager.canUndo() || !undoManager.undo())
         return false;
-    applyEffectOrderFromState();
-    refreshSlotTypesFromState();
+    reapplyAfterUndoOrRedo();
     return true;
 }
 
@@ -53,7 +52,16 @@ bool ZorvVeskAudioProcessor::performRedo()
     flushParameterValuesToState();
     if (!undoManager.canRedo() || !undoManager.redo())
         return false;
+    reapplyAfterUndoOrRedo();
+    return true;
+}
+
+// What lives outside the tree follows it again after an undo or redo.
+void ZorvVeskAudioProcessor::reapplyAfterUndoOrRedo()
+{
     applyEffectOrderFromState();
     refreshSlotTypesFromState();
-    return true;
+    suspendedVeskRoutes.fill(0);
+    refreshMidiAssignmentsFromState();
+    saveGlobalMidiMap();
 }

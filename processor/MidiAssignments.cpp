@@ -1,0 +1,182 @@
+#include "processor/MidiAssignments.h"
+
+#include <cmath>
+
+MidiAssignmentWord packMidiAssignment(const MidiAssignmentFields& fields) noexcept
+{
+    const auto number = static_cast<MidiAssignmentWord>(juce::jlimit(-1, midiPitchBendNumber, fields.number) + 1);
+    const auto channel = static_cast<MidiAssignmentWord>(juce::jlimit(0, 16, fields.channel));
+    const auto target = static_cast<MidiAssignmentWord>(juce::jlimit(-1, maxMidiTargetIndex, fields.targetIndex) + 1);
+    return number | channel << 8 | static_cast<MidiAssignmentWord>(fields.invert) << 13
+           | static_cast<MidiAssignmentWord>(fields.pickup) << 14 | static_cast<MidiAssignmentWord>(fields.enabled) << 15
+           | target << 16;
+}
+
+MidiAssignmentFields unpackMidiAssignment(MidiAssignmentWord word) noexcept
+{
+    MidiAssignmentFields fields;
+    fields.number = midiWordNumberByte(word) - 1;
+    fields.channel = midiWordChannel(word);
+    fields.targetIndex = midiWordTargetField(word) - 1;
+    fields.invert = midiWordInvert(word);
+    fields.pickup = midiWordPickup(word);
+    fields.enabled = midiWordEnabled(word);
+    return fields;
+}
+
+bool decodeMidiControllerEvent(const juce::MidiMessage& message, MidiControllerEvent& event) noexcept
+{
+    const auto* data = message.getRawData();
+    if (message.getRawDataSize() < 3)
+        return false;
+    const int status = data[0];
+    const int kind = status & 0xF0;
+    if (kind == 0xB0)
+    {
+        event.number = data[1] & 0x7F;
+        event.value = data[2] & 0x7F;
+        event.range = 127;
+    }
+    else if (kind == 0xE0)
+    {
+        event.number = midiPitchBendNumber;
+        event.value = ((data[2] & 0x7F) << 7) | (data[1] & 0x7F);
+        event.range = 16383;
+    }
+    else
+    {
+        return false;
+    }
+    event.channel = (status & 0x0F) + 1;
+    return true;
+}
+
+bool evaluateMidiAssignment(MidiAssignmentWord word, MidiPickupState& state, const MidiControllerEvent& event,
+                            float current, bool targetIsBool, float& valueOut) noexcept
+{
+    // A slot whose word changed since it was last seen starts its pickup again.
+    if (state.lastWord != static_cast<std::int64_t>(word))
+    {
+        state.direction = 0;
+        state.pickedUp = false;
+        state.lastWord = static_cast<std::int64_t>(word);
+    }
+
+    const int channel = midiWordChannel(word);
+    if (!midiWordEnabled(word) || midiWordNumberByte(word) - 1 != event.number
+        || (channel != 0 && channel != event.channel))
+        return false;
+
+    const int range = juce::jmax(1, event.range);
+    float v = static_cast<float>(juce::jmin(event.value, range)) / static_cast<float>(range);
+    if (midiWordInvert(word))
+        v = 1.0f - v;
+
+    if (targetIsBool)
+    {
+        valueOut = v >= 0.5f ? 1.0f : 0.0f;
+        return true;
+    }
+
+    if (midiWordPickup(word) && !state.pickedUp)
+    {
+        const float c = juce::jlimit(0.0f, 1.0f, current);
+        const float d = v - c;
+        const int s = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
+        if (std::abs(d) <= 1.0f / static_cast<float>(range))
+        {
+            state.pickedUp = true;
+            state.direction = s;
+        }
+        else if (state.direction == 0 || state.direction == s)
+        {
+            // Still on the same side of the parameter's value: wait for the controller to arrive.
+            state.direction = s;
+            return false;
+        }
+        else
+        {
+            // The controller crossed the value between two messages.
+            state.pickedUp = true;
+            state.direction = s;
+        }
+    }
+
+    valueOut = v;
+    return true;
+}
+
+void MidiLearnState::arm(int parameterIndex, int slot) noexcept
+{
+    learnCapture.store(-1);
+    learnParameterIndex = parameterIndex;
+    learnSlot = slot;
+    armedLearnSlot.store(slot);
+}
+
+void MidiLearnState::reset() noexcept
+{
+    learnParameterIndex = -1;
+    learnSlot = -1;
+    armedLearnSlot.store(-1);
+    learnCapture.store(-1);
+}
+
+bool MidiLearnState::isLearning() const noexcept
+{
+    return learnParameterIndex >= 0 && (armedLearnSlot.load() >= 0 || learnCapture.load() >= 0);
+}
+
+void MidiLearnState::storeCapture(int slot, int channel, int number) noexcept
+{
+    learnCapture.store(slot * 8192 + channel * 256 + number + 1);
+}
+
+bool MidiLearnState::takeCapture(Capture& capture) noexcept
+{
+    const int c = learnCapture.exchange(-1);
+    if (c <= 0 || learnParameterIndex < 0)
+        return false;
+    const int packed = c - 1;
+    Capture taken{packed / 8192, (packed % 8192) / 256, packed % 256};
+    if (taken.slot != learnSlot)
+        return false;
+    capture = taken;
+    return true;
+}
+
+void MidiLearnState::finishCommit() noexcept
+{
+    learnParameterIndex = -1;
+    learnSlot = -1;
+}
+
+const juce::Identifier& midiCcMappingsType()
+{
+    static const juce::Identifier id{"MidiCcMappings"};
+    return id;
+}
+
+const juce::Identifier& midiCcSlotType()
+{
+    static const juce::Identifier id{"MidiCcSlot"};
+    return id;
+}
+
+const juce::Identifier& midiMapType()
+{
+    static const juce::Identifier id{"ZorvVeskMidiMap"};
+    return id;
+}
+
+namespace MidiSlotProperty
+{
+const juce::Identifier index{"index"};
+const juce::Identifier cc{"cc"};
+const juce::Identifier channel{"channel"};
+const juce::Identifier invert{"invert"};
+const juce::Identifier pickup{"pickup"};
+const juce::Identifier enabled{"enabled"};
+const juce::Identifier targetId{"targetId"};
+const juce::Identifier name{"name"};
+} // namespace MidiSlotProperty

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <cstdint>
+
+// One MIDI assignment packed into 64 bits so the audio thread reads it whole without a lock:
+// bits 0..7 number + 1 (129 = pitch bend), 8..12 channel (0 any), 13 invert, 14 pickup,
+// 15 enabled, 16..39 target parameter index + 1.
+using MidiAssignmentWord = std::uint64_t;
+
+constexpr int numMidiAssignmentSlots = 32;
+constexpr int midiPitchBendNumber = 128;
+constexpr int maxMidiTargetIndex = 16777214;
+constexpr MidiAssignmentWord emptyMidiAssignmentWord = 0xC000;
+
+struct MidiAssignmentFields
+{
+    int number = -1;      // -1 none, 0..127 controller, 128 pitch bend
+    int channel = 0;      // 0 any, 1..16
+    int targetIndex = -1; // -1 none, else an index into the processor's parameter list
+    bool invert = false;
+    bool pickup = true;
+    bool enabled = true;
+
+    bool operator==(const MidiAssignmentFields&) const = default;
+};
+
+MidiAssignmentWord packMidiAssignment(const MidiAssignmentFields& fields) noexcept;
+MidiAssignmentFields unpackMidiAssignment(MidiAssignmentWord word) noexcept;
+
+constexpr int midiWordNumberByte(MidiAssignmentWord w) noexcept { return static_cast<int>(w & 0xFF); }
+constexpr int midiWordChannel(MidiAssignmentWord w) noexcept { return static_cast<int>((w >> 8) & 0x1F); }
+constexpr bool midiWordInvert(MidiAssignmentWord w) noexcept { return ((w >> 13) & 1) != 0; }
+constexpr bool midiWordPickup(MidiAssignmentWord w) noexcept { return ((w >> 14) & 1) != 0; }
+constexpr bool midiWordEnabled(MidiAssignmentWord w) noexcept { return ((w >> 15) & 1) != 0; }
+constexpr int midiWordTargetField(MidiAssignmentWord w) noexcept { return static_cast<int>((w >> 16) & 0xFFFFFF); }
+// Used: a controller and a target. Free: no target, whatever the number byte says.
+constexpr bool isMidiWordUsed(MidiAssignmentWord w) noexcept
+{
+    return midiWordNumberByte(w) != 0 && midiWordTargetField(w) != 0;
+}
+constexpr bool isMidiWordFree(MidiAssignmentWord w) noexcept { return midiWordTargetField(w) == 0; }
+
+// Audio-thread bookkeeping of one slot's pickup.
+struct MidiPickupState
+{
+    std::int64_t lastWord = -1;
+    int direction = 0;
+    bool pickedUp = false;
+};
+
+// A controller or pitch-bend message as the assignments see it.
+struct MidiControllerEvent
+{
+    int number = 0;  // 0..127, 128 pitch bend
+    int channel = 1; // 1..16
+    int value = 0;
+    int range = 127; // 127, or 16383 for pitch bend
+};
+
+// False for anything but control change and pitch bend.
+bool decodeMidiControllerEvent(const juce::MidiMessage& message, MidiControllerEvent& event) noexcept;
+
+// Decides whether one slot answers the event and with which normalised value; runs the pickup
+// rule and keeps the slot's pickup state. current is the parameter's normalised value.
+bool evaluateMidiAssignment(MidiAssignmentWord word, MidiPickupState& state, const MidiControllerEvent& event,
+                            float current, bool targetIsBool, float& valueOut) noexcept;
+
+// Learn crosses threads through two exchanges: the message thread arms a slot, the audio thread
+// takes it and stores the capture, the editor's timer takes the capture and commits it. The
+// capture is slot * 8192 + channel * 256 + number + 1.
+class MidiLearnState
+{
+public:
+    struct Capture
+    {
+        int slot = -1;
+        int channel = 0;
+        int number = -1;
+    };
+
+    // Message thread. The armed slot is published last, after the fields the commit reads.
+    void arm(int parameterIndex, int slot) noexcept;
+    void reset() noexcept;
+    // A learn counts while its capture waits to be committed.
+    bool isLearning() const noexcept;
+    int parameterIndex() const noexcept { return learnParameterIndex; }
+    int slot() const noexcept { return learnSlot; }
+    int armedSlot() const noexcept { return armedLearnSlot.load(); }
+    bool isArmed() const noexcept { return armedLearnSlot.load(std::memory_order_relaxed) >= 0; }
+
+    // Audio thread: takes the armed slot (-1 when none) and later stores what moved.
+    int takeArmedSlot() noexcept { return armedLearnSlot.exchange(-1); }
+    void storeCapture(int slot, int channel, int number) noexcept;
+
+    // Message thread: takes a capture that belongs to the learn armed now. A capture for another
+    // slot was taken by the audio thread just before a re-arm; committing it would bind the new
+    // parameter to the old slot, so it is dropped and the new arming stays in place.
+    bool takeCapture(Capture& capture) noexcept;
+    // Ends the learn after a commit; the armed slot was already taken.
+    void finishCommit() noexcept;
+
+private:
+    int learnParameterIndex = -1;
+    int learnSlot = -1;
+    std::atomic<int> armedLearnSlot{-1};
+    std::atomic<int> learnCapture{-1};
+};
+
+// Interned type names of the assignment trees.
+const juce::Identifier& midiCcMappingsType();
+const juce::Identifier& midiCcSlotType();
+const juce::Identifier& midiMapType();
+
+namespace MidiSlotProperty
+{
+extern const juce::Identifier index;
+extern const juce::Identifier cc;
+extern const juce::Identifier channel;
+extern const juce::Identifier invert;
+extern const juce::Identifier pickup;
+extern const juce::Identifier enabled;
+extern const juce::Identifier targetId;
+extern const juce::Identifier name;
+} // namespace MidiSlotProperty

@@ -1,0 +1,196 @@
+#include "processor/MidiMapFiles.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+const juce::Identifier productProperty{"product"};
+const juce::Identifier versionProperty{"version"};
+const juce::Identifier capacityProperty{"capacity"};
+constexpr const char* settingsTag = "ZorvVeskMidiSettings";
+constexpr const char* saveWithPresetsAttribute = "saveWithPresets";
+constexpr const char* globalMapAttribute = "globalMap";
+
+juce::File perUserFolder()
+{
+    const auto base = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    if (base.getFullPathName().isEmpty())
+        return {};
+    auto folder = base.getChildFile("ZorvVesk");
+    folder.createDirectory();
+    return folder;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return nullptr;
+    return juce::parseXML(file);
+}
+} // namespace
+
+bool readMidiSettingsFlag(const juce::String& text)
+{
+    const auto first = text.trimStart()[0];
+    return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+}
+
+bool writeMidiTextFile(const juce::File& file, const juce::String& text)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+    return file.replaceWithText(text, false, false, "\n");
+}
+
+juce::File getMidiSettingsFile()
+{
+    const auto folder = perUserFolder();
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile("midi-settings.xml");
+}
+
+juce::File getMidiMapsFolder()
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    if (documents.getFullPathName().isEmpty())
+        return {};
+    return documents.getChildFile("Zorvanthic Audio").getChildFile("ZorvVesk").getChildFile("MIDI Maps");
+}
+
+juce::File ZorvVeskAudioProcessor::getGlobalMidiMapFile()
+{
+    const auto folder = perUserFolder();
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile("global-midi-map.zvmidimap");
+}
+
+juce::ValueTree ZorvVeskAudioProcessor::createMidiMapTree() const
+{
+    juce::ValueTree tree(midiMapType());
+    tree.setProperty(productProperty, "ZorvVesk", nullptr);
+    tree.setProperty(versionProperty, 1, nullptr);
+    tree.setProperty(capacityProperty, numMidiAssignmentSlots, nullptr);
+
+    for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
+    {
+        const auto word = midiAssignments[static_cast<size_t>(slot)].load();
+        if (!isMidiWordUsed(word))
+            continue;
+        juce::ValueTree entry(midiCcSlotType());
+        entry.setProperty(MidiSlotProperty::index, slot, nullptr);
+        entry.setProperty(MidiSlotProperty::cc, midiWordNumberByte(word) - 1, nullptr);
+        entry.setProperty(MidiSlotProperty::channel, midiWordChannel(word), nullptr);
+        entry.setProperty(MidiSlotProperty::invert, midiWordInvert(word), nullptr);
+        entry.setProperty(MidiSlotProperty::pickup, midiWordPickup(word), nullptr);
+        entry.setProperty(MidiSlotProperty::enabled, midiWordEnabled(word), nullptr);
+        entry.setProperty(MidiSlotProperty::targetId, parameterIdAt(midiWordTargetField(word) - 1), nullptr);
+        entry.setProperty(MidiSlotProperty::name, getMidiAssignmentTargetName(slot), nullptr);
+        tree.appendChild(entry, nullptr);
+    }
+    return tree;
+}
+
+bool ZorvVeskAudioProcessor::readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::UndoManager* undo)
+{
+    if (!tree.isValid() || !(tree.hasType(midiMapType()) || tree.hasType(midiCcMappingsType())))
+        return false;
+
+    juce::ValueTree mappings(midiCcMappingsType());
+    juce::StringArray takenIds;
+    for (const auto& source : tree)
+    {
+        if (mappings.getNumChildren() >= numMidiAssignmentSlots)
+            break;
+        if (!source.hasType(midiCcSlotType()))
+            continue;
+        const auto targetId = source.getProperty(MidiSlotProperty::targetId).toString();
+        const int cc = static_cast<int>(source.getProperty(MidiSlotProperty::cc, -1));
+        if (getParameterIndex(targetId) < 0 || cc < 0 || cc > midiPitchBendNumber || takenIds.contains(targetId))
+            continue;
+        takenIds.add(targetId);
+
+        // Valid entries fill slots 0, 1, 2 ... in file order; stored indices are not trusted.
+        juce::ValueTree entry(midiCcSlotType());
+        entry.setProperty(MidiSlotProperty::index, mappings.getNumChildren(), nullptr);
+        entry.setProperty(MidiSlotProperty::cc, cc, nullptr);
+        entry.setProperty(MidiSlotProperty::channel,
+                          juce::jlimit(0, 16, static_cast<int>(source.getProperty(MidiSlotProperty::channel, 0))), nullptr);
+        entry.setProperty(MidiSlotProperty::invert, static_cast<bool>(source.getProperty(MidiSlotProperty::invert, false)),
+                          nullptr);
+        entry.setProperty(MidiSlotProperty::pickup, static_cast<bool>(source.getProperty(MidiSlotProperty::pickup, true)),
+                          nullptr);
+        entry.setProperty(MidiSlotProperty::enabled,
+                          static_cast<bool>(source.getProperty(MidiSlotProperty::enabled, true)), nullptr);
+        entry.setProperty(MidiSlotProperty::targetId, targetId, nullptr);
+        mappings.appendChild(entry, nullptr);
+    }
+
+    if (auto existing = midiMappingsChild(); existing.isValid())
+        parameters.state.removeChild(existing, undo);
+    parameters.state.appendChild(mappings, undo);
+    refreshMidiAssignmentsFromState();
+    return true;
+}
+
+bool ZorvVeskAudioProcessor::loadMidiMapFile(const juce::File& file)
+{
+    const auto xml = parseXmlFile(file);
+    if (xml == nullptr)
+        return false;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid() || !tree.hasType(midiMapType()))
+        return false;
+
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Load MIDI map: " + file.getFileNameWithoutExtension());
+    readMidiAssignmentsFromTree(tree, &undoManager);
+    saveGlobalMidiMap();
+    return true;
+}
+
+bool ZorvVeskAudioProcessor::saveMidiMapFile(const juce::File& file) const
+{
+    const auto xml = createMidiMapTree().createXml();
+    return xml != nullptr && writeMidiTextFile(file, xml->toString());
+}
+
+void ZorvVeskAudioProcessor::saveGlobalMidiMap() const
+{
+    if (globalMidiMapEnabled)
+        saveMidiMapFile(getGlobalMidiMapFile());
+}
+
+void ZorvVeskAudioProcessor::setGlobalMidiMapEnabled(bool enabled)
+{
+    globalMidiMapEnabled = enabled;
+    saveMidiSettings();
+    saveGlobalMidiMap();
+}
+
+void ZorvVeskAudioProcessor::setSaveWithPresets(bool enabled)
+{
+    saveWithPresets = enabled;
+    saveMidiSettings();
+}
+
+void ZorvVeskAudioProcessor::saveMidiSettings() const
+{
+    juce::XmlElement settings(settingsTag);
+    settings.setAttribute(saveWithPresetsAttribute, saveWithPresets ? "1" : "0");
+    settings.setAttribute(globalMapAttribute, globalMidiMapEnabled ? "1" : "0");
+    writeMidiTextFile(getMidiSettingsFile(), settings.toString());
+}
+
+void ZorvVeskAudioProcessor::reloadMidiSettings()
+{
+    // Another program's file, or a damaged one, leaves both switches as they are.
+    if (const auto settings = parseXmlFile(getMidiSettingsFile());
+        settings != nullptr && settings->getTagName() == settingsTag)
+    {
+        saveWithPresets = readMidiSettingsFlag(settings->getStringAttribute(saveWithPresetsAttribute));
+        globalMidiMapEnabled = readMidiSettingsFlag(settings->getStringAttribute(globalMapAttribute));
+    }
+
+    if (!globalMidiMapEnabled)
+        return;
+    if (const auto map = parseXmlFile(getGlobalMidiMapFile()))
+        readMidiAssignmentsFromTree(juce::ValueTree::fromXml(*map), nullptr);
+}

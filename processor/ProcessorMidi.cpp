@@ -1,0 +1,457 @@
+#include "processor/PluginProcessor.h"
+
+#include "editor/MidiLearnClient.h"
+
+#include <cmath>
+
+namespace
+{
+bool isValidMidiSlot(int slot) noexcept
+{
+    return juce::isPositiveAndBelow(slot, numMidiAssignmentSlots);
+}
+
+// The first entry of the mappings whose "index" names the slot; of several only the first counts.
+juce::ValueTree findSlotEntry(const juce::ValueTree& mappings, int slot)
+{
+    for (auto child : mappings)
+        if (static_cast<int>(child.getProperty(MidiSlotProperty::index, -1)) == slot)
+            return child;
+    return {};
+}
+
+// A change of the parameter smaller than this is no change and no activity.
+constexpr float minimumMidiChange = 0.00001f;
+} // namespace
+
+void ZorvVeskAudioProcessor::initMidiAssignmentTable()
+{
+    for (auto& word : midiAssignments)
+        word.store(emptyMidiAssignmentWord);
+    midiPickupStates.fill({});
+    pickupGenerationSeen = 0;
+    midiAssignmentGeneration.store(0);
+    activeMidiAssignmentCount.store(0);
+    midiLearn.reset();
+}
+
+juce::String ZorvVeskAudioProcessor::parameterIdAt(int index) const
+{
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(parameterList.size())))
+        return {};
+    return parameterList[static_cast<size_t>(index)]->getParameterID();
+}
+
+juce::ValueTree ZorvVeskAudioProcessor::midiMappingsChild() const
+{
+    return parameters.state.getChildWithName(midiCcMappingsType());
+}
+
+void ZorvVeskAudioProcessor::countUsedMidiAssignments()
+{
+    int used = 0;
+    for (const auto& word : midiAssignments)
+        used += isMidiWordUsed(word.load()) ? 1 : 0;
+    activeMidiAssignmentCount.store(used);
+}
+
+void ZorvVeskAudioProcessor::publishMidiAssignment(int slot, MidiAssignmentWord word)
+{
+    midiAssignments[static_cast<size_t>(slot)].store(word);
+    countUsedMidiAssignments();
+    // After the word: the audio thread resets its pickups once it sees the new generation.
+    midiAssignmentGeneration.fetch_add(1);
+}
+
+void ZorvVeskAudioProcessor::setMidiAssignment(int slot, MidiAssignmentFields& fields)
+{
+    if (!isValidMidiSlot(slot))
+        return;
+
+    fields.number = juce::jlimit(-1, midiPitchBendNumber, fields.number);
+    fields.channel = juce::jlimit(0, 16, fields.channel);
+    if (!juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(parameterList.size())))
+        fields.targetIndex = -1;
+
+    auto mappings = midiMappingsChild();
+    if (!mappings.isValid())
+    {
+        mappings = juce::ValueTree(midiCcMappingsType());
+        parameters.state.appendChild(mappings, &undoManager);
+    }
+
+    auto entry = findSlotEntry(mappings, slot);
+    if (fields.targetIndex < 0 || fields.number < 0)
+    {
+        if (entry.isValid())
+            mappings.removeChild(entry, &undoManager);
+        fields = MidiAssignmentFields{};
+    }
+    else
+    {
+        if (!entry.isValid())
+        {
+            entry = juce::ValueTree(midiCcSlotType());
+            entry.setProperty(MidiSlotProperty::index, slot, nullptr);
+            mappings.appendChild(entry, &undoManager);
+        }
+        entry.setProperty(MidiSlotProperty::cc, fields.number, &undoManager);
+        entry.setProperty(MidiSlotProperty::channel, fields.channel, &undoManager);
+        entry.setProperty(MidiSlotProperty::invert, fields.invert, &undoManager);
+        entry.setProperty(MidiSlotProperty::pickup, fields.pickup, &undoManager);
+        entry.setProperty(MidiSlotProperty::enabled, fields.enabled, &undoManager);
+        entry.setProperty(MidiSlotProperty::targetId, parameterIdAt(fields.targetIndex), &undoManager);
+    }
+
+    publishMidiAssignment(slot, packMidiAssignment(fields));
+}
+
+void ZorvVeskAudioProcessor::refreshMidiAssignmentsFromState()
+{
+    const auto mappings = midiMappingsChild();
+    int used = 0;
+    for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
+    {
+        MidiAssignmentFields fields;
+        if (mappings.isValid())
+        {
+            if (const auto entry = findSlotEntry(mappings, slot); entry.isValid())
+            {
+                fields.number = juce::jlimit(-1, midiPitchBendNumber,
+                                             static_cast<int>(entry.getProperty(MidiSlotProperty::cc, -1)));
+                fields.channel = juce::jlimit(0, 16, static_cast<int>(entry.getProperty(MidiSlotProperty::channel, 0)));
+                fields.invert = static_cast<bool>(entry.getProperty(MidiSlotProperty::invert, false));
+                fields.pickup = static_cast<bool>(entry.getProperty(MidiSlotProperty::pickup, true));
+                fields.enabled = static_cast<bool>(entry.getProperty(MidiSlotProperty::enabled, true));
+                fields.targetIndex = getParameterIndex(entry.getProperty(MidiSlotProperty::targetId).toString());
+                if (fields.targetIndex < 0 || fields.number < 0)
+                    fields = MidiAssignmentFields{};
+            }
+        }
+        used += fields.targetIndex >= 0 ? 1 : 0;
+        midiAssignments[static_cast<size_t>(slot)].store(packMidiAssignment(fields));
+    }
+    activeMidiAssignmentCount.store(used);
+    midiAssignmentGeneration.fetch_add(1);
+    midiLearn.reset();
+}
+
+int ZorvVeskAudioProcessor::toggleMidiLearn(const juce::String& parameterId)
+{
+    const int index = getParameterIndex(parameterId);
+    if (index < 0)
+        return -1;
+
+    int slot = -1;
+    for (int s = 0; s < numMidiAssignmentSlots && slot < 0; ++s)
+        if (midiWordTargetField(midiAssignments[static_cast<size_t>(s)].load()) == index + 1)
+            slot = s;
+    for (int s = 0; s < numMidiAssignmentSlots && slot < 0; ++s)
+        if (isMidiWordFree(midiAssignments[static_cast<size_t>(s)].load()))
+            slot = s;
+    if (slot < 0)
+        return -1;
+
+    if (slot == midiLearn.armedSlot() && index == midiLearn.parameterIndex())
+    {
+        midiLearn.reset();
+        return -2;
+    }
+    midiLearn.arm(index, slot);
+    return slot;
+}
+
+int ZorvVeskAudioProcessor::assignParameterToMidiSlot(int slot, const juce::String& parameterId)
+{
+    const int index = getParameterIndex(parameterId);
+    if (index < 0 || !isValidMidiSlot(slot))
+        return 0;
+
+    if (!isMidiWordUsed(midiAssignments[static_cast<size_t>(slot)].load()))
+    {
+        midiLearn.arm(index, slot);
+        return 2;
+    }
+
+    midiLearn.reset();
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
+    auto fields = getMidiAssignment(slot);
+    fields.targetIndex = index;
+    for (int s = 0; s < numMidiAssignmentSlots; ++s)
+    {
+        if (s != slot && midiWordTargetField(midiAssignments[static_cast<size_t>(s)].load()) == index + 1)
+        {
+            MidiAssignmentFields empty;
+            setMidiAssignment(s, empty);
+        }
+    }
+    setMidiAssignment(slot, fields);
+    saveGlobalMidiMap();
+    return 1;
+}
+
+bool ZorvVeskAudioProcessor::commitMidiLearn(juce::String& parameterId, int& number, int& channel)
+{
+    MidiLearnState::Capture capture;
+    if (!midiLearn.takeCapture(capture))
+        return false;
+
+    const int index = midiLearn.parameterIndex();
+    auto fields = getMidiAssignment(capture.slot);
+    fields.targetIndex = index;
+    fields.number = capture.number;
+    fields.channel = capture.channel;
+    fields.enabled = true;
+
+    parameterId = parameterIdAt(index);
+    number = capture.number;
+    channel = capture.channel;
+    midiLearn.finishCommit();
+
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("MIDI Learn: " + parameterId);
+    for (int s = 0; s < numMidiAssignmentSlots; ++s)
+    {
+        if (s != capture.slot && midiWordTargetField(midiAssignments[static_cast<size_t>(s)].load()) == index + 1)
+        {
+            MidiAssignmentFields empty;
+            setMidiAssignment(s, empty);
+        }
+    }
+    setMidiAssignment(capture.slot, fields);
+    saveGlobalMidiMap();
+    return true;
+}
+
+void ZorvVeskAudioProcessor::cancelMidiLearn()
+{
+    midiLearn.reset();
+}
+
+int ZorvVeskAudioProcessor::unlearnMidi(const juce::String& parameterId)
+{
+    const int index = getParameterIndex(parameterId);
+    if (index < 0)
+        return 0;
+
+    juce::Array<int> slots;
+    for (int s = 0; s < numMidiAssignmentSlots; ++s)
+    {
+        const auto word = midiAssignments[static_cast<size_t>(s)].load();
+        if (isMidiWordUsed(word) && midiWordTargetField(word) == index + 1)
+            slots.add(s);
+    }
+    if (slots.isEmpty())
+        return 0;
+
+    midiLearn.reset();
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Unlearn MIDI: " + parameterId);
+    for (const int s : slots)
+    {
+        MidiAssignmentFields empty;
+        setMidiAssignment(s, empty);
+    }
+    saveGlobalMidiMap();
+    return slots.size();
+}
+
+void ZorvVeskAudioProcessor::setMidiAssignmentEnabled(int slot, bool enabled)
+{
+    if (!isValidMidiSlot(slot))
+        return;
+    auto fields = getMidiAssignment(slot);
+    if (fields.targetIndex < 0 || fields.enabled == enabled)
+        return;
+
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction(juce::String(enabled ? "Enable" : "Disable") + " MIDI assignment: "
+                                    + parameterIdAt(fields.targetIndex));
+    fields.enabled = enabled;
+    setMidiAssignment(slot, fields);
+    saveGlobalMidiMap();
+}
+
+void ZorvVeskAudioProcessor::deleteMidiAssignment(int slot)
+{
+    if (!isValidMidiSlot(slot))
+        return;
+    const auto fields = getMidiAssignment(slot);
+    if (fields.targetIndex < 0)
+        return;
+
+    midiLearn.reset();
+    flushParameterValuesToState();
+    undoManager.beginNewTransaction("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
+    MidiAssignmentFields empty;
+    setMidiAssignment(slot, empty);
+    saveGlobalMidiMap();
+}
+
+void ZorvVeskAudioProcessor::clearMidiAssignments()
+{
+    midiLearn.reset();
+    if (auto mappings = midiMappingsChild(); mappings.isValid())
+    {
+        flushParameterValuesToState();
+        undoManager.beginNewTransaction("Clear MIDI assignments");
+        parameters.state.removeChild(mappings, &undoManager);
+    }
+    refreshMidiAssignmentsFromState();
+    saveGlobalMidiMap();
+}
+
+int ZorvVeskAudioProcessor::getLearnParameterIndex() const
+{
+    return midiLearn.isLearning() ? midiLearn.parameterIndex() : -1;
+}
+
+juce::String ZorvVeskAudioProcessor::getLearnParameterName() const
+{
+    return midiLearn.isLearning() ? parameterIdAt(midiLearn.parameterIndex()) : juce::String();
+}
+
+int ZorvVeskAudioProcessor::getArmedLearnSlot() const
+{
+    return midiLearn.isLearning() ? midiLearn.slot() : -1;
+}
+
+int ZorvVeskAudioProcessor::findMidiAssignmentForParameter(int targetIndex, bool* enabled) const
+{
+    if (targetIndex < 0)
+        return -1;
+    for (const auto& atomicWord : midiAssignments)
+    {
+        const auto word = atomicWord.load();
+        if (isMidiWordUsed(word) && midiWordTargetField(word) == targetIndex + 1)
+        {
+            if (enabled != nullptr)
+                *enabled = midiWordEnabled(word);
+            return midiWordNumberByte(word) - 1;
+        }
+    }
+    return -1;
+}
+
+int ZorvVeskAudioProcessor::countActiveMidiAssignments() const
+{
+    int used = 0;
+    for (const auto& word : midiAssignments)
+        used += isMidiWordUsed(word.load()) ? 1 : 0;
+    return used;
+}
+
+juce::String ZorvVeskAudioProcessor::getMidiAssignmentTargetName(int slot) const
+{
+    if (!isValidMidiSlot(slot))
+        return {};
+    const int index = midiWordTargetField(midiAssignments[static_cast<size_t>(slot)].load()) - 1;
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(parameterList.size())))
+        return {};
+    return parameterList[static_cast<size_t>(index)]->getName(128);
+}
+
+juce::String ZorvVeskAudioProcessor::getMidiAssignmentTargetId(int slot) const
+{
+    if (!isValidMidiSlot(slot))
+        return {};
+    return parameterIdAt(midiWordTargetField(midiAssignments[static_cast<size_t>(slot)].load()) - 1);
+}
+
+MidiAssignmentFields ZorvVeskAudioProcessor::getMidiAssignment(int slot) const
+{
+    if (!isValidMidiSlot(slot))
+        return {};
+    return unpackMidiAssignment(midiAssignments[static_cast<size_t>(slot)].load());
+}
+
+void ZorvVeskAudioProcessor::addMidiActivityListener(MidiLearnClient* client)
+{
+    if (client != nullptr)
+        midiActivityListeners.add(client);
+}
+
+void ZorvVeskAudioProcessor::removeMidiActivityListener(MidiLearnClient* client)
+{
+    midiActivityListeners.remove(client);
+}
+
+void ZorvVeskAudioProcessor::notifyMidiLearnStateChanged(int parameterIndex)
+{
+    midiActivityListeners.call([parameterIndex](MidiLearnClient& client)
+    {
+        if (parameterIndex < 0 || client.getMidiLearnParameterIndex() == parameterIndex)
+            client.learnStateChanged();
+    });
+}
+
+void ZorvVeskAudioProcessor::pollMidiActivity()
+{
+    midiActivityListeners.call([this](MidiLearnClient& client)
+    {
+        const int n = getMidiActivityCount(client.getMidiLearnParameterIndex());
+        if (n == client.lastMidiActivityCount)
+            return;
+        client.lastMidiActivityCount = n;
+        const bool seenBefore = client.midiActivitySeen;
+        client.midiActivitySeen = true;
+        // The first change a client sees may be old activity; only later ones flash the widget.
+        if (seenBefore)
+            client.midiActivity();
+    });
+}
+
+int ZorvVeskAudioProcessor::getMidiActivityCount(int targetIndex) const
+{
+    if (midiActivityCounters == nullptr || !juce::isPositiveAndBelow(targetIndex, static_cast<int>(parameterList.size())))
+        return 0;
+    return midiActivityCounters[static_cast<size_t>(targetIndex)].load();
+}
+
+bool ZorvVeskAudioProcessor::midiAssignmentHandlingWanted() const noexcept
+{
+    return activeMidiAssignmentCount.load(std::memory_order_relaxed) > 0 || midiLearn.isArmed();
+}
+
+void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& message) noexcept
+{
+    MidiControllerEvent event;
+    if (!decodeMidiControllerEvent(message, event))
+        return;
+
+    // A learn takes the first controller that moves; it moves nothing itself.
+    if (const int armed = midiLearn.takeArmedSlot(); armed >= 0)
+    {
+        midiLearn.storeCapture(armed, event.channel, event.number);
+        return;
+    }
+
+    if (const int generation = midiAssignmentGeneration.load(); generation != pickupGenerationSeen)
+    {
+        midiPickupStates.fill({});
+        pickupGenerationSeen = generation;
+    }
+
+    const int numTargets = static_cast<int>(parameterList.size());
+    for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
+    {
+        const auto s = static_cast<size_t>(slot);
+        const auto word = midiAssignments[s].load();
+        const int target = midiWordTargetField(word) - 1;
+        if (!juce::isPositiveAndBelow(target, numTargets))
+            continue;
+
+        auto* parameter = parameterList[static_cast<size_t>(target)];
+        float value = 0.0f;
+        if (!evaluateMidiAssignment(word, midiPickupStates[s], event, parameter->getValue(),
+                                    parameterIsBool[static_cast<size_t>(target)], value))
+            continue;
+
+        if (std::abs(parameter->getValue() - value) >= minimumMidiChange)
+        {
+            parameter->setValueNotifyingHost(value);
+            midiActivityCounters[static_cast<size_t>(target)].fetch_add(1);
+        }
+    }
+}
