@@ -5,6 +5,7 @@
 
 #include "dsp/ModulationEngine.h"
 #include "dsp/SlotChain.h"
+#include "processor/MatrixDestinationCache.h"
 #include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
 #include "processor/RandomDraws.h"
@@ -318,6 +319,21 @@ public:
     void reloadMidiSettings();
     static juce::File getGlobalMidiMapFile();
 
+    // ---- Vesk assign control and the matrix destination cache ----
+    void assignVeskRange(int destination, float amount, bool clear);
+    bool isDestinationAvailable(int destination) const;
+    void updateVeskRoutesForBandLinks(int slot);
+    bool isDestinationRouted(int destination);
+    bool isDestinationVeskRouted(int destination);
+    float getDestinationRouteAmount(int destination);
+    void refreshMatrixCache();
+    void rebuildMatrixCache();
+    void invalidateMatrixCache() noexcept { matrixCache.invalidate(); }
+    MatrixDestinationCache& getMatrixDestinationCache() noexcept { return matrixCache; }
+    bool getDisplaySlotModulated(int slot) const;
+    float getDisplaySlotActivation(int slot) const;
+    float getModulationDestinationOffset(int destination) const;
+    float getModulationSourceValue(int source) const;
 
 private:
     // Stop fade of the audio callback.
@@ -393,6 +409,7 @@ private:
     juce::ListenerList<MidiLearnClient> midiActivityListeners;
     bool saveWithPresets = false;
     bool globalMidiMapEnabled = false;
+    MatrixDestinationCache matrixCache;
 
     void initMidiAssignmentTable();
     void publishMidiAssignment(int slot, MidiAssignmentWord word);

@@ -128,6 +128,7 @@ void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
             continue;
         ::setParameterNotifyingHost(parameters, destinationId, 0.0f);
         ::setParameterNotifyingHost(parameters, routeParameterId(route, "Enabled"), 0.0f);
+        suspendedVeskRoutes[static_cast<size_t>(route - 1)] = 0;
     }
 }
 

@@ -307,6 +307,9 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     setEffectOrder(order, nullptr);
     limiterRandomLocked.store(limiterLocked);
     refreshSlotTypesFromState();
+    for (int s = 0; s < numEffectSlots; ++s)
+        if (slotChain.getSlotEffectType(s) == 23)
+            updateVeskRoutesForBandLinks(s);
     soloedSlot = -1;
     undoManager.clearUndoHistory();
 }

@@ -1,0 +1,246 @@
+#include "processor/PluginProcessor.h"
+
+#include "dsp/ModulationIds.h"
+#include "processor/ModulationDestinations.h"
+#include "processor/SlotParameterIds.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int numRoutes = 32;
+constexpr int veskSource = 16;
+constexpr int multibandPannerType = 23;
+constexpr int lowPanNumber = 70;
+constexpr int midPanNumber = 71;
+constexpr int highPanNumber = 72;
+
+int roundedRaw(const std::atomic<float>& value)
+{
+    return static_cast<int>(std::nearbyint(value.load()));
+}
+
+bool isBandPanNumber(int number)
+{
+    return number == lowPanNumber || number == midPanNumber || number == highPanNumber;
+}
+
+struct RouteValues
+{
+    std::atomic<float>* enabled = nullptr;
+    std::atomic<float>* source = nullptr;
+    std::atomic<float>* destination = nullptr;
+    std::atomic<float>* amount = nullptr;
+    std::atomic<float>* curve = nullptr;
+};
+
+RouteValues routeValues(juce::AudioProcessorValueTreeState& tree, int route)
+{
+    const auto& ids = ZorvModIds::routes[route];
+    return {tree.getRawParameterValue(ids.enabled), tree.getRawParameterValue(ids.source),
+            tree.getRawParameterValue(ids.destination), tree.getRawParameterValue(ids.amount),
+            tree.getRawParameterValue(ids.curve)};
+}
+} // namespace
+
+bool ZorvVeskAudioProcessor::isDestinationAvailable(int destination) const
+{
+    int slot = -1;
+    int number = 0;
+    if (!decodeSlotDestination(destination, slot, number) || !isBandPanNumber(number)
+        || slotChain.getSlotEffectType(slot) != multibandPannerType)
+        return true;
+
+    const auto rawOn = [this, slot](const char* id)
+    { return readRawParameter(parameters, slotParameterId(slot, multibandPannerType, id)) >= 0.5f; };
+    // Linked bands exist only in three-band mode.
+    if (!rawOn("mode"))
+        return true;
+    const bool lowMid = rawOn("linkLowMid");
+    const bool midHigh = rawOn("linkMidHigh");
+    if (number == lowPanNumber)
+        return !lowMid;
+    if (number == highPanNumber)
+        return !midHigh;
+    return !lowMid && !midHigh;
+}
+
+void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool clear)
+{
+    if (!isDestinationAvailable(destination))
+        return;
+
+    int activeRoute = -1;
+    int dormantRoute = -1;
+    int freeRoute = -1;
+    for (int r = 0; r < numRoutes; ++r)
+    {
+        const auto values = routeValues(parameters, r);
+        if (values.enabled == nullptr || values.source == nullptr || values.destination == nullptr
+            || values.amount == nullptr || values.curve == nullptr)
+            continue;
+        const bool enabled = values.enabled->load() >= 0.5f;
+        const int source = roundedRaw(*values.source);
+        const int target = roundedRaw(*values.destination);
+        if (source == veskSource && target == destination)
+        {
+            if (enabled)
+            {
+                activeRoute = r;
+                break;
+            }
+            if (dormantRoute < 0)
+                dormantRoute = r;
+        }
+        // Locks matter only for taking a new route; an existing Vesk route is the user's own.
+        if (freeRoute < 0 && !enabled && source == 0 && target == 0 && !isMatrixRouteLocked(r))
+            freeRoute = r;
+    }
+
+    const bool disabling = activeRoute >= 0;
+    const int route = disabling ? activeRoute : (dormantRoute >= 0 ? dormantRoute : freeRoute);
+    if (route < 0)
+        return;
+    const auto& ids = ZorvModIds::routes[route];
+
+    flushParameterValuesToState();
+    if (!disabling)
+    {
+        undoManager.beginNewTransaction("Assign VESK range");
+        // A re-enabled dormant route keeps its curve.
+        if (route != dormantRoute)
+        {
+            ::setParameterNotifyingHost(parameters, ids.source, static_cast<float>(veskSource));
+            ::setParameterNotifyingHost(parameters, ids.destination, static_cast<float>(destination));
+            ::setParameterNotifyingHost(parameters, ids.curve, 0.0f);
+        }
+        ::setParameterNotifyingHost(parameters, ids.amount, juce::jlimit(0.0f, 1.0f, amount));
+        ::setParameterNotifyingHost(parameters, ids.enabled, 1.0f);
+    }
+    else
+    {
+        undoManager.beginNewTransaction(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
+        ::setParameterNotifyingHost(parameters, ids.enabled, 0.0f);
+        if (clear)
+        {
+            ::setParameterNotifyingHost(parameters, ids.source, 0.0f);
+            ::setParameterNotifyingHost(parameters, ids.destination, 0.0f);
+            ::setParameterNotifyingHost(parameters, ids.amount, 0.0f);
+            ::setParameterNotifyingHost(parameters, ids.curve, 0.0f);
+        }
+    }
+    // The edits belong to this action's transaction, not to whichever is open at the next flush.
+    flushParameterValuesToState();
+    suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
+    matrixCache.invalidate();
+}
+
+void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
+{
+    slot = juce::jlimit(0, numEffectSlots - 1, slot);
+
+    if (slotChain.getSlotEffectType(slot) != multibandPannerType)
+    {
+        for (auto& parked : suspendedVeskRoutes)
+        {
+            int s = -1;
+            int n = 0;
+            if (parked > 0 && decodeSlotDestination(parked, s, n) && s == slot)
+                parked = 0;
+        }
+        return;
+    }
+
+    for (int r = 0; r < numRoutes; ++r)
+    {
+        const auto values = routeValues(parameters, r);
+        if (values.source == nullptr || values.destination == nullptr || values.enabled == nullptr)
+            continue;
+        const int source = roundedRaw(*values.source);
+        const int target = roundedRaw(*values.destination);
+        auto& parked = suspendedVeskRoutes[static_cast<size_t>(r)];
+
+        // A route retargeted or given another source since it was parked is no longer ours to wake.
+        if (parked > 0 && (source != veskSource || target != parked))
+        {
+            parked = 0;
+            continue;
+        }
+        if (parked <= 0 && source != veskSource)
+            continue;
+
+        int s = -1;
+        int n = 0;
+        if (!decodeSlotDestination(target, s, n) || s != slot || !isBandPanNumber(n))
+            continue;
+
+        const auto& ids = ZorvModIds::routes[r];
+        if (!isDestinationAvailable(target))
+        {
+            if (values.enabled->load() >= 0.5f)
+                ::setParameterNotifyingHost(parameters, ids.enabled, 0.0f);
+            parked = target;
+        }
+        else if (parked == target)
+        {
+            ::setParameterNotifyingHost(parameters, ids.enabled, 1.0f);
+            parked = 0;
+        }
+    }
+}
+
+void ZorvVeskAudioProcessor::refreshMatrixCache()
+{
+    const auto now = matrixCache.now();
+    if (matrixCache.needsRebuild(now))
+        matrixCache.rebuild(parameters, now);
+}
+
+void ZorvVeskAudioProcessor::rebuildMatrixCache()
+{
+    matrixCache.rebuild(parameters, matrixCache.now());
+}
+
+bool ZorvVeskAudioProcessor::isDestinationRouted(int destination)
+{
+    if (destination < 1 || destination > veskDestination)
+        return false;
+    refreshMatrixCache();
+    return matrixCache.isRouted(destination);
+}
+
+bool ZorvVeskAudioProcessor::isDestinationVeskRouted(int destination)
+{
+    if (destination < 1 || destination > veskDestination)
+        return false;
+    refreshMatrixCache();
+    return matrixCache.isVeskRouted(destination);
+}
+
+float ZorvVeskAudioProcessor::getDestinationRouteAmount(int destination)
+{
+    if (destination < 1 || destination > veskDestination)
+        return 0.0f;
+    refreshMatrixCache();
+    return matrixCache.getAmount(destination);
+}
+
+bool ZorvVeskAudioProcessor::getDisplaySlotModulated(int slot) const
+{
+    return modulationEngine.getDisplaySlotModulated(juce::jlimit(0, numEffectSlots - 1, slot));
+}
+
+float ZorvVeskAudioProcessor::getDisplaySlotActivation(int slot) const
+{
+    return modulationEngine.getDisplaySlotActivation(juce::jlimit(0, numEffectSlots - 1, slot));
+}
+
+float ZorvVeskAudioProcessor::getModulationDestinationOffset(int destination) const
+{
+    return modulationEngine.getDestinationOffset(juce::jlimit(0, veskDestination, destination));
+}
+
+float ZorvVeskAudioProcessor::getModulationSourceValue(int source) const
+{
+    return modulationEngine.getSourceValue(juce::jlimit(0, 18, source));
+}
