@@ -1,5 +1,7 @@
 #include "dsp/FrequencyShifterCore.h"
 
+#include "dsp/DspHelpers.h"
+
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -29,6 +31,21 @@ void FrequencyShifterCore(FrequencyShifterState& state, juce::AudioBuffer<float>
         double phase = state.phase[ch];
         float previous = state.previous[ch];
         float feedbackState = state.feedbackState[ch];
+
+        // Silence into a settled channel stays silence (and the memories stay zero): only the
+        // oscillator moves on, step by step as below.
+        if (isSilent(samples, numSamples) && isSilent(&previous, 1) && isSilent(&feedbackState, 1))
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double advanced = phase + increment[ch];
+                phase = advanced - std::floor(advanced);
+                if (phase >= 1.0)
+                    phase = 0.0;
+            }
+            state.phase[ch] = phase;
+            continue;
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {

@@ -1,5 +1,6 @@
 #include "dsp/effects/DopplerEffect.h"
 
+#include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
 
 #include <algorithm>
@@ -136,7 +137,12 @@ void DopplerEffect::processChunk(juce::AudioBuffer<float>& buffer, int start, in
     const float width = smoothed.width;
     const float orbit = smoothed.orbit;
 
-    for (int i = 0; i < count; ++i)
+    // Silent dry and shifted signals rotate and mix to positive zeros, which the buffer holds.
+    bool silent = true;
+    for (int ch = 0; ch < numChannels; ++ch)
+        silent = silent && isSilent(dry[ch].data(), count) && isSilent(chunk.getReadPointer(ch), count);
+
+    for (int i = 0; i < count && ! silent; ++i)
     {
         const float l = left[i];
         const float r = right != nullptr ? right[i] : l;

@@ -1,5 +1,4 @@
-#include "dsp/effects/BarberpoleEffect.h"
-#include "dsp/effects/PhaserEffect.h"
+#include "dsp/Effect.h"
 #include "tests/dsp/effects/DelayFxRig.h"
 
 #include <utility>
@@ -25,10 +24,11 @@ Channels burstsAndSilence(float zero)
 }
 } // namespace
 
-// A negative zero counts as sound, so a rig fed negative zeros runs the full per-sample path
-// through every silent stretch, while the rig fed positive zeros may skip. Both must sound the
-// same: nothing during the tail is lost and the sweep runs on through the skipped blocks.
-TEST(AllPassSweepSilence, SkippedSilenceSoundsLikeTheFullPath)
+// Effects whose oscillators run on while silent blocks are skipped. A negative zero counts as
+// sound, so a rig fed negative zeros runs the full per-sample path through every silent
+// stretch, while the rig fed positive zeros may skip. Both must sound the same: nothing of the
+// tail is lost and the oscillators run on through the skipped blocks.
+TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
 {
     struct Case
     {
@@ -44,6 +44,10 @@ TEST(AllPassSweepSilence, SkippedSilenceSoundsLikeTheFullPath)
         {"barberpole defaults", 19, {}},
         {"barberpole down, most stages", 19,
          {{"direction", 0.0f}, {"stages", 16.0f}, {"feedback", 0.9f}, {"timing", 1.0f}, {"division", 3.0f}}},
+        {"frequency shifter with feedback", 6, {{"shift", 300.0f}, {"feedback", 0.7f}, {"stereo", 0.5f}}},
+        {"frequency shifter down, half wet", 6, {{"shift", -1000.0f}, {"fine", 3.0f}, {"mix", 0.5f}}},
+        {"doppler defaults", 17, {}},
+        {"doppler orbiting", 17, {{"orbit", 0.8f}, {"feedback", 0.3f}, {"rate", 3.0f}, {"width", 2.0f}}},
     };
     const auto plus = burstsAndSilence(0.0f);
     const auto minus = burstsAndSilence(-0.0f);
