@@ -1,5 +1,6 @@
 #include "dsp/effects/LegacyRing.h"
 
+#include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
 
 #include <algorithm>
@@ -111,10 +112,36 @@ void LegacyRing::process(juce::AudioBuffer<float>& buffer, const EffectProcessCo
 
     std::array<float*, 2> channels { buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr };
 
-    for (int i = 0; i < numSamples; ++i)
+    // Silence times any carrier is silence; a silent channel only moves its oscillator (and its
+    // noise draws) on, sample by sample as below.
+    bool silent[2] { false, false };
+    for (int channel = 0; channel < numChannels; ++channel)
+        silent[channel] = isSilent(channels[static_cast<std::size_t>(channel)], numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (! silent[channel])
+            continue;
+        const auto c = static_cast<std::size_t>(channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double previous = phase[c];
+            const double advanced = previous + increment;
+            phase[c] = advanced - std::floor(advanced);
+            if (shape == noise || (shape == sampleAndHold && previous > phase[c]))
+            {
+                const float drawn = nextNoise(noiseState[c]);
+                if (shape == sampleAndHold)
+                    heldLevel[c] = drawn;
+            }
+        }
+    }
+
+    for (int i = 0; i < numSamples && ! (silent[0] && (numChannels < 2 || silent[1])); ++i)
     {
         for (int channel = 0; channel < numChannels; ++channel)
         {
+            if (silent[channel])
+                continue;
             const auto c = static_cast<std::size_t>(channel);
             const double previous = phase[c];
             const double advanced = previous + increment;

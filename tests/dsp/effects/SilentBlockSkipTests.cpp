@@ -46,6 +46,9 @@ TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
          {{"direction", 0.0f}, {"stages", 16.0f}, {"feedback", 0.9f}, {"timing", 1.0f}, {"division", 3.0f}}},
         {"frequency shifter with feedback", 6, {{"shift", 300.0f}, {"feedback", 0.7f}, {"stereo", 0.5f}}},
         {"frequency shifter down, half wet", 6, {{"shift", -1000.0f}, {"fine", 3.0f}, {"mix", 0.5f}}},
+        {"ring sine, right channel offset", 4, {{"carrier", 440.0f}, {"stereoPhase", 90.0f}}},
+        {"ring noise carrier", 4, {{"waveform", 8.0f}, {"mix", 0.6f}}},
+        {"ring sample and hold", 4, {{"waveform", 9.0f}, {"carrier", 30.0f}}},
         {"doppler defaults", 17, {}},
         {"doppler orbiting", 17, {{"orbit", 0.8f}, {"feedback", 0.3f}, {"rate", 3.0f}, {"width", 2.0f}}},
     };
