@@ -307,9 +307,16 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     setEffectOrder(order, nullptr);
     limiterRandomLocked.store(limiterLocked);
     refreshSlotTypesFromState();
+    bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == 23)
+        {
             updateVeskRoutesForBandLinks(s);
+            anyPanner = true;
+        }
+    // Suspended routes are written into the tree now, so no later flush records them as an undo step.
+    if (anyPanner)
+        flushParameterValuesToState();
     soloedSlot = -1;
     undoManager.clearUndoHistory();
 }

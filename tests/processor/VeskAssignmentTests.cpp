@@ -257,6 +257,23 @@ TEST_F(VeskFixture, ARoutePrunedByATypeChangeIsNoLongerSuspended)
     EXPECT_EQ(processor->suspendedVeskRoutes[5], 0);
 }
 
+TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoStep)
+{
+    panner(2, true, true, false);
+    set(ZorvModIds::routes[7].source, 16.0f);
+    set(ZorvModIds::routes[7].destination, 756.0f);
+    set(ZorvModIds::routes[7].enabled, 1.0f);
+    juce::MemoryBlock blob;
+    processor->writeStateToBlock(blob);
+
+    ZorvVeskAudioProcessor restored;
+    restored.restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_FLOAT_EQ(readRawParameter(restored.getParameterTree(), ZorvModIds::routes[7].enabled), 0.0f);
+    EXPECT_EQ(restored.suspendedVeskRoutes[7], 756);
+    restored.flushParameterValuesToState(); // what the tree's timer would do next
+    EXPECT_FALSE(restored.getUndoManager().canUndo());
+}
+
 TEST_F(VeskFixture, ForwardingReadOutsClampTheirArguments)
 {
     auto& engine = processor->getModulationEngine();
