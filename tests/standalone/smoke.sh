@@ -7,8 +7,12 @@ TOOL="$2"
 TITLE="ZorvVesk Zuri"
 if [ -z "${DISPLAY:-}" ]; then echo "no X display: run the tests under xvfb-run"; exit 1; fi
 HOME_DIR="$(mktemp -d)"
-trap 'rm -rf "$HOME_DIR"' EXIT
-"$TOOL" find "$TITLE" >/dev/null 2>&1 # creates the window-manager atoms on a bare X server
+# Holds the window-manager atoms for the whole run: a bare X server forgets them when its last
+# client leaves, and JUCE only speaks protocols whose atoms exist when it starts.
+coproc HOLD { exec "$TOOL" hold "$TITLE"; }
+HOLD_PID=$HOLD_PID
+trap 'kill "$HOLD_PID" 2>/dev/null; rm -rf "$HOME_DIR"' EXIT
+if ! read -r -t 20 _ <&"${HOLD[0]}"; then echo "could not hold the window-manager atoms"; exit 1; fi
 HOME="$HOME_DIR" "$APP" >"$HOME_DIR/out.log" 2>&1 &
 PID=$!
 found=0

@@ -1,11 +1,15 @@
 // Test tool: finds a top-level window by its exact title and, with "close", asks it to close
 // the way a window manager does (WM_DELETE_WINDOW). Exit code 0 when the window was found.
+// "hold" keeps a connection open with the window-manager atoms until it is killed: a bare X
+// server resets when its last client leaves, and the reset forgets the atoms.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 
 namespace
@@ -55,7 +59,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: %s find|close TITLE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s find|close|hold TITLE\n", argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -64,6 +68,14 @@ int main(int argc, char** argv)
     // A window manager would have created these; JUCE only speaks protocols that exist at its start.
     XInternAtom(d, "WM_PROTOCOLS", False);
     XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSync(d, False);
+    if (std::strcmp(argv[1], "hold") == 0)
+    {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     Window w = find(d, DefaultRootWindow(d), argv[2]);
     if (w == 0)
     {
