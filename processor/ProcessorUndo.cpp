@@ -28,7 +28,13 @@ void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tre
                                          float normalisedValue)
 {
     if (auto* parameter = tree.getParameter(parameterId))
-        setNormalisedWithGesture(*parameter, juce::jlimit(0.0f, 1.0f, normalisedValue));
+    {
+        auto target = juce::jlimit(0.0f, 1.0f, normalisedValue);
+        // A switch stores whatever it is given; the host must see on or off, never 0.7.
+        if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr)
+            target = target >= 0.5f ? 1.0f : 0.0f;
+        setNormalisedWithGesture(*parameter, target);
+    }
 }
 
 // The parameter tree copies changed values into its state on a timer, with the undo manager;

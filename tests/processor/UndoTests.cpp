@@ -56,6 +56,9 @@ TEST(UndoParameterSetters, GestureOnlyForARealChange)
         {"plain snaps to a choice", "mod01Destination", false, 12.4f, 12.0f / destinationSteps, 1},
         {"plain snaps to the same choice", "mod01Destination", false, 11.6f, 12.0f / destinationSteps, 0},
         {"plain above the range", "mod01Destination", false, 5000.0f, 1.0f, 1},
+        {"a switch given 0.7 turns on", "inputBypass", true, 0.7f, 1.0f, 1},
+        {"a switch already on stays on for 0.9", "inputBypass", true, 0.9f, 1.0f, 0},
+        {"a switch given 0.3 turns off", "inputBypass", true, 0.3f, 0.0f, 1},
     };
 
     for (const auto& c : cases)
