@@ -1,5 +1,6 @@
 #include "dsp/DspHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -40,52 +41,32 @@ void StereoDelayLine::prepare(double newSampleRate, float maximumDelayMs)
 
     writePosition = 0;
     filled = 0;
+    silentRun = 0;
 }
 
 void StereoDelayLine::restart() noexcept
 {
     writePosition = 0;
     filled = 0;
+    silentRun = 0;
 }
 
-void StereoDelayLine::push(float left, float right) noexcept
+void StereoDelayLine::pushSilence(int count) noexcept
 {
-    if (capacity <= 0)
+    if (capacity <= 0 || count <= 0)
         return;
-
-    channels[0][static_cast<size_t>(writePosition)] = left;
-    channels[1][static_cast<size_t>(writePosition)] = right;
-
-    if (++writePosition >= capacity)
-        writePosition = 0;
-
-    filled = juce::jmin(filled + 1, capacity);
-}
-
-float StereoDelayLine::read(int channel, double delaySamples) const noexcept
-{
-    if (capacity < 1 || filled == 0)
-        return 0.0f;
-
-    // A non-finite or negative delay reads the newest position rather than garbage.
-    double delay = std::isfinite(delaySamples) && delaySamples > 0.0 ? delaySamples : 0.0;
-
-    if (filled < capacity && (delay < 1.0 || std::ceil(delay) > static_cast<double>(filled)))
-        return 0.0f;
-
-    const auto cap = static_cast<double>(capacity);
-    double position = std::fmod(static_cast<double>(writePosition) - delay, cap);
-    if (position < 0.0)
-        position += cap;
-    if (position >= cap || position < 0.0)
-        position = 0.0;
-
-    const auto& samples = channels[channel <= 0 ? 0 : 1];
-    const auto i = juce::jmin(static_cast<int>(position), capacity - 1);
-    const auto next = i + 1 >= capacity ? 0 : i + 1;
-    const auto fraction = static_cast<float>(position - static_cast<double>(i));
-    const auto a = samples[static_cast<size_t>(i)];
-    return a + (samples[static_cast<size_t>(next)] - a) * fraction;
+    int position = writePosition;
+    for (int remaining = juce::jmin(count, capacity); remaining > 0;)
+    {
+        const int run = juce::jmin(remaining, capacity - position);
+        for (auto& channel : channels)
+            std::fill_n(channel.begin() + position, run, 0.0f);
+        position = position + run >= capacity ? 0 : position + run;
+        remaining -= run;
+    }
+    writePosition = static_cast<int>((static_cast<long long>(writePosition) + count) % capacity);
+    filled = static_cast<int>(juce::jmin(static_cast<long long>(filled) + count, static_cast<long long>(capacity)));
+    silentRun = static_cast<int>(juce::jmin(static_cast<long long>(silentRun) + count, static_cast<long long>(capacity)));
 }
 
 float smoothTowards(float current, float target, double sampleRate, int numSamples, double timeConstantSeconds) noexcept

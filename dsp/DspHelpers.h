@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,11 @@ public:
     void restart() noexcept;
     void reset() noexcept { restart(); }
     void push(float left, float right) noexcept;
+    // The same as count pushes of two positive zeros.
+    void pushSilence(int count) noexcept;
     float read(int channel, double delaySamples) const noexcept;
+    // True when every sample a read can reach is bitwise zero, so every read gives +0.
+    bool readsSilence() const noexcept { return silentRun >= filled; }
 
     int getCapacity() const noexcept { return capacity; }
     int getFilledCount() const noexcept { return filled; }
@@ -29,8 +34,55 @@ private:
     int capacity = 0;
     int writePosition = 0;
     int filled = 0;
+    int silentRun = 0; // latest pushes whose two words were both zero, at most the capacity
     std::vector<float> channels[2];
 };
+
+// Defined here so that the per-sample callers inline them.
+inline void StereoDelayLine::push(float left, float right) noexcept
+{
+    if (capacity <= 0)
+        return;
+
+    channels[0][static_cast<size_t>(writePosition)] = left;
+    channels[1][static_cast<size_t>(writePosition)] = right;
+
+    if (++writePosition >= capacity)
+        writePosition = 0;
+
+    filled = juce::jmin(filled + 1, capacity);
+    const bool zeros = (std::bit_cast<std::uint32_t>(left) | std::bit_cast<std::uint32_t>(right)) == 0u;
+    silentRun = zeros ? juce::jmin(silentRun + 1, capacity) : 0;
+}
+
+inline float StereoDelayLine::read(int channel, double delaySamples) const noexcept
+{
+    if (capacity < 1 || filled == 0)
+        return 0.0f;
+
+    // A non-finite or negative delay reads the newest position rather than garbage.
+    double delay = std::isfinite(delaySamples) && delaySamples > 0.0 ? delaySamples : 0.0;
+
+    if (filled < capacity && (delay < 1.0 || std::ceil(delay) > static_cast<double>(filled)))
+        return 0.0f;
+
+    const auto cap = static_cast<double>(capacity);
+    // Within one length of the line fmod returns its argument exactly; skip the call there.
+    double position = static_cast<double>(writePosition) - delay;
+    if (! (position > -cap && position < cap))
+        position = std::fmod(position, cap);
+    if (position < 0.0)
+        position += cap;
+    if (position >= cap || position < 0.0)
+        position = 0.0;
+
+    const auto& samples = channels[channel <= 0 ? 0 : 1];
+    const auto i = juce::jmin(static_cast<int>(position), capacity - 1);
+    const auto next = i + 1 >= capacity ? 0 : i + 1;
+    const auto fraction = static_cast<float>(position - static_cast<double>(i));
+    const auto a = samples[static_cast<size_t>(i)];
+    return a + (samples[static_cast<size_t>(next)] - a) * fraction;
+}
 
 float smoothTowards(float current, float target, double sampleRate, int numSamples, double timeConstantSeconds) noexcept;
 float syncedCycleRateHz(double beats, double tempoBpm) noexcept;

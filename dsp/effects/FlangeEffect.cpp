@@ -78,6 +78,18 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         return juce::jmax(0.0, ms * msToSamples);
     };
 
+    // Silence into a line that holds only zeros, with a silent tone filter, stays silence: the
+    // line takes the zeros and the sweep moves on, as the loop below would.
+    if (delayLine.readsSilence() && isSilent(toneMemory, 2) && isSilent(left, numSamples)
+        && (right == nullptr || isSilent(right, numSamples)))
+    {
+        if (hasCapacity)
+            delayLine.pushSilence(numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            phase = wrapCycle(phase + phaseIncrement);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float xL = left[i];

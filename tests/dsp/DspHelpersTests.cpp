@@ -77,6 +77,46 @@ TEST(StereoDelayLine, WrapsOnceFullAndStaysSafeUnprepared)
     EXPECT_TRUE(guard.clean());
 }
 
+TEST(StereoDelayLine, PushingSilenceInOneGoMatchesPushingZerosOneByOne)
+{
+    // Start positions and counts around the wrap, including counts beyond the capacity (10).
+    struct Case
+    {
+        int before, count;
+    };
+    const Case cases[] {{0, 1}, {3, 7}, {4, 7}, {9, 10}, {12, 25}, {5, 31}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.before << " then " << c.count);
+        StereoDelayLine bulk, single;
+        bulk.prepare(1000.0, 2.0f);
+        single.prepare(1000.0, 2.0f);
+        for (int i = 1; i <= c.before; ++i)
+        {
+            bulk.push(static_cast<float>(i), -static_cast<float>(i));
+            single.push(static_cast<float>(i), -static_cast<float>(i));
+        }
+        bulk.pushSilence(c.count);
+        for (int i = 0; i < c.count; ++i)
+            single.push(0.0f, 0.0f);
+        EXPECT_EQ(bulk.getWritePosition(), single.getWritePosition());
+        EXPECT_EQ(bulk.getFilledCount(), single.getFilledCount());
+        EXPECT_EQ(bulk.readsSilence(), single.readsSilence());
+        EXPECT_EQ(bulk.readsSilence(), c.count >= std::min(c.before + c.count, 10));
+        for (int ch = 0; ch < 2; ++ch)
+            for (double d = 1.0; d <= 10.0; d += 0.5)
+                EXPECT_EQ(bulk.read(ch, d), single.read(ch, d)) << ch << " " << d;
+    }
+
+    // A negative zero is sound to the silence count.
+    StereoDelayLine line;
+    line.prepare(1000.0, 2.0f);
+    line.pushSilence(20);
+    EXPECT_TRUE(line.readsSilence());
+    line.push(0.0f, -0.0f);
+    EXPECT_FALSE(line.readsSilence());
+}
+
 TEST(SmoothTowards, IsAOnePoleStepIndependentOfBlockSize)
 {
     EXPECT_NEAR(smoothTowards(0.0f, 1.0f, 48000.0, 480, 0.01), 1.0 - std::exp(-1.0), 1.0e-6);

@@ -49,6 +49,13 @@ TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
         {"ring sine, right channel offset", 4, {{"carrier", 440.0f}, {"stereoPhase", 90.0f}}},
         {"ring noise carrier", 4, {{"waveform", 8.0f}, {"mix", 0.6f}}},
         {"ring sample and hold", 4, {{"waveform", 9.0f}, {"carrier", 30.0f}}},
+        {"flange defaults", 10, {}},
+        {"flange negative feedback, dark tone, synced", 10,
+         {{"feedback", -0.95f}, {"tone", 600.0f}, {"timing", 1.0f}, {"baseDelay", 12.0f}, {"depth", 10.0f}}},
+        {"doubler defaults", 12, {}},
+        {"doubler most feedback", 12, {{"feedback", 0.6f}, {"detune", 30.0f}, {"rate", 3.0f}}},
+        {"chorus defaults", 13, {}},
+        {"chorus six voices, negative feedback", 13, {{"voices", 6.0f}, {"feedback", -0.9f}, {"delay", 45.0f}, {"depth", 36.0f}}},
         {"doppler defaults", 17, {}},
         {"doppler orbiting", 17, {{"orbit", 0.8f}, {"feedback", 0.3f}, {"rate", 3.0f}, {"width", 2.0f}}},
     };
