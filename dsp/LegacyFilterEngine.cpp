@@ -300,8 +300,11 @@ void LegacyFilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numCh
             position += length;
         const double whole = std::floor(position);
         const auto fraction = static_cast<float>(position - whole);
-        const int index0 = static_cast<int>(whole) % length;
-        const int index1 = (index0 + 1) % length;
+        // The position is at least 0 here, so a compare does the modulo's work in the usual case.
+        int index0 = static_cast<int>(whole);
+        if (index0 >= length)
+            index0 %= length;
+        const int index1 = index0 + 1 < length ? index0 + 1 : 0;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -317,7 +320,8 @@ void LegacyFilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numCh
             line[static_cast<std::size_t>(combWritePosition)] = flushTiny(std::tanh(state * feedback + u));
             samples[i] = std::tanh(v * outputGain + u) * mix + (1.0f - mix) * x;
         }
-        combWritePosition = (combWritePosition + 1) % length;
+        if (++combWritePosition >= length)
+            combWritePosition = 0;
     }
 }
 

@@ -112,7 +112,8 @@ void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProc
             line[static_cast<std::size_t>(writePosition)] = flushTiny(std::tanh(state * loopGain + x));
             samples[i] = std::tanh(0.9f * v + x) * wet + (1.0f - wet) * x;
         }
-        writePosition = (writePosition + 1) % length;
+        if (++writePosition >= length)
+            writePosition = 0;
     }
 }
 } // namespace ZorvSlotDSP
