@@ -226,7 +226,8 @@ int main(int argc, char** argv)
     auto silentInput = [](juce::AudioBuffer<float>& b, std::mt19937&) { b.clear(); };
 
     auto addProcessorCase = [&](const std::string& name, const std::string& group, double rate, int block,
-                                const std::function<void(ZorvVeskAudioProcessor&)>& setup, bool silence) {
+                                const std::function<void(ZorvVeskAudioProcessor&)>& setup, bool silence,
+                                double settleSeconds = 2.0) {
         if (! wanted(name))
             return;
         processors.push_back(makeProcessor(rate, block));
@@ -242,7 +243,7 @@ int main(int argc, char** argv)
                 fillNoise(b, rng, 0.5f);
                 p->processBlock(b, midi);
             }
-            const int settle = static_cast<int>(2.0 * rate / block);
+            const int settle = static_cast<int>(settleSeconds * rate / block);
             for (int i = 0; i < settle; ++i)
             {
                 b.clear();
@@ -276,6 +277,8 @@ int main(int argc, char** argv)
     for (int type = 0; type < numEffectTypes; ++type)
         addProcessorCase(std::string(effectTypeTitle(type)) + " (silence)", "base", 48000.0, 512, singleType(type),
                          true);
+    // The reverb's default 4.5 s tail is still ringing after two seconds; later it settles.
+    addProcessorCase(std::string(effectTypeTitle(9)) + " (10 s of silence)", "base", 48000.0, 512, singleType(9), true, 10.0);
 
     // Reference effects from JUCE's DSP module, fed the same blocks.
     auto addReference = [&](const std::string& name, auto processor) {
