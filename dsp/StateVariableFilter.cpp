@@ -32,31 +32,6 @@ void StateVariableFilter::setResonance(float newResonance) noexcept
     update();
 }
 
-float StateVariableFilter::processSample(int channel, float input) noexcept
-{
-    const auto index = static_cast<std::size_t>(std::clamp(channel, 0, numChannels - 1));
-    auto& ls1 = s1[index];
-    auto& ls2 = s2[index];
-
-    const float yHP = h * (input - ls1 * (g + R2) - ls2);
-
-    const float yBP = yHP * g + ls1;
-    ls1 = yHP * g + yBP;
-
-    const float yLP = yBP * g + ls2;
-    ls2 = yBP * g + yLP;
-
-    switch (type)
-    {
-        case Type::bandpass:
-            return yBP;
-        case Type::highpass:
-            return yHP;
-        case Type::lowpass:
-        default:
-            return yLP;
-    }
-}
 
 void StateVariableFilter::update() noexcept
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace ZorvSlotDSP
 {
@@ -53,6 +55,33 @@ private:
     float cutoff = 1000.0f;
     float resonance = 0.70710678f;
 };
+
+// Defined here so that the per-sample callers inline it.
+inline float StateVariableFilter::processSample(int channel, float input) noexcept
+{
+    const auto index = static_cast<std::size_t>(std::clamp(channel, 0, numChannels - 1));
+    auto& ls1 = s1[index];
+    auto& ls2 = s2[index];
+
+    const float yHP = h * (input - ls1 * (g + R2) - ls2);
+
+    const float yBP = yHP * g + ls1;
+    ls1 = yHP * g + yBP;
+
+    const float yLP = yBP * g + ls2;
+    ls2 = yBP * g + yLP;
+
+    switch (type)
+    {
+        case Type::bandpass:
+            return yBP;
+        case Type::highpass:
+            return yHP;
+        case Type::lowpass:
+        default:
+            return yLP;
+    }
+}
 
 // Every integrator state word is bitwise zero (-0.0 and denormals count as sound).
 bool isFilterSilent(const StateVariableFilter& filter) noexcept;
