@@ -66,9 +66,10 @@ struct RouteIds
     const char* destination;
     const char* amount;
     const char* curve;
+    const char* lock; // the route's random lock
 };
 
-#define ZORV_ROUTE(nn) {"mod" nn "Enabled", "mod" nn "Source", "mod" nn "Destination", "mod" nn "Amount", "mod" nn "Curve"}
+#define ZORV_ROUTE(nn) {"mod" nn "Enabled", "mod" nn "Source", "mod" nn "Destination", "mod" nn "Amount", "mod" nn "Curve", "mod" nn "Lock"}
 inline constexpr RouteIds routes[32] = {
     ZORV_ROUTE("01"), ZORV_ROUTE("02"), ZORV_ROUTE("03"), ZORV_ROUTE("04"), ZORV_ROUTE("05"), ZORV_ROUTE("06"),
     ZORV_ROUTE("07"), ZORV_ROUTE("08"), ZORV_ROUTE("09"), ZORV_ROUTE("10"), ZORV_ROUTE("11"), ZORV_ROUTE("12"),
@@ -78,6 +79,11 @@ inline constexpr RouteIds routes[32] = {
     ZORV_ROUTE("31"), ZORV_ROUTE("32"),
 };
 #undef ZORV_ROUTE
+
+// Random locks of the modulators in modulator order: LFO 1..6, Displace, Affect, Alter, Step Sequencer 1 and 2.
+inline constexpr const char* modulatorLocks[11] = {"lfo1Lock", "lfo2Lock",     "lfo3Lock",   "lfo4Lock",
+                                                   "lfo5Lock", "lfo6Lock",     "displaceLock", "affectLock",
+                                                   "alterLock", "stepSeq1Lock", "stepSeq2Lock"};
 
 inline constexpr const char* vesk = "vesk";
 } // namespace ZorvModIds

@@ -1,4 +1,5 @@
 #include "processor/EffectParameterCatalogue.h"
+#include "processor/EffectTypes.h"
 
 #include <array>
 #include <cstdio>
@@ -398,7 +399,6 @@ constexpr EffectParameterSpec pannerSpecs[] = {
     floatRecord("msBalance", "M/S BALANCE", -1, 1, 0.001f, 0, none, "", 2, 0, 73, no),
 };
 
-constexpr int tranceGateType = 18;
 constexpr int tranceGateSteps = 16;
 
 // Constant lists in type order; the Trance Gate's entry is empty, its list is generated.
@@ -471,7 +471,7 @@ std::vector<EffectParameterSpec> buildTranceGateList()
 
 std::vector<EffectParameterSpec> buildList(int type)
 {
-    if (type == tranceGateType)
+    if (type == EffectType::tranceGate)
         return buildTranceGateList();
 
     std::vector<EffectParameterSpec> list;

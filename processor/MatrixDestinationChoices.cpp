@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/EffectTypes.h"
 
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/ModulationDestinations.h"
@@ -9,8 +10,6 @@
 
 namespace
 {
-constexpr int timeSlicerType = 22;
-constexpr int multibandPannerType = 23;
 constexpr int lastSharedGenericNumber = 64;
 
 // Calls `add` (generic number, record) once per generic number of the type's catalogue, in list
@@ -47,7 +46,7 @@ std::vector<int> ZorvVeskAudioProcessor::collectRandomDestinations() const
     {
         const int type = limitedType(slotChain.getSlotEffectType(s));
         // Their parameters do not survive random modulation: slicing and band panning stay as set.
-        if (type == timeSlicerType || type == multibandPannerType)
+        if (type == EffectType::timeSlicer || type == EffectType::multibandPanner)
             continue;
         ids.push_back(slotDestinationId(s, activationGenericNumber));
         forEachSlotDestinationRecord(type,

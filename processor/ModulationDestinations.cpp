@@ -1,4 +1,5 @@
 #include "processor/ModulationDestinations.h"
+#include "processor/EffectTypes.h"
 
 #include "processor/EffectParameterCatalogue.h"
 
@@ -9,7 +10,6 @@ namespace
 constexpr int numSlotsForDestinations = 10;
 constexpr int destinationsPerSlot = 65; // reserved entry plus numbers 1..64
 constexpr int firstExtraGenericNumber = 67;
-constexpr int beatRepeaterType = 20;
 
 constexpr const char* genericNames[] = {
     "Mix", "Cutoff", "Resonance", "Drive", "Tune", "Feedback", "Damping", "Morph",
@@ -185,6 +185,6 @@ bool slotTypeHasDestination(int type, int genericNumber)
     if (genericNumber == activationGenericNumber)
         return true;
     if (genericNumber == beatGenericNumber)
-        return type == beatRepeaterType;
+        return type == EffectType::beatRepeater;
     return findEffectParameterSpecByNumber(type, genericNumber) != nullptr;
 }

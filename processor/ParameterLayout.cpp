@@ -1,5 +1,6 @@
 #include "processor/ParameterLayout.h"
 
+#include "dsp/ModulationIds.h"
 #include "processor/ModulationDestinations.h"
 #include "processor/SlotParameterIds.h"
 
@@ -396,29 +397,24 @@ void addMatrixRoutes(Layout& layout)
     const auto curves = choiceList("Linear|Soft|Hard");
     for (int r = 1; r <= numRoutes; ++r)
     {
-        const auto id = "mod" + twoDigits(r);
+        const auto& ids = ZorvModIds::routes[r - 1];
         const auto name = "Mod " + juce::String(r);
-        addBoolParameter(layout, id + "Enabled", name + " Enabled", false);
-        addChoiceParameter(layout, id + "Source", name + " Source", sources, 0);
-        addChoiceParameter(layout, id + "Destination", name + " Destination", destinations, 0);
-        addFloatParameter(layout, id + "Amount", name + " Amount", {-1.0f, 1.0f, 0.001f}, 0.0f);
-        addChoiceParameter(layout, id + "Curve", name + " Curve", curves, 0);
+        addBoolParameter(layout, ids.enabled, name + " Enabled", false);
+        addChoiceParameter(layout, ids.source, name + " Source", sources, 0);
+        addChoiceParameter(layout, ids.destination, name + " Destination", destinations, 0);
+        addFloatParameter(layout, ids.amount, name + " Amount", {-1.0f, 1.0f, 0.001f}, 0.0f);
+        addChoiceParameter(layout, ids.curve, name + " Curve", curves, 0);
     }
 }
 
 void addRandomLocks(Layout& layout)
 {
     for (int i = 0; i < numRateModulators; ++i)
-    {
-        const auto id = i < numLfos ? "lfo" + juce::String(i + 1) : juce::String(i == 6 ? "displace"
-                                                                                 : i == 7 ? "affect"
-                                                                                          : "alter");
-        addBoolParameter(layout, id + "Lock", modSourceName(i) + " Random Lock", false);
-    }
-    addBoolParameter(layout, "stepSeq1Lock", "Step Sequencer 1 Random Lock", false);
-    addBoolParameter(layout, "stepSeq2Lock", "Step Sequencer 2 Random Lock", false);
+        addBoolParameter(layout, ZorvModIds::modulatorLocks[i], modSourceName(i) + " Random Lock", false);
+    addBoolParameter(layout, ZorvModIds::modulatorLocks[9], "Step Sequencer 1 Random Lock", false);
+    addBoolParameter(layout, ZorvModIds::modulatorLocks[10], "Step Sequencer 2 Random Lock", false);
     for (int r = 1; r <= numRoutes; ++r)
-        addBoolParameter(layout, "mod" + twoDigits(r) + "Lock", "Matrix Slot " + juce::String(r) + " Random Lock",
+        addBoolParameter(layout, ZorvModIds::routes[r - 1].lock, "Matrix Slot " + juce::String(r) + " Random Lock",
                          false);
     addBoolParameter(layout, "matrixPage1Lock", "Matrix Page 1-16 Random Lock", false);
     addBoolParameter(layout, "matrixPage2Lock", "Matrix Page 17-32 Random Lock", false);

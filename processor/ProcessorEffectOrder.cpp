@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/ModulationIds.h"
+
 #include "processor/ModulationDestinations.h"
 #include "processor/SlotParameterIds.h"
 
@@ -11,11 +13,6 @@ constexpr int numRoutes = 32;
 constexpr int activationNumber = 65;
 
 const juce::Identifier effectOrderProperty{"effectOrder"};
-
-juce::String routeParameterId(int route, const char* suffix)
-{
-    return "mod" + juce::String(route).paddedLeft('0', 2) + suffix;
-}
 
 // Optional sign, then digits up to the first other character; no digits read as 0. Saturates
 // far outside 0..9, where any value is rejected alike.
@@ -116,9 +113,9 @@ void ZorvVeskAudioProcessor::setSlotEffectType(int slot, int type, bool undoable
 
 void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
 {
-    for (int route = 1; route <= numRoutes; ++route)
+    for (int route = 0; route < numRoutes; ++route)
     {
-        const auto destinationId = routeParameterId(route, "Destination");
+        const juce::String destinationId = ZorvModIds::routes[route].destination;
         const int destination = juce::roundToInt(readRawParameter(parameters, destinationId));
         int routeSlot = -1;
         int number = 0;
@@ -127,8 +124,8 @@ void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
         if (slotTypeHasDestination(type, number))
             continue;
         ::setParameterNotifyingHost(parameters, destinationId, 0.0f);
-        ::setParameterNotifyingHost(parameters, routeParameterId(route, "Enabled"), 0.0f);
-        suspendedVeskRoutes[static_cast<size_t>(route - 1)] = 0;
+        ::setParameterNotifyingHost(parameters, ZorvModIds::routes[route].enabled, 0.0f);
+        suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
     }
 }
 

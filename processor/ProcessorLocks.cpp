@@ -1,12 +1,10 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/ModulationIds.h"
 #include "processor/SlotParameterIds.h"
 
 namespace
 {
-constexpr const char* modulatorLockIds[] = {"lfo1Lock",     "lfo2Lock",   "lfo3Lock",  "lfo4Lock",
-                                            "lfo5Lock",     "lfo6Lock",   "displaceLock", "affectLock",
-                                            "alterLock",    "stepSeq1Lock", "stepSeq2Lock"};
 constexpr int routesPerPage = 16;
 } // namespace
 
@@ -28,7 +26,7 @@ bool ZorvVeskAudioProcessor::isMatrixPageLocked(int page) const
 
 bool ZorvVeskAudioProcessor::isModulationSourceLocked(int index) const
 {
-    return isLockParameterOn(modulatorLockIds[juce::jlimit(0, 10, index)]);
+    return isLockParameterOn(ZorvModIds::modulatorLocks[juce::jlimit(0, 10, index)]);
 }
 
 bool ZorvVeskAudioProcessor::isMatrixRouteLocked(int route) const
@@ -36,5 +34,5 @@ bool ZorvVeskAudioProcessor::isMatrixRouteLocked(int route) const
     const int r = juce::jlimit(0, 31, route);
     if (isMatrixPageLocked(r / routesPerPage))
         return true;
-    return isLockParameterOn("mod" + juce::String(r + 1).paddedLeft('0', 2) + "Lock");
+    return isLockParameterOn(ZorvModIds::routes[r].lock);
 }

@@ -1,5 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/ModulationIds.h"
+#include "processor/EffectTypes.h"
+
 #include "processor/ModulationDestinations.h"
 #include "processor/RandomisationLookups.h"
 #include "processor/SlotParameterIds.h"
@@ -14,7 +17,6 @@ constexpr int numRoutes = 32;
 constexpr int routesPerBank = 16;
 constexpr int lastFirstRoute = numRoutes - routesPerBank;
 constexpr int veskSource = 16;
-constexpr int multibandPannerType = 23;
 constexpr int numCurves = 3;
 
 // Random amounts span -0.9..0.9 but keep at least 0.12 away from 0, so no new route is a dud.
@@ -43,9 +45,8 @@ const RouteParameterIds& routeIds(int route)
         std::array<RouteParameterIds, numRoutes> ids;
         for (int r = 0; r < numRoutes; ++r)
         {
-            const auto prefix = "mod" + juce::String(r + 1).paddedLeft('0', 2);
-            ids[static_cast<size_t>(r)] = {prefix + "Enabled", prefix + "Source", prefix + "Destination",
-                                           prefix + "Amount", prefix + "Curve"};
+            const auto& source = ZorvModIds::routes[r];
+            ids[static_cast<size_t>(r)] = {source.enabled, source.source, source.destination, source.amount, source.curve};
         }
         return ids;
     }();
@@ -264,7 +265,7 @@ void ZorvVeskAudioProcessor::scrambleMatrixRoutes(int firstRoute, float strength
 
     // A route moved onto a linked panner band must be suspended, one moved off it released.
     for (int s = 0; s < numEffectSlots; ++s)
-        if (slotChain.getSlotEffectType(s) == multibandPannerType)
+        if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
             updateVeskRoutesForBandLinks(s);
 }
 
@@ -284,7 +285,7 @@ void ZorvVeskAudioProcessor::shuffleMatrixSources(int firstRoute, float strength
         ::setParameterNotifyingHost(parameters, routeIds(kept[j]).source, sources[j]);
 
     for (int s = 0; s < numEffectSlots; ++s)
-        if (slotChain.getSlotEffectType(s) == multibandPannerType)
+        if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
             updateVeskRoutesForBandLinks(s);
 }
 

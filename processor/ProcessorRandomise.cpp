@@ -1,5 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/ModulationIds.h"
+#include "processor/EffectTypes.h"
+
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/ModulationDestinations.h"
 #include "processor/RandomisationLookups.h"
@@ -10,13 +13,6 @@
 namespace
 {
 constexpr int numRoutes = 32;
-constexpr int timeSlicerType = 22;
-constexpr int pannerType = 23;
-
-juce::String routeParameterId(int route, const char* suffix)
-{
-    return "mod" + juce::String(route + 1).paddedLeft('0', 2) + suffix;
-}
 
 constexpr int firstRouteOfSecondBank = 16;
 constexpr float limiterAmountDefault = 0.215f;
@@ -65,23 +61,23 @@ void ZorvVeskAudioProcessor::structuralRandomiseAll()
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         const int type = slotChain.getSlotEffectType(slot);
-        if (isSlotRandomLocked(slot) || type == pannerType)
+        if (isSlotRandomLocked(slot) || type == EffectType::multibandPanner)
             used[static_cast<size_t>(type)] = true;
     }
 
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        if (isSlotRandomLocked(slot) || slotChain.getSlotEffectType(slot) > timeSlicerType)
+        if (isSlotRandomLocked(slot) || slotChain.getSlotEffectType(slot) > EffectType::timeSlicer)
             continue;
 
         std::array<float, numEffectTypes> weights{};
         float sum = 0.0f;
-        for (int type = 0; type <= timeSlicerType; ++type)
+        for (int type = 0; type <= EffectType::timeSlicer; ++type)
             if (!used[static_cast<size_t>(type)])
                 sum += weights[static_cast<size_t>(type)] = clampUnit(randomisationProfile.allPresence[static_cast<size_t>(type)]);
         // With every free weight at 0 the free types are equally likely.
         if (sum <= 0.0f)
-            for (int type = 0; type <= timeSlicerType; ++type)
+            for (int type = 0; type <= EffectType::timeSlicer; ++type)
                 if (!used[static_cast<size_t>(type)])
                     sum += weights[static_cast<size_t>(type)] = 1.0f;
         if (sum <= 0.0f)
@@ -89,7 +85,7 @@ void ZorvVeskAudioProcessor::structuralRandomiseAll()
 
         float e = ZorvRandom::nextFloat(randomGenerator) * sum;
         int chosen = -1;
-        for (int type = 0; type <= timeSlicerType; ++type)
+        for (int type = 0; type <= EffectType::timeSlicer; ++type)
         {
             if (weights[static_cast<size_t>(type)] <= 0.0f)
                 continue;
@@ -100,8 +96,8 @@ void ZorvVeskAudioProcessor::structuralRandomiseAll()
         }
 
         setSlotEffectType(slot, chosen, false);
-        if (chosen == timeSlicerType)
-            ::setParameterNotifyingHost(parameters, slotParameterId(slot, timeSlicerType, "engine"), 0.0f);
+        if (chosen == EffectType::timeSlicer)
+            ::setParameterNotifyingHost(parameters, slotParameterId(slot, EffectType::timeSlicer, "engine"), 0.0f);
         used[static_cast<size_t>(chosen)] = true;
     }
 
@@ -147,7 +143,7 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
         const auto si = static_cast<size_t>(i);
         const int type = slotChain.getSlotEffectType(i);
         types[si] = type;
-        if (isSlotRandomLocked(i) || type == pannerType || isTimeSlicerGranular(parameters, i, type))
+        if (isSlotRandomLocked(i) || type == EffectType::multibandPanner || isTimeSlicerGranular(parameters, i, type))
         {
             present[si] = true;
             continue;
@@ -163,10 +159,10 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
     {
         if (isMatrixRouteLocked(k))
             continue;
-        const auto* enabled = parameters.getRawParameterValue(routeParameterId(k, "Enabled"));
+        const auto* enabled = parameters.getRawParameterValue(ZorvModIds::routes[k].enabled);
         if (enabled == nullptr || enabled->load() < 0.5f)
             continue;
-        const int destination = juce::roundToInt(readRawParameter(parameters, routeParameterId(k, "Destination")));
+        const int destination = juce::roundToInt(readRawParameter(parameters, ZorvModIds::routes[k].destination));
         if (isFreezeDestination(destination))
             continue;
         int slot = -1;
@@ -174,8 +170,8 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
         if (!decodeSlotDestination(destination, slot, number))
             continue;
         const auto s = static_cast<size_t>(slot);
-        if (types[s] < timeSlicerType && !present[s])
-            ::setParameterNotifyingHost(parameters, routeParameterId(k, "Amount"), 0.0f);
+        if (types[s] < EffectType::timeSlicer && !present[s])
+            ::setParameterNotifyingHost(parameters, ZorvModIds::routes[k].amount, 0.0f);
     }
 }
 

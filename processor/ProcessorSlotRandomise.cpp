@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/EffectTypes.h"
 
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/RandomisationLookups.h"
@@ -10,15 +11,6 @@
 
 namespace
 {
-constexpr int vowelType = 2;
-constexpr int corrodeType = 3;
-constexpr int frequencyShifterType = 6;
-constexpr int afterimageType = 8;
-constexpr int nullspaceType = 9;
-constexpr int dopplerType = 17;
-constexpr int tranceGateType = 18;
-constexpr int timeSlicerType = 22;
-constexpr int multibandPannerType = 23;
 
 constexpr int tranceGateSteps = 16;
 constexpr float tranceGateMaxMix = 0.5f;
@@ -49,7 +41,7 @@ const juce::String& tranceGateStepId(int slot, int step)
             result[static_cast<size_t>(n - 1)] = "step" + juce::String(n).paddedLeft('0', 2);
         return result;
     }();
-    return slotParameterId(slot, tranceGateType, names[static_cast<size_t>(step)].toRawUTF8());
+    return slotParameterId(slot, EffectType::tranceGate, names[static_cast<size_t>(step)].toRawUTF8());
 }
 
 // One dice move of a parameter from its current value: a random step of at most `amount`
@@ -114,7 +106,7 @@ void ZorvVeskAudioProcessor::randomiseSlotAmounts(int slot)
         case 0:
             scaled("drive", base);
             break;
-        case vowelType:
+        case EffectType::vowel:
         {
             scaled("mix", base);
             scaled("resonance", std::pow(base, 1.2504205f));
@@ -122,33 +114,33 @@ void ZorvVeskAudioProcessor::randomiseSlotAmounts(int slot)
             setPlain("drive", r * vowelMaxDriveDb * std::pow(base, 2.2413552f));
             break;
         }
-        case corrodeType:
+        case EffectType::corrode:
             scaled("mix", base);
             scaled("amount", std::sqrt(base));
             scaled("downsample", std::pow(base, 1.660964f));
             break;
-        case frequencyShifterType:
+        case EffectType::frequencyShifter:
         {
             scaled("mix", base);
             const float r = ZorvRandom::nextFloat(randomGenerator);
             setPlain("shift", std::pow(base, 1.451693f) * frequencyShifterMaxHz * (2.0f * r - 1.0f));
             break;
         }
-        case afterimageType:
+        case EffectType::afterimageDelay:
             scaled("feedback", base);
             break;
-        case nullspaceType:
+        case EffectType::nullspaceReverb:
             scaled("gravityFeedback", base);
             break;
-        case tranceGateType:
+        case EffectType::tranceGate:
             scaled("mix", std::min(base, tranceGateMaxMix));
             setPlain("depth", std::min(readRawParameter(parameters, slotParameterId(slot, type, "depth")), tranceGateMaxDepth));
             break;
-        case timeSlicerType:
+        case EffectType::timeSlicer:
             if (! isTimeSlicerGranular(parameters, slot, type))
                 scaled("mix", base);
             break;
-        case multibandPannerType:
+        case EffectType::multibandPanner:
             break;
         default:
             scaled("mix", base);
@@ -180,15 +172,15 @@ void ZorvVeskAudioProcessor::randomiseSlotParametersToward(int slot, float amoun
 
 void ZorvVeskAudioProcessor::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
 {
-    if (isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != tranceGateType)
+    if (isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != EffectType::tranceGate)
         return;
     const float a = clamp01(amount);
     for (int step = 0; step < tranceGateSteps; ++step)
         moveParameter(parameters, randomGenerator, tranceGateStepId(slot, step), 0.0f, a, toward);
     if (withDepthAndStepLength)
     {
-        moveParameter(parameters, randomGenerator, slotParameterId(slot, tranceGateType, "depth"), 0.0f, a, toward);
-        moveParameter(parameters, randomGenerator, slotParameterId(slot, tranceGateType, "stepLength"), 0.0f, a, toward);
+        moveParameter(parameters, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "depth"), 0.0f, a, toward);
+        moveParameter(parameters, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "stepLength"), 0.0f, a, toward);
     }
 }
 
@@ -201,14 +193,14 @@ void ZorvVeskAudioProcessor::applyTypeRandomRules(int slot, int type)
 
     switch (type)
     {
-        case afterimageType:
+        case EffectType::afterimageDelay:
             ::setParameterNotifyingHost(parameters, id("bbd"), 0.0f);
             slotChain.requestSlotReset(slot);
             break;
-        case dopplerType:
+        case EffectType::spectralDoppler:
             slotChain.requestSlotReset(slot);
             break;
-        case tranceGateType:
+        case EffectType::tranceGate:
         {
             ::setParameterNotifyingHost(parameters, id("mix"), std::min(readRawParameter(parameters, id("mix")), tranceGateMaxMix));
             ::setParameterNotifyingHost(parameters, id("depth"),
@@ -231,7 +223,7 @@ void ZorvVeskAudioProcessor::nudgeSlot(int slot)
     const float amount = randomisationProfile.deepLeft[static_cast<size_t>(type)];
     flushParameterValuesToState();
     undoManager.beginNewTransaction("Nudge " + getSlotDisplayName(slot));
-    if (type == tranceGateType)
+    if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, false, false, amount);
     else
         nudgeSlotParameters(slot, amount);
@@ -246,7 +238,7 @@ void ZorvVeskAudioProcessor::randomiseSlot(int slot)
     const float amount = randomisationProfile.deepRight[static_cast<size_t>(type)];
     flushParameterValuesToState();
     undoManager.beginNewTransaction("Randomise " + getSlotDisplayName(slot));
-    if (type == tranceGateType)
+    if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, true, true, amount);
     else
         randomiseSlotParametersToward(slot, amount);

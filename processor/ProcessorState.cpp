@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/ModulationIds.h"
+
 #include "processor/ColourRecall.h"
 #include "processor/ModulationDestinations.h"
 #include "processor/ParameterLayout.h"
@@ -55,11 +57,6 @@ void ensureParamChild(juce::ValueTree& state, const juce::String& id, float valu
     child.setProperty(valueProperty, static_cast<double>(value), nullptr);
 }
 
-juce::String routeId(int route, const char* suffix)
-{
-    return "mod" + juce::String(route).paddedLeft('0', 2) + suffix;
-}
-
 // Older states stored the limiter amount on another curve.
 void migrateLimiterAmount(juce::ValueTree& state)
 {
@@ -93,10 +90,10 @@ void migrateAfterimageDivision(juce::ValueTree& state)
 // The comb and resonator tune ranges widened, so older matrix amounts into them are scaled down.
 void migrateTuneModulationAmounts(juce::ValueTree& state, const std::array<int, numEffectSlots>& types)
 {
-    for (int route = 1; route <= 32; ++route)
+    for (const auto& route : ZorvModIds::routes)
     {
-        const auto destination = findParamChild(state, routeId(route, "Destination"));
-        auto amount = findParamChild(state, routeId(route, "Amount"));
+        const auto destination = findParamChild(state, route.destination);
+        auto amount = findParamChild(state, route.amount);
         if (!destination.isValid() || !amount.isValid())
             continue;
         int slot = -1;
@@ -141,9 +138,9 @@ void ZorvVeskAudioProcessor::migrateLegacyState(juce::ValueTree& state, int vers
             ensureParamChild(state, slotLockParameterId(s), static_cast<float>(lock.getProperty(valueProperty, 0)));
     }
 
-    for (int route = 1; route <= 32; ++route)
+    for (const auto& route : ZorvModIds::routes)
     {
-        auto destination = findParamChild(state, routeId(route, "Destination"));
+        auto destination = findParamChild(state, route.destination);
         if (!destination.isValid())
             continue;
         const int n = juce::roundToInt(static_cast<float>(destination.getProperty(valueProperty, 0)));

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/EffectTypes.h"
 
 #include "dsp/ModulationIds.h"
 #include "processor/ModulationDestinations.h"
@@ -10,7 +11,6 @@ namespace
 {
 constexpr int numRoutes = 32;
 constexpr int veskSource = 16;
-constexpr int multibandPannerType = 23;
 constexpr int lowPanNumber = 70;
 constexpr int midPanNumber = 71;
 constexpr int highPanNumber = 72;
@@ -48,11 +48,11 @@ bool ZorvVeskAudioProcessor::isDestinationAvailable(int destination) const
     int slot = -1;
     int number = 0;
     if (!decodeSlotDestination(destination, slot, number) || !isBandPanNumber(number)
-        || slotChain.getSlotEffectType(slot) != multibandPannerType)
+        || slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
         return true;
 
     const auto rawOn = [this, slot](const char* id)
-    { return readRawParameter(parameters, slotParameterId(slot, multibandPannerType, id)) >= 0.5f; };
+    { return readRawParameter(parameters, slotParameterId(slot, EffectType::multibandPanner, id)) >= 0.5f; };
     // Linked bands exist only in three-band mode.
     if (!rawOn("mode"))
         return true;
@@ -139,7 +139,7 @@ void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
 {
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
 
-    if (slotChain.getSlotEffectType(slot) != multibandPannerType)
+    if (slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
     {
         for (auto& parked : suspendedVeskRoutes)
         {

@@ -1,4 +1,5 @@
 #include "processor/RandomisationLookups.h"
+#include "processor/EffectTypes.h"
 
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/ModulationDestinations.h"
@@ -6,9 +7,6 @@
 
 namespace
 {
-constexpr int ratchetType = 7;
-constexpr int timeSlicerType = 22;
-constexpr int multibandPannerType = 23;
 constexpr int freezeGenericNumber = 47;
 constexpr float minimumRatchetRepeats = 2.0f;
 
@@ -26,7 +24,7 @@ bool isGlitchControl(const char* id)
 float randomFloorForSlotParameter(juce::AudioProcessorValueTreeState& tree, int slot, int type,
                                   const juce::String& parameterId)
 {
-    if (type != ratchetType || parameterId != slotParameterId(slot, ratchetType, "count"))
+    if (type != EffectType::ratchet || parameterId != slotParameterId(slot, EffectType::ratchet, "count"))
         return 0.0f;
     auto* parameter = tree.getParameter(parameterId);
     if (parameter == nullptr)
@@ -37,9 +35,9 @@ float randomFloorForSlotParameter(juce::AudioProcessorValueTreeState& tree, int 
 
 bool isTimeSlicerGranular(juce::AudioProcessorValueTreeState& tree, int slot, int type)
 {
-    if (type != timeSlicerType)
+    if (type != EffectType::timeSlicer)
         return false;
-    const auto* engine = tree.getRawParameterValue(slotParameterId(slot, timeSlicerType, "engine"));
+    const auto* engine = tree.getRawParameterValue(slotParameterId(slot, EffectType::timeSlicer, "engine"));
     return engine != nullptr && engine->load() >= 0.5f;
 }
 
@@ -47,9 +45,9 @@ juce::StringArray randomisableSlotParameterIds(juce::AudioProcessorValueTreeStat
                                                bool timeSlicerGlitchOnly)
 {
     juce::StringArray ids;
-    if (type == multibandPannerType || isTimeSlicerGranular(tree, slot, type))
+    if (type == EffectType::multibandPanner || isTimeSlicerGranular(tree, slot, type))
         return ids;
-    const bool glitchOnly = timeSlicerGlitchOnly && type == timeSlicerType;
+    const bool glitchOnly = timeSlicerGlitchOnly && type == EffectType::timeSlicer;
     for (const auto& spec : effectParameterSpecs(type))
         if (spec.randomisable && (! glitchOnly || isGlitchControl(spec.id)))
             ids.add(slotParameterId(slot, type, spec.id));
@@ -70,5 +68,5 @@ bool isMatrixRandomExcluded(const std::array<int, 10>& slotTypes, int destinatio
     if (! decodeSlotDestination(destination, slot, number))
         return false;
     const int type = slotTypes[static_cast<size_t>(slot)];
-    return type == timeSlicerType || type == multibandPannerType;
+    return type == EffectType::timeSlicer || type == EffectType::multibandPanner;
 }

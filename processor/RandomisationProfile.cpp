@@ -1,4 +1,5 @@
 #include "processor/RandomisationProfile.h"
+#include "processor/EffectTypes.h"
 
 #include "processor/ParameterLayout.h"
 
@@ -20,12 +21,9 @@ constexpr TypeDefaults typeDefaults[numProfileEffectTypes] = {
     {0.55f, 0.66f}, {0.6f, 0.63f},  {0.5f, 0.59f},  {0.55f, 0.36f}, {0.55f, 0.64f}, {0.55f, 0.56f},
     {0.65f, 0.41f}, {0.6f, 0.75f},  {0.55f, 0.63f}, {0.55f, 0.63f}, {0.25f, 0.15f}, {0.0f, 0.0f}};
 
-constexpr int corrodeType = 3;
-constexpr int multibandPannerType = 23;
 constexpr float corrodeOrderBias = -0.25f;
 constexpr float defaultDeepLeft = 0.12f;
 
-constexpr int timeSlicerType = 22;
 // Profiles before this version held no tuned entries for the two newest effect types.
 constexpr int firstVersionWithNewestTypes = 6;
 
@@ -173,7 +171,7 @@ void RandomisationProfile::fromValueTree(const juce::ValueTree& tree)
     if (version < firstVersionWithNewestTypes)
     {
         const RandomisationProfile defaults;
-        for (const int type : {timeSlicerType, multibandPannerType})
+        for (const int type : {EffectType::timeSlicer, EffectType::multibandPanner})
         {
             const auto t = static_cast<size_t>(type);
             allAmount[t] = defaults.allAmount[t];
@@ -187,11 +185,11 @@ void RandomisationProfile::fromValueTree(const juce::ValueTree& tree)
 void RandomisationProfile::setDefaults()
 {
     fillProfileArray(orderBias, 0.0f);
-    orderBias[corrodeType] = corrodeOrderBias;
+    orderBias[EffectType::corrode] = corrodeOrderBias;
     for (int t = 0; t < numProfileEffectTypes; ++t)
     {
         const auto i = static_cast<size_t>(t);
-        const bool panner = t == multibandPannerType;
+        const bool panner = t == EffectType::multibandPanner;
         allAmount[i] = typeDefaults[t].allAmount;
         allPresence[i] = typeDefaults[t].allPresence;
         deepLeft[i] = panner ? 0.0f : defaultDeepLeft;
@@ -206,7 +204,7 @@ void RandomisationProfile::setAllAmounts(float amount)
     for (int t = 0; t < numProfileEffectTypes; ++t)
     {
         const auto i = static_cast<size_t>(t);
-        const float v = t == multibandPannerType ? 0.0f : a;
+        const float v = t == EffectType::multibandPanner ? 0.0f : a;
         allAmount[i] = allPresence[i] = deepLeft[i] = deepRight[i] = v;
     }
     fillNonModulation(*this, a);

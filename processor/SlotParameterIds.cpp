@@ -1,4 +1,5 @@
 #include "processor/SlotParameterIds.h"
+#include "processor/EffectTypes.h"
 
 #include <array>
 #include <cmath>
@@ -41,9 +42,6 @@ constexpr std::array<EffectTypeInfo, numEffectTypes> effectTypes = {{
     {"panner", "MULTIBAND PANNER", "CORE", "Multiband Panner"},
 }};
 
-constexpr int afterimageType = 8;
-constexpr int combType = 1;
-constexpr int resonatorType = 5;
 
 int clampType(int type)
 {
@@ -75,7 +73,7 @@ struct SlotIdentifierTables
             bypass[s] = prefix + "Bypass";
             lock[s] = prefix + "Lock";
             typeProperty[s] = prefix + "Type";
-            longDivision[s] = prefix + "_" + effectTypes[afterimageType].id + "_longDivision";
+            longDivision[s] = prefix + "_" + effectTypes[EffectType::afterimageDelay].id + "_longDivision";
 
             for (int type = 0; type < numEffectTypes; ++type)
             {
@@ -123,7 +121,7 @@ const juce::String& slotParameterId(int slot, int type, const char* parameterId)
 
     const auto s = static_cast<size_t>(clampSlotIndex(slot));
     const auto clampedType = clampType(type);
-    if (clampedType == afterimageType && std::strcmp(parameterId, "longDivision") == 0)
+    if (clampedType == EffectType::afterimageDelay && std::strcmp(parameterId, "longDivision") == 0)
         return t.longDivision[s];
 
     const auto& specs = effectParameterSpecs(clampedType);
@@ -201,7 +199,7 @@ juce::String slotParameterDisplayName(int slot, int type, const EffectParameterS
 
 bool isTuneParameter(int type, const char* parameterId)
 {
-    return (type == combType || type == resonatorType) && parameterId != nullptr
+    return (type == EffectType::comb || type == EffectType::resonator) && parameterId != nullptr
            && std::strcmp(parameterId, "tune") == 0;
 }
 
