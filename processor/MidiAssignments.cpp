@@ -111,37 +111,39 @@ void MidiLearnState::arm(int parameterIndex, int slot) noexcept
     learnCapture.store(-1);
     learnParameterIndex = parameterIndex;
     learnSlot = slot;
-    armedLearnSlot.store(slot);
+    armingCount = (armingCount + 1) % (1 << 20);
+    learnArming = armingCount * numMidiAssignmentSlots + juce::jlimit(0, numMidiAssignmentSlots - 1, slot);
+    armedLearn.store(learnArming);
 }
 
 void MidiLearnState::reset() noexcept
 {
     learnParameterIndex = -1;
     learnSlot = -1;
-    armedLearnSlot.store(-1);
+    learnArming = -1;
+    armedLearn.store(-1);
     learnCapture.store(-1);
 }
 
 bool MidiLearnState::isLearning() const noexcept
 {
-    return learnParameterIndex >= 0 && (armedLearnSlot.load() >= 0 || learnCapture.load() >= 0);
+    return learnParameterIndex >= 0 && (armedLearn.load() >= 0 || learnCapture.load() >= 0);
 }
 
-void MidiLearnState::storeCapture(int slot, int channel, int number) noexcept
+void MidiLearnState::storeCapture(int arming, int channel, int number) noexcept
 {
-    learnCapture.store(slot * 8192 + channel * 256 + number + 1);
+    learnCapture.store((static_cast<std::int64_t>(arming) << 16) + (channel & 0xff) * 256 + (number & 0xff) + 1);
 }
 
 bool MidiLearnState::takeCapture(Capture& capture) noexcept
 {
-    const int c = learnCapture.exchange(-1);
+    const auto c = learnCapture.exchange(-1);
     if (c <= 0 || learnParameterIndex < 0)
         return false;
-    const int packed = c - 1;
-    Capture taken{packed / 8192, (packed % 8192) / 256, packed % 256};
-    if (taken.slot != learnSlot)
+    const auto packed = c - 1;
+    if (static_cast<int>(packed >> 16) != learnArming)
         return false;
-    capture = taken;
+    capture = {learnSlot, static_cast<int>((packed >> 8) & 0xff), static_cast<int>(packed & 0xff)};
     return true;
 }
 
@@ -149,6 +151,7 @@ void MidiLearnState::finishCommit() noexcept
 {
     learnParameterIndex = -1;
     learnSlot = -1;
+    learnArming = -1;
 }
 
 const juce::Identifier& midiCcMappingsType()

@@ -89,16 +89,20 @@ public:
     bool isLearning() const noexcept;
     int parameterIndex() const noexcept { return learnParameterIndex; }
     int slot() const noexcept { return learnSlot; }
-    int armedSlot() const noexcept { return armedLearnSlot.load(); }
-    bool isArmed() const noexcept { return armedLearnSlot.load(std::memory_order_relaxed) >= 0; }
+    int armedSlot() const noexcept { return slotOfArming(armedLearn.load()); }
+    bool isArmed() const noexcept { return armedLearn.load(std::memory_order_relaxed) >= 0; }
 
-    // Audio thread: takes the armed slot (-1 when none) and later stores what moved.
-    int takeArmedSlot() noexcept { return armedLearnSlot.exchange(-1); }
-    void storeCapture(int slot, int channel, int number) noexcept;
+    // An arming names its slot and which arming it is, so a capture can be told from one made
+    // for an earlier learn on the same slot.
+    static int slotOfArming(int arming) noexcept { return arming < 0 ? -1 : arming % numMidiAssignmentSlots; }
 
-    // Message thread: takes a capture that belongs to the learn armed now. A capture for another
-    // slot was taken by the audio thread just before a re-arm; committing it would bind the new
-    // parameter to the old slot, so it is dropped and the new arming stays in place.
+    // Audio thread: takes the armed learn (-1 when none) and later stores what moved for it.
+    int takeArmedLearn() noexcept { return armedLearn.exchange(-1); }
+    void storeCapture(int arming, int channel, int number) noexcept;
+
+    // Message thread: takes a capture that belongs to the learn armed now. A capture of an earlier
+    // arming was taken by the audio thread just before a re-arm; committing it would bind the new
+    // parameter to the old controller or slot, so it is dropped and the new arming stays in place.
     bool takeCapture(Capture& capture) noexcept;
     // Ends the learn after a commit; the armed slot was already taken.
     void finishCommit() noexcept;
@@ -106,8 +110,11 @@ public:
 private:
     int learnParameterIndex = -1;
     int learnSlot = -1;
-    std::atomic<int> armedLearnSlot{-1};
-    std::atomic<int> learnCapture{-1};
+    int learnArming = -1;
+    int armingCount = 0;
+    std::atomic<int> armedLearn{-1};
+    std::atomic<std::int64_t> learnCapture{-1};
+    static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 };
 
 // Interned type names of the assignment trees.

@@ -421,7 +421,7 @@ void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& m
         return;
 
     // A learn takes the first controller that moves; it moves nothing itself.
-    if (const int armed = midiLearn.takeArmedSlot(); armed >= 0)
+    if (const int armed = midiLearn.takeArmedLearn(); armed >= 0)
     {
         midiLearn.storeCapture(armed, event.channel, event.number);
         return;

@@ -183,8 +183,8 @@ TEST(MidiLearnHandOver, ACaptureTakenBeforeAReArmIsNotCommittedToTheNewLearn)
     MidiLearnState learn;
     learn.arm(11, 0);
     // The audio thread takes slot 0 ...
-    const int taken = learn.takeArmedSlot();
-    ASSERT_EQ(taken, 0);
+    const int taken = learn.takeArmedLearn();
+    ASSERT_EQ(MidiLearnState::slotOfArming(taken), 0);
     // ... the user re-arms for another parameter whose learn writes slot 5 ...
     learn.arm(22, 5);
     // ... and only then the audio thread stores what it captured for slot 0.
@@ -197,8 +197,8 @@ TEST(MidiLearnHandOver, ACaptureTakenBeforeAReArmIsNotCommittedToTheNewLearn)
     EXPECT_EQ(learn.parameterIndex(), 22);
 
     // The next controller belongs to the new learn and commits.
-    const int next = learn.takeArmedSlot();
-    ASSERT_EQ(next, 5);
+    const int next = learn.takeArmedLearn();
+    ASSERT_EQ(MidiLearnState::slotOfArming(next), 5);
     learn.storeCapture(next, 16, 128);
     ASSERT_TRUE(learn.takeCapture(capture));
     EXPECT_EQ(capture.slot, 5);
@@ -206,6 +206,29 @@ TEST(MidiLearnHandOver, ACaptureTakenBeforeAReArmIsNotCommittedToTheNewLearn)
     EXPECT_EQ(capture.number, 128);
     // A capture is taken once.
     EXPECT_FALSE(learn.takeCapture(capture));
+}
+
+TEST(MidiLearnHandOver, ACaptureOfAnEarlierArmingOfTheSameSlotIsNotCommitted)
+{
+    // Two unassigned parameters both learn into the first free slot.
+    MidiLearnState learn;
+    learn.arm(11, 0);
+    const int taken = learn.takeArmedLearn();
+    learn.arm(22, 0);
+    learn.storeCapture(taken, 1, 7);
+
+    MidiLearnState::Capture capture;
+    EXPECT_FALSE(learn.takeCapture(capture));
+    EXPECT_TRUE(learn.isArmed());
+    EXPECT_EQ(learn.armedSlot(), 0);
+    EXPECT_EQ(learn.parameterIndex(), 22);
+
+    const int next = learn.takeArmedLearn();
+    learn.storeCapture(next, 3, 9);
+    ASSERT_TRUE(learn.takeCapture(capture));
+    EXPECT_EQ(capture.slot, 0);
+    EXPECT_EQ(capture.channel, 3);
+    EXPECT_EQ(capture.number, 9);
 }
 
 TEST_F(MidiFixture, LearnArmsCapturesOnTheMovedChannelAndCommitsAsOneUndoStep)
@@ -281,7 +304,7 @@ TEST_F(MidiFixture, ReArmWhileTheAudioThreadHoldsTheOldSlotKeepsBothSlotsIntact)
     ASSERT_EQ(processor->toggleMidiLearn("vesk"), 0);
 
     auto& learn = processor->getMidiLearnState();
-    const int taken = learn.takeArmedSlot();
+    const int taken = learn.takeArmedLearn();
     ASSERT_EQ(processor->toggleMidiLearn("limiterAmount"), 3);
     learn.storeCapture(taken, 1, 50);
 
