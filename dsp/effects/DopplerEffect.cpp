@@ -136,6 +136,7 @@ void DopplerEffect::processChunk(juce::AudioBuffer<float>& buffer, int start, in
     const float mix = smoothed.mix;
     const float width = smoothed.width;
     const float orbit = smoothed.orbit;
+    const bool still = orbit == 0.0f;
 
     // Silent dry and shifted signals rotate and mix to positive zeros, which the buffer holds.
     bool silent = true;
@@ -146,9 +147,11 @@ void DopplerEffect::processChunk(juce::AudioBuffer<float>& buffer, int start, in
     {
         const float l = left[i];
         const float r = right != nullptr ? right[i] : l;
-        const float rho = static_cast<float>(std::sin(rotationStep * i + theta)) * orbit * quarterPi;
-        const float cr = std::cos(rho);
-        const float sr = std::sin(rho);
+        // Without orbit the rotation is by a (signed) zero angle: cos 1 and sin 0, and the sign
+        // of that zero only ever reaches zero sums, which limited() turns into +0.
+        const float rho = still ? 0.0f : static_cast<float>(std::sin(rotationStep * i + theta)) * orbit * quarterPi;
+        const float cr = still ? 1.0f : std::cos(rho);
+        const float sr = still ? 0.0f : std::sin(rho);
         const float rl = cr * l - sr * r;
         const float rr = cr * r + sr * l;
         const float side = (rl - rr) * 0.5f * width;
