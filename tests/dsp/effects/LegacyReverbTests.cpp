@@ -310,14 +310,18 @@ TEST(LegacyReverb, SilenceShortcutEngagesAfterEachTailAndMatchesTheFullPath)
     {
         const char* name;
         ReverbParams params;
+        int firstBurst;  // blocks of silence before the first burst
         int secondBurst; // block of the second burst; the run ends long enough after it
+        bool tailSettles; // else only the leading silence is known to be skipped
     };
     auto gated = hallParams();
     gated.algorithm = 0;
     gated.size = 0.0f;
     gated.decay = 0.1f;
     gated.damping = 0.5f;
-    gated.gravityFeedback = 0.5f; // no pitch, so no loop: a shifted loop can hold a tail near -80 dB
+    gated.gravityFeedback = 0.5f; // no pitch, so no loop
+    auto looped = gated; // a shifted loop holds a tail near -80 dB that never reaches the floor
+    looped.gravity = 5.0f;
     gated.motionDepth = 0.5f;
     gated.motionRate = 3.0f;
     gated.preDelay = 20.0f;
@@ -333,7 +337,10 @@ TEST(LegacyReverb, SilenceShortcutEngagesAfterEachTailAndMatchesTheFullPath)
     longest.algorithm = 7;
     longest.size = 1.0f;
     longest.decay = 30.0f;
-    const Case cases[] {{"gated, gravity", gated, 600}, {"hall", hall, 900}, {"void", longest, 3600}};
+    const Case cases[] {{"gated", gated, 0, 600, true},
+                        {"gated, gravity loop", looped, 300, 900, false},
+                        {"hall", hall, 0, 900, true},
+                        {"void", longest, 0, 3600, true}};
 
     for (const auto& c : cases)
     {
@@ -344,7 +351,7 @@ TEST(LegacyReverb, SilenceShortcutEngagesAfterEachTailAndMatchesTheFullPath)
         full.setSilenceShortcutEnabled(false);
 
         juce::AudioBuffer<float> a(2, 512), b(2, 512);
-        int silentBlocks[2] {0, 0};
+        int silentBlocks[3] {0, 0, 0}; // before, between and after the bursts
         juce::Random random(3);
         const int blocks = 2 * c.secondBurst;
         for (int block = 0; block < blocks; ++block)
@@ -352,8 +359,9 @@ TEST(LegacyReverb, SilenceShortcutEngagesAfterEachTailAndMatchesTheFullPath)
             // Noise, then silence until the tail has settled at the core's rounding floor, twice:
             // the second stretch also checks that the shortcut wakes up and settles again.
             a.clear();
-            const bool burst = block < 10 || (block >= c.secondBurst && block < c.secondBurst + 10);
-            const bool trigger = block == 0 || block == c.secondBurst;
+            const bool burst = (block >= c.firstBurst && block < c.firstBurst + 10)
+                               || (block >= c.secondBurst && block < c.secondBurst + 10);
+            const bool trigger = block == c.firstBurst || block == c.secondBurst;
             if (burst)
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 512; ++i)
@@ -370,15 +378,20 @@ TEST(LegacyReverb, SilenceShortcutEngagesAfterEachTailAndMatchesTheFullPath)
             if (fast.isKnownSilent())
             {
                 ASSERT_FALSE(burst) << block;
-                ++silentBlocks[block < c.secondBurst ? 0 : 1];
+                ++silentBlocks[block < c.firstBurst ? 0 : block < c.secondBurst ? 1 : 2];
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 512; ++i)
                         ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(ch, i)), 0u);
             }
         }
-        EXPECT_GT(silentBlocks[0], 100);
-        EXPECT_GT(silentBlocks[1], 100);
-        EXPECT_TRUE(fast.isKnownSilent());
+        if (c.firstBurst > 0)
+            EXPECT_GT(silentBlocks[0], c.firstBurst / 2);
+        if (c.tailSettles)
+        {
+            EXPECT_GT(silentBlocks[1], 100);
+            EXPECT_GT(silentBlocks[2], 100);
+            EXPECT_TRUE(fast.isKnownSilent());
+        }
         EXPECT_EQ(fast.getMotionPhase(), full.getMotionPhase());
         EXPECT_EQ(fast.getCore().getCombPosition(1, 7), full.getCore().getCombPosition(1, 7));
         EXPECT_EQ(fast.getCore().getCurrentFeedback(), full.getCore().getCurrentFeedback());
