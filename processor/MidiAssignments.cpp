@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-MidiAssignmentWord packMidiAssignment(const MidiAssignmentFields& fields) noexcept
+MidiAssignment packMidiAssignment(const MidiAssignmentFields& fields) noexcept
 {
-    const auto number = static_cast<MidiAssignmentWord>(juce::jlimit(-1, midiPitchBendNumber, fields.number) + 1);
-    const auto channel = static_cast<MidiAssignmentWord>(juce::jlimit(0, 16, fields.channel));
-    const auto target = static_cast<MidiAssignmentWord>(juce::jlimit(-1, maxMidiTargetIndex, fields.targetIndex) + 1);
-    return number | channel << 8 | static_cast<MidiAssignmentWord>(fields.invert) << 13
-           | static_cast<MidiAssignmentWord>(fields.pickup) << 14 | static_cast<MidiAssignmentWord>(fields.enabled) << 15
+    const auto number = static_cast<MidiAssignment>(juce::jlimit(-1, midiPitchBendNumber, fields.number) + 1);
+    const auto channel = static_cast<MidiAssignment>(juce::jlimit(0, 16, fields.channel));
+    const auto target = static_cast<MidiAssignment>(juce::jlimit(-1, maxMidiTargetIndex, fields.targetIndex) + 1);
+    return number | channel << 8 | static_cast<MidiAssignment>(fields.invert) << 13
+           | static_cast<MidiAssignment>(fields.pickup) << 14 | static_cast<MidiAssignment>(fields.enabled) << 15
            | target << 16;
 }
 
-MidiAssignmentFields unpackMidiAssignment(MidiAssignmentWord word) noexcept
+MidiAssignmentFields unpackMidiAssignment(MidiAssignment word) noexcept
 {
     MidiAssignmentFields fields;
     fields.number = midiWordNumberByte(word) - 1;
@@ -51,7 +51,7 @@ bool decodeMidiControllerEvent(const juce::MidiMessage& message, MidiControllerE
     return true;
 }
 
-bool evaluateMidiAssignment(MidiAssignmentWord word, MidiPickupState& state, const MidiControllerEvent& event,
+bool evaluateMidiAssignment(MidiAssignment word, MidiPickupState& state, const MidiControllerEvent& event,
                             float current, bool targetIsBool, float& valueOut) noexcept
 {
     // A slot whose word changed since it was last seen starts its pickup again.

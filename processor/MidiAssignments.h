@@ -9,12 +9,12 @@
 // One MIDI assignment packed into 64 bits so the audio thread reads it whole without a lock:
 // bits 0..7 number + 1 (129 = pitch bend), 8..12 channel (0 any), 13 invert, 14 pickup,
 // 15 enabled, 16..39 target parameter index + 1.
-using MidiAssignmentWord = std::uint64_t;
+using MidiAssignment = std::uint64_t;
 
 constexpr int numMidiAssignmentSlots = 32;
 constexpr int midiPitchBendNumber = 128;
 constexpr int maxMidiTargetIndex = 16777214;
-constexpr MidiAssignmentWord emptyMidiAssignmentWord = 0xC000;
+constexpr MidiAssignment emptyMidiAssignmentWord = 0xC000;
 
 struct MidiAssignmentFields
 {
@@ -28,21 +28,21 @@ struct MidiAssignmentFields
     bool operator==(const MidiAssignmentFields&) const = default;
 };
 
-MidiAssignmentWord packMidiAssignment(const MidiAssignmentFields& fields) noexcept;
-MidiAssignmentFields unpackMidiAssignment(MidiAssignmentWord word) noexcept;
+MidiAssignment packMidiAssignment(const MidiAssignmentFields& fields) noexcept;
+MidiAssignmentFields unpackMidiAssignment(MidiAssignment word) noexcept;
 
-constexpr int midiWordNumberByte(MidiAssignmentWord w) noexcept { return static_cast<int>(w & 0xFF); }
-constexpr int midiWordChannel(MidiAssignmentWord w) noexcept { return static_cast<int>((w >> 8) & 0x1F); }
-constexpr bool midiWordInvert(MidiAssignmentWord w) noexcept { return ((w >> 13) & 1) != 0; }
-constexpr bool midiWordPickup(MidiAssignmentWord w) noexcept { return ((w >> 14) & 1) != 0; }
-constexpr bool midiWordEnabled(MidiAssignmentWord w) noexcept { return ((w >> 15) & 1) != 0; }
-constexpr int midiWordTargetField(MidiAssignmentWord w) noexcept { return static_cast<int>((w >> 16) & 0xFFFFFF); }
+constexpr int midiWordNumberByte(MidiAssignment w) noexcept { return static_cast<int>(w & 0xFF); }
+constexpr int midiWordChannel(MidiAssignment w) noexcept { return static_cast<int>((w >> 8) & 0x1F); }
+constexpr bool midiWordInvert(MidiAssignment w) noexcept { return ((w >> 13) & 1) != 0; }
+constexpr bool midiWordPickup(MidiAssignment w) noexcept { return ((w >> 14) & 1) != 0; }
+constexpr bool midiWordEnabled(MidiAssignment w) noexcept { return ((w >> 15) & 1) != 0; }
+constexpr int midiWordTargetField(MidiAssignment w) noexcept { return static_cast<int>((w >> 16) & 0xFFFFFF); }
 // Used: a controller and a target. Free: no target, whatever the number byte says.
-constexpr bool isMidiWordUsed(MidiAssignmentWord w) noexcept
+constexpr bool isMidiWordUsed(MidiAssignment w) noexcept
 {
     return midiWordNumberByte(w) != 0 && midiWordTargetField(w) != 0;
 }
-constexpr bool isMidiWordFree(MidiAssignmentWord w) noexcept { return midiWordTargetField(w) == 0; }
+constexpr bool isMidiWordFree(MidiAssignment w) noexcept { return midiWordTargetField(w) == 0; }
 
 // Audio-thread bookkeeping of one slot's pickup.
 struct MidiPickupState
@@ -66,7 +66,7 @@ bool decodeMidiControllerEvent(const juce::MidiMessage& message, MidiControllerE
 
 // Decides whether one slot answers the event and with which normalised value; runs the pickup
 // rule and keeps the slot's pickup state. current is the parameter's normalised value.
-bool evaluateMidiAssignment(MidiAssignmentWord word, MidiPickupState& state, const MidiControllerEvent& event,
+bool evaluateMidiAssignment(MidiAssignment word, MidiPickupState& state, const MidiControllerEvent& event,
                             float current, bool targetIsBool, float& valueOut) noexcept;
 
 // Learn crosses threads through two exchanges: the message thread arms a slot, the audio thread

@@ -400,7 +400,7 @@ private:
     ModulationHistoryRing historyRing;
 
     // ---- MIDI assignments and settings ----
-    std::array<std::atomic<MidiAssignmentWord>, numMidiAssignmentSlots> midiAssignments;
+    std::array<std::atomic<MidiAssignment>, numMidiAssignmentSlots> midiAssignments;
     std::array<MidiPickupState, numMidiAssignmentSlots> midiPickupStates{};
     std::atomic<int> midiAssignmentGeneration{0};
     int pickupGenerationSeen = 0;
@@ -412,7 +412,7 @@ private:
     MatrixDestinationCache matrixCache;
 
     void initMidiAssignmentTable();
-    void publishMidiAssignment(int slot, MidiAssignmentWord word);
+    void publishMidiAssignment(int slot, MidiAssignment word);
     void countUsedMidiAssignments();
     juce::String parameterIdAt(int index) const;
     juce::ValueTree midiMappingsChild() const;

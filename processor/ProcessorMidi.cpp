@@ -55,7 +55,7 @@ void ZorvVeskAudioProcessor::countUsedMidiAssignments()
     activeMidiAssignmentCount.store(used);
 }
 
-void ZorvVeskAudioProcessor::publishMidiAssignment(int slot, MidiAssignmentWord word)
+void ZorvVeskAudioProcessor::publishMidiAssignment(int slot, MidiAssignment word)
 {
     midiAssignments[static_cast<size_t>(slot)].store(word);
     countUsedMidiAssignments();

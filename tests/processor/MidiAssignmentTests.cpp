@@ -5,7 +5,9 @@
 #include "processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
 
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -61,6 +63,7 @@ struct CountingClient : MidiLearnClient
 
 TEST(MidiAssignmentWord, PacksAndClampsEveryField)
 {
+    static_assert(std::is_same_v<MidiAssignment, std::uint64_t>, "one assignment is one unsigned 64-bit word");
     struct Case
     {
         const char* label;
