@@ -14,7 +14,7 @@ namespace
 {
 const juce::Identifier stateType{"ZorvVeskState"};
 const juce::Identifier paramType{"PARAM"};
-const juce::Identifier midiMappingsType{"MidiCcMappings"};
+const juce::Identifier& midiMappingsType = midiCcMappingsType();
 const juce::Identifier idProperty{"id"};
 const juce::Identifier valueProperty{"value"};
 const juce::Identifier effectOrderProperty{"effectOrder"};
