@@ -68,17 +68,25 @@ void migrateLimiterAmount(juce::ValueTree& state)
     child.setProperty(valueProperty, static_cast<double>(juce::jlimit(0.0f, 1.0f, converted)), nullptr);
 }
 
+// A stored whole number; a non-finite value counts as missing, as it does for every parameter.
+int storedWholeNumber(const juce::ValueTree& child, int fallback)
+{
+    const auto& value = child.getProperty(valueProperty);
+    if (value.isVoid() || !isUsableStoredValue(value))
+        return fallback;
+    return juce::roundToInt(static_cast<float>(value));
+}
+
 // The afterimage's separate long-division switch was folded into its division list.
 void migrateAfterimageDivision(juce::ValueTree& state)
 {
     for (int s = 0; s < numEffectSlots; ++s)
     {
         auto longChild = findParamChild(state, slotParameterId(s, 8, "longDivision"));
-        const int longDivision =
-            longChild.isValid() ? juce::roundToInt(static_cast<float>(longChild.getProperty(valueProperty, 0))) : 0;
+        const int longDivision = longChild.isValid() ? storedWholeNumber(longChild, 0) : 0;
         if (auto division = findParamChild(state, slotParameterId(s, 8, "division")); division.isValid())
         {
-            const int d = juce::roundToInt(static_cast<float>(division.getProperty(valueProperty, 5)));
+            const int d = storedWholeNumber(division, 5);
             const int converted = longDivision > 0 ? 16 : d == 9 ? 11 : d == 10 ? 14 : d;
             division.setProperty(valueProperty, converted, nullptr);
         }

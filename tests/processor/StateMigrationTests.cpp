@@ -328,6 +328,10 @@ TEST(StateMigration, NonFiniteOldValuesLeaveTheMigratedParametersAtTheirDefaults
     const std::pair<const char*, const char*> stored[] = {
         {"limiterAmount", "nan"}, {"combTune", "inf"},       {"apertureBypass", "nan"},
         {"reverbLock", "-inf"},   {"mod01Destination", "8"}, {"mod01Amount", "nan"},
+        // The afterimage fold reads whole numbers: a non-finite division or switch counts as missing.
+        {"slot03_afterimage_division", "nan"},
+        {"slot05_afterimage_division", "inf"},    {"slot05_afterimage_longDivision", "1"},
+        {"slot06_afterimage_division", "9"},      {"slot06_afterimage_longDivision", "nan"},
     };
     for (const auto& [id, text] : stored)
     {
@@ -338,11 +342,14 @@ TEST(StateMigration, NonFiniteOldValuesLeaveTheMigratedParametersAtTheirDefaults
 
     ZorvVeskAudioProcessor p;
     restoreXml(p, xml);
-    for (const auto* id : {"limiterAmount", "slot02_comb_tune", "slot01Bypass", "slot10Lock", "mod01Amount"})
+    for (const auto* id :
+         {"limiterAmount", "slot02_comb_tune", "slot01Bypass", "slot10Lock", "mod01Amount", "slot03_afterimage_division"})
     {
         SCOPED_TRACE(id);
         EXPECT_TRUE(std::isfinite(plainValue(p, id)));
         EXPECT_NEAR(plainValue(p, id), defaultPlain(p, id), 1e-3f);
     }
     EXPECT_EQ(juce::roundToInt(plainValue(p, "mod01Destination")), 124);
+    EXPECT_EQ(juce::roundToInt(plainValue(p, "slot05_afterimage_division")), 16);
+    EXPECT_EQ(juce::roundToInt(plainValue(p, "slot06_afterimage_division")), 11);
 }
