@@ -300,6 +300,32 @@ TEST_F(MidiFixture, CancelReToggleAndReuseOfTheParametersSlot)
     EXPECT_EQ(processor->getMidiAssignment(0), fields(3, 0, index("limiterAmount")));
 }
 
+TEST_F(MidiFixture, LearningIntoAFreeSlotMovesTheParameterOutOfItsOldSlotInOneUndoStep)
+{
+    const auto old = fields(9, 3, index("vesk"), true, false);
+    const auto other = fields(4, 0, index("limiterAmount"));
+    assign(2, old);
+    assign(0, other);
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+
+    ASSERT_EQ(processor->assignParameterToMidiSlot(5, "vesk"), 2);
+    cc(6, 44, 3);
+    juce::String id;
+    int number = 0;
+    int channel = 0;
+    ASSERT_TRUE(processor->commitMidiLearn(id, number, channel));
+    EXPECT_EQ(processor->getMidiAssignment(5), fields(44, 6, index("vesk")));
+    EXPECT_EQ(processor->getMidiAssignment(2), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiAssignment(0), other);
+
+    ASSERT_TRUE(processor->performUndo());
+    EXPECT_EQ(processor->getMidiAssignment(2), old);
+    EXPECT_EQ(processor->getMidiAssignment(5), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiAssignment(0), other);
+    EXPECT_FALSE(undo.canUndo());
+}
+
 TEST_F(MidiFixture, ReArmWhileTheAudioThreadHoldsTheOldSlotKeepsBothSlotsIntact)
 {
     assign(3, fields(30, 0, index("limiterAmount")));

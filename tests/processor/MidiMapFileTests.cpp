@@ -258,6 +258,24 @@ TEST(MidiGlobalMap, OffWritesNothingOnFollowsEveryChangeAndTheNextProcessorLoads
     EXPECT_EQ(global.loadFileAsString(), text);
 }
 
+TEST(MidiGlobalMap, ClearingWithoutAssignmentsStillWritesItAndAFailedUndoDoesNot)
+{
+    const auto global = ZorvVeskAudioProcessor::getGlobalMidiMapFile();
+    ZorvVeskAudioProcessor p;
+    p.setGlobalMidiMapEnabled(true);
+    ASSERT_FALSE(p.getParameterTree().state.getChildWithName(midiCcMappingsType()).isValid());
+    p.getUndoManager().clearUndoHistory();
+
+    ASSERT_TRUE(global.deleteFile());
+    EXPECT_FALSE(p.performUndo());
+    EXPECT_FALSE(global.exists()) << "nothing undone, nothing written";
+
+    p.clearMidiAssignments();
+    ASSERT_TRUE(global.existsAsFile());
+    EXPECT_EQ(juce::parseXML(global)->getNumChildElements(), 0);
+    EXPECT_FALSE(p.getUndoManager().canUndo());
+}
+
 TEST(MidiGlobalMap, AnOlderGlobalFileWithAMappingsRootStillLoads)
 {
     writeSettings(R"(<ZorvVeskMidiSettings saveWithPresets="0" globalMap="1"/>)");
