@@ -270,6 +270,9 @@ TEST_F(ColourRecallTest, SettingsFilePublishesHuesBrightnessAndTheRecallSwitch)
 TEST_F(ColourRecallTest, TheSettingsFileIsReadOncePerProcess)
 {
     const auto file = ZorvTheme::uiSettingsFile();
+    // The real per-user file: whatever the user had there is put back afterwards.
+    juce::MemoryBlock original;
+    const bool existed = file.existsAsFile() && file.loadFileAsData(original);
     ASSERT_TRUE(file.replaceWithText(R"(<ZorvVeskUiSettings colourPresetRecall="1" hueCyan="11" huePurple="22"
         hueMagenta="33" hueBackground="44"/>)"));
     publish(designLike, unitBrightness, false);
@@ -278,4 +281,5 @@ TEST_F(ColourRecallTest, TheSettingsFileIsReadOncePerProcess)
     EXPECT_FALSE(ZorvTheme::publishedRecallEnabled.load());
     EXPECT_TRUE(file.getFullPathName().endsWith("ZorvVesk/ui-settings.xml")
                 || file.getFullPathName().endsWith("ZorvVesk\\ui-settings.xml"));
+    EXPECT_TRUE(existed ? file.replaceWithData(original.getData(), original.getSize()) : file.deleteFile());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/processor/UndoStepCheck.h"
 
 #include <vector>
 
@@ -167,5 +168,53 @@ TEST(ModulationSourceOperations, CopyAcrossGroupsCopiesTimingAndKeepsTheRateWher
 
         ASSERT_TRUE(p.performUndo());
         EXPECT_FLOAT_EQ(tree.getParameter(to.mode)->getValue(), modeBefore);
+    }
+}
+
+// Each operation is exactly one undo step: an edit left unflushed before it stays out of it.
+TEST(ModulationSourceOperations, EachOperationIsOneUndoStepApartFromEditsAroundIt)
+{
+    const struct
+    {
+        const char* name;
+        int from;
+        int to;
+        bool swap;
+    } cases[] = {
+        {"Swap LFO 1 / LFO 4", 0, 3, true},
+        {"Copy Displace to Alter", 6, 8, false},
+        {"Copy LFO 2 timing to Affect", 1, 7, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ZorvVeskAudioProcessor p;
+        auto& tree = p.getParameterTree();
+        const auto fromIds = sourceParameterIds(c.from);
+        const auto toIds = sourceParameterIds(c.to);
+        fill(tree, fromIds, 0.1f);
+        fill(tree, toIds, 0.6f);
+        const auto fromBefore = values(tree, fromIds);
+        const auto toBefore = values(tree, toIds);
+        const auto fromTiming = sourceTimingParameterIds(c.from);
+        const auto toTiming = sourceTimingParameterIds(c.to);
+
+        const auto applied = [&] {
+            if (c.swap)
+                return values(tree, fromIds) == toBefore && values(tree, toIds) == fromBefore;
+            if (isSameModSourceGroup(c.from, c.to))
+                return values(tree, toIds) == fromBefore;
+            return tree.getParameter(toTiming.division)->getValue() == tree.getParameter(fromTiming.division)->getValue()
+                   && std::abs(plain(tree, toTiming.rate) - plain(tree, fromTiming.rate)) < 1.0e-3f;
+        };
+        zorv::test::expectSingleUndoStep(
+            p, c.name,
+            [&] {
+                if (c.swap)
+                    p.swapModulationSources(c.from, c.to);
+                else
+                    p.copyModulationSource(c.from, c.to);
+            },
+            applied);
     }
 }
