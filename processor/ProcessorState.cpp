@@ -274,6 +274,8 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     childrenById.reserve(static_cast<size_t>(rebuilt.getNumChildren()));
     for (auto child : rebuilt)
     {
+        if (!child.hasProperty(idProperty))
+            continue; // the assignments child has no id and takes no value
         const auto id = child.getProperty(idProperty).toString();
         if (auto* parameter = parameters.getParameter(id))
             child.setProperty(valueProperty, static_cast<double>(parameter->convertFrom0to1(parameter->getDefaultValue())),

@@ -346,6 +346,29 @@ TEST(StateBlob, MidiMappingsChildFollowsTheRestoreMode)
     }
 }
 
+// Children are matched by their "id"; one without an id matches nothing, not the assignments child.
+TEST(StateBlob, ChildrenWithoutAnIdChangeNothing)
+{
+    ZorvVeskAudioProcessor source;
+    juce::XmlElement xml(*xmlOf(source));
+    xml.createNewChildElement("Foreign")->setAttribute("value", 7);
+    xml.createNewChildElement("PARAM")->setAttribute("value", 0.5);
+
+    ZorvVeskAudioProcessor p;
+    juce::ValueTree current("MidiCcMappings");
+    current.setProperty("marker", "current", nullptr);
+    p.getParameterTree().state.appendChild(current, nullptr);
+    p.restoreStateFromXml(xml, StateRestoreMode::preset);
+
+    const auto child = p.getParameterTree().state.getChildWithName("MidiCcMappings");
+    ASSERT_TRUE(child.isValid());
+    EXPECT_EQ(child.getNumProperties(), 1);
+    EXPECT_EQ(child.getProperty("marker").toString(), "current");
+    for (auto* parameter : p.getParameterList())
+        ASSERT_EQ(plainValue(p, parameter->getParameterID()), plainValue(source, parameter->getParameterID()))
+            << parameter->getParameterID();
+}
+
 TEST(StateBlob, NonFiniteStoredValuesLeaveTheParameterAtItsDefault)
 {
     ZorvVeskAudioProcessor source;
