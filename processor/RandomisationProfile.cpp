@@ -54,6 +54,38 @@ void visitProfileValues(Profile& p, ArrayVisitor&& array, ValueVisitor&& value)
     value("matrixRandomRight", p.matrixRandomRight);
 }
 
+// Sign, digits with at most one point, optional exponent: the whole text, nothing else. The
+// framework's reader would take "1.2.3" or "1e" for a number.
+bool isDecimalNumber(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const auto digits = [&p] {
+        int count = 0;
+        for (; p.isDigit(); ++p)
+            ++count;
+        return count;
+    };
+    if (*p == '+' || *p == '-')
+        ++p;
+    int mantissa = digits();
+    if (*p == '.')
+    {
+        ++p;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (digits() == 0)
+            return false;
+    }
+    return p.isEmpty();
+}
+
 // A property counts only when it holds a finite number; text that is not one counts as missing.
 bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, double& result)
 {
@@ -63,7 +95,7 @@ bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, doubl
     if (property->isString())
     {
         const auto text = property->toString().trim();
-        if (text.isEmpty() || !text.containsOnly("0123456789+-.eE") || !text.containsAnyOf("0123456789"))
+        if (!isDecimalNumber(text))
             return false;
         result = text.getDoubleValue();
     }
@@ -159,7 +191,10 @@ void RandomisationProfile::fromValueTree(const juce::ValueTree& tree)
 {
     if (!tree.isValid())
         return;
-    const int version = static_cast<int>(tree.getProperty("version", 0));
+    double versionNumber = 0.0;
+    const int version = readNumber(tree, "version", versionNumber)
+                            ? static_cast<int>(juce::jlimit(-1.0e6, 1.0e6, versionNumber))
+                            : 0;
     setDefaults();
     visitProfileValues(
         *this,
