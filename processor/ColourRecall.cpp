@@ -1,5 +1,7 @@
 #include "processor/ColourRecall.h"
 
+#include "processor/UserSettingsFolder.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -14,19 +16,12 @@ std::atomic<bool> publishedInitialised{false};
 
 namespace
 {
-juce::File uiSettingsFolder()
-{
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("ZorvVesk");
-}
-
 constexpr const char* uiSettingsFileName = "ui-settings.xml";
 } // namespace
 
 juce::File uiSettingsFile()
 {
-    const auto folder = uiSettingsFolder();
-    folder.createDirectory();
-    return folder.getChildFile(uiSettingsFileName);
+    return createdUserSettingsFolder().getChildFile(uiSettingsFileName);
 }
 
 void publishUiColourSettingsFrom(const juce::File& file)
@@ -54,7 +49,7 @@ void loadUiColourSettings()
     // Thread-safe one-time initialisation: states may be saved and restored on host threads.
     static const bool loaded = [] {
         if (!publishedInitialised.load())
-            publishUiColourSettingsFrom(uiSettingsFolder().getChildFile(uiSettingsFileName));
+            publishUiColourSettingsFrom(userSettingsFolder().getChildFile(uiSettingsFileName));
         return true;
     }();
     juce::ignoreUnused(loaded);

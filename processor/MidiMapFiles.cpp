@@ -1,6 +1,7 @@
 #include "processor/MidiMapFiles.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/UserSettingsFolder.h"
 
 namespace
 {
@@ -10,16 +11,6 @@ const juce::Identifier capacityProperty{"capacity"};
 constexpr const char* settingsTag = "ZorvVeskMidiSettings";
 constexpr const char* saveWithPresetsAttribute = "saveWithPresets";
 constexpr const char* globalMapAttribute = "globalMap";
-
-juce::File perUserFolder()
-{
-    const auto base = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
-    if (base.getFullPathName().isEmpty())
-        return {};
-    auto folder = base.getChildFile("ZorvVesk");
-    folder.createDirectory();
-    return folder;
-}
 
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
 {
@@ -44,7 +35,7 @@ bool writeMidiTextFile(const juce::File& file, const juce::String& text)
 
 juce::File getMidiSettingsFile()
 {
-    const auto folder = perUserFolder();
+    const auto folder = createdUserSettingsFolder();
     return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile("midi-settings.xml");
 }
 
@@ -58,7 +49,7 @@ juce::File getMidiMapsFolder()
 
 juce::File ZorvVeskAudioProcessor::getGlobalMidiMapFile()
 {
-    const auto folder = perUserFolder();
+    const auto folder = createdUserSettingsFolder();
     return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile("global-midi-map.zvmidimap");
 }
 

@@ -111,8 +111,8 @@ public:
     bool loadPresetFromFile(const juce::File& file);
     bool loadPresetFromData(const void* data, int sizeInBytes);
 
-    bool isLimiterRandomLocked() const noexcept { return limiterRandomLocked.load(); }
-    void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLocked.store(locked); }
+    bool isLimiterRandomLocked() const noexcept { return limiterRandomLockedFlag.load(); }
+    void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLockedFlag.store(locked); }
 
     // ---- Randomisation profile files, whole-processor randomisation, slot actions ----
     void applyRandomisationPreset(int preset);
@@ -362,7 +362,7 @@ private:
         bool valid = false;
     } lastPosition;
 
-    std::atomic<bool> limiterRandomLocked{false};
+    std::atomic<bool> limiterRandomLockedFlag{false};
     std::atomic<bool> hostPlaying{false};
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};

@@ -77,7 +77,7 @@ void ZorvVeskAudioProcessor::initAll()
     }
     flushParameterValuesToState();
 
-    limiterRandomLocked.store(false);
+    limiterRandomLockedFlag.store(false);
     parameters.state.setProperty(limiterLockProperty, false, nullptr);
     resetAllRequested.store(true);
 }
@@ -111,7 +111,7 @@ bool ZorvVeskAudioProcessor::isOutputBypassed() const
 
 void ZorvVeskAudioProcessor::toggleLimiterRandomLock()
 {
-    const bool locked = !limiterRandomLocked.load();
-    limiterRandomLocked.store(locked);
+    const bool locked = !limiterRandomLockedFlag.load();
+    limiterRandomLockedFlag.store(locked);
     parameters.state.setProperty(limiterLockProperty, locked, nullptr);
 }

@@ -179,7 +179,7 @@ void ZorvVeskAudioProcessor::writeStateToBlock(juce::MemoryBlock& destination)
     auto copy = parameters.copyState();
 
     copy.setProperty(effectOrderProperty, formatEffectOrder(slotChain.getEffectOrder()), nullptr);
-    copy.setProperty(limiterLockProperty, limiterRandomLocked.load(), nullptr);
+    copy.setProperty(limiterLockProperty, limiterRandomLockedFlag.load(), nullptr);
     copy.setProperty(versionProperty, currentStateVersion, nullptr);
     if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
         copy.setProperty(colourHuesProperty, colours, nullptr);
@@ -312,7 +312,7 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     suspendedVeskRoutes.fill(0);
 
     setEffectOrder(order, nullptr);
-    limiterRandomLocked.store(limiterLocked);
+    limiterRandomLockedFlag.store(limiterLocked);
     refreshSlotTypesFromState();
     bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)

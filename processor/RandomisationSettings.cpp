@@ -1,13 +1,11 @@
 #include "processor/RandomisationSettings.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/UserSettingsFolder.h"
 
 juce::File getRandomisationSettingsFile()
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("ZorvVesk");
-    if (!folder.isDirectory())
-        folder.createDirectory();
-    return folder.getChildFile("randomisation-settings.xml");
+    return createdUserSettingsFolder().getChildFile("randomisation-settings.xml");
 }
 
 DeferredSave::DeferredSave(std::function<void()> saveFunction, int delayMilliseconds)

@@ -1,0 +1,17 @@
+#include "processor/UserSettingsFolder.h"
+
+juce::File userSettingsFolder()
+{
+    const auto base = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    if (base.getFullPathName().isEmpty())
+        return {};
+    return base.getChildFile("ZorvVesk");
+}
+
+juce::File createdUserSettingsFolder()
+{
+    auto folder = userSettingsFolder();
+    if (folder != juce::File() && !folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}

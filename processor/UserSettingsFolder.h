@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The per-user "ZorvVesk" folder inside the application-data folder, shared by the settings
+// files of every instance; an empty file when the platform reports no application-data folder.
+juce::File userSettingsFolder();
+// The same folder, created when missing.
+juce::File createdUserSettingsFolder();
