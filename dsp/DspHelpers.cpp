@@ -51,6 +51,14 @@ void StereoDelayLine::restart() noexcept
     silentRun = 0;
 }
 
+bool StereoDelayLine::takeSilentBlock(const float* left, const float* right, int numSamples) noexcept
+{
+    if (!readsSilence() || !isSilent(left, numSamples) || (right != nullptr && !isSilent(right, numSamples)))
+        return false;
+    pushSilence(numSamples);
+    return true;
+}
+
 void StereoDelayLine::pushSilence(int count) noexcept
 {
     if (capacity <= 0 || count <= 0)

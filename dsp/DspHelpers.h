@@ -23,6 +23,9 @@ public:
     float read(int channel, double delaySamples) const noexcept;
     // True when every sample a read can reach is bitwise zero, so every read gives +0.
     bool readsSilence() const noexcept { return silentRun >= filled; }
+    // Silence into a line that holds only zeros stays silence: the line takes the block's zeros
+    // and the caller only moves its oscillators on. False, and nothing taken, otherwise.
+    bool takeSilentBlock(const float* left, const float* right, int numSamples) noexcept;
 
     int getCapacity() const noexcept { return capacity; }
     int getFilledCount() const noexcept { return filled; }

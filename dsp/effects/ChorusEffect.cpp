@@ -72,12 +72,9 @@ void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
     float* left = buffer.getWritePointer(0);
     float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
 
-    // Silence into a line that holds only zeros stays silence: the line takes the zeros and the
-    // sweep moves on, as the loop below would.
-    if (delayLine.readsSilence() && isSilent(left, numSamples) && (right == nullptr || isSilent(right, numSamples)))
+    // The sweep moves on through a silent block as the loop below would.
+    if (delayLine.takeSilentBlock(left, right, numSamples))
     {
-        if (hasCapacity)
-            delayLine.pushSilence(numSamples);
         for (int i = 0; i < numSamples; ++i)
             phase = wrapCycle(phase + phaseIncrement);
         return;

@@ -62,12 +62,9 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
         return juce::jmax(0.0, (static_cast<double>(drift * swingMs) + delayMs) * msToSamples);
     };
 
-    // Silence into a line that holds only zeros stays silence: the line takes the zeros and the
-    // drift moves on, as the loop below would.
-    if (delayLine.readsSilence() && isSilent(left, numSamples) && (right == nullptr || isSilent(right, numSamples)))
+    // The drift moves on through a silent block as the loop below would.
+    if (delayLine.takeSilentBlock(left, right, numSamples))
     {
-        if (hasCapacity)
-            delayLine.pushSilence(numSamples);
         for (int i = 0; i < numSamples; ++i)
             phase = wrapCycle(phase + phaseIncrement);
         return;

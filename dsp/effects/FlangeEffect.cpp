@@ -78,13 +78,9 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         return juce::jmax(0.0, ms * msToSamples);
     };
 
-    // Silence into a line that holds only zeros, with a silent tone filter, stays silence: the
-    // line takes the zeros and the sweep moves on, as the loop below would.
-    if (delayLine.readsSilence() && isSilent(toneMemory, 2) && isSilent(left, numSamples)
-        && (right == nullptr || isSilent(right, numSamples)))
+    // With a silent tone filter the sweep moves on through a silent block as the loop below would.
+    if (isSilent(toneMemory, 2) && delayLine.takeSilentBlock(left, right, numSamples))
     {
-        if (hasCapacity)
-            delayLine.pushSilence(numSamples);
         for (int i = 0; i < numSamples; ++i)
             phase = wrapCycle(phase + phaseIncrement);
         return;

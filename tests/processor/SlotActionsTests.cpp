@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SlotParameterIds.h"
 #include "tests/processor/UndoStepCheck.h"
+#include "tests/support/ResetCountingHelpers.h"
 
 #include <array>
 #include <functional>
@@ -54,40 +55,8 @@ void moveAway(ZorvVeskAudioProcessor& p, const juce::String& id)
     setParameterNormalisedNotifyingHost(p.getParameterTree(), id, parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
 }
 
-// Stands in for a slot's effect and counts its resets.
-class ResetSpy final : public ZorvSlotDSP::Effect
-{
-public:
-    explicit ResetSpy(int type) : type(type) {}
-    int typeId() const override { return type; }
-    void prepare(double, int) override {}
-    void reset() override { ++resets; }
-    void process(juce::AudioBuffer<float>&, const ZorvSlotDSP::EffectProcessContext&) override {}
-    int type;
-    int resets = 0;
-};
-
-// Resets of the spy in `slot` caused by `action`, counted over a few audio blocks.
-int resetsCausedBy(ZorvVeskAudioProcessor& p, int slot, int type, const std::function<void()>& action,
-                   std::shared_ptr<ResetSpy>& spy)
-{
-    p.setSlotEffectType(slot, type, false);
-    p.prepareToPlay(48000.0, 128);
-    spy = std::make_shared<ResetSpy>(type);
-    p.getSlotChain().installEffect(slot, spy);
-    juce::AudioBuffer<float> buffer(2, 128);
-    juce::MidiBuffer midi;
-    buffer.clear();
-    p.processBlock(buffer, midi);
-    const int before = spy->resets;
-    action();
-    for (int block = 0; block < 3; ++block)
-    {
-        buffer.clear();
-        p.processBlock(buffer, midi);
-    }
-    return spy->resets - before;
-}
+using zorv::test::resetsCausedBy;
+using ResetSpy = zorv::test::ResetCountingEffect;
 
 bool atDefault(ZorvVeskAudioProcessor& p, const juce::String& id)
 {

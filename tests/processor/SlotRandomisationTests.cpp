@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ResetCountingHelpers.h"
+
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SlotParameterIds.h"
@@ -149,19 +151,6 @@ struct Fixture
         p.getUndoManager().clearUndoHistory();
     }
 };
-
-// Spy standing in for a slot's effect: counts resets, processes nothing.
-class ResetCounter final : public ZorvSlotDSP::Effect
-{
-public:
-    explicit ResetCounter(int type) : type(type) {}
-    int typeId() const override { return type; }
-    void prepare(double, int) override {}
-    void reset() override { ++resets; }
-    void process(juce::AudioBuffer<float>&, const ZorvSlotDSP::EffectProcessContext&) override {}
-    int type;
-    int resets = 0;
-};
 } // namespace
 
 // ---- Full roll of one slot ----
@@ -296,22 +285,8 @@ TEST(SlotRandomiseParameters, ResetsDelayAndDopplerSlotsOnce)
             SCOPED_TRACE("type " + std::to_string(c.type) + " " + label);
             Fixture f;
             auto& p = f.p;
-            p.prepareToPlay(48000.0, 256);
-            auto spy = std::make_shared<ResetCounter>(c.type);
-            p.getSlotChain().installEffect(slot, spy);
-            juce::AudioBuffer<float> buffer(2, 256);
-            juce::MidiBuffer midi;
-            buffer.clear();
-            p.processBlock(buffer, midi);
-            const int afterInstall = spy->resets;
-
-            action(p);
-            for (int block = 0; block < 3; ++block)
-            {
-                buffer.clear();
-                p.processBlock(buffer, midi);
-            }
-            EXPECT_EQ(spy->resets - afterInstall, c.expectedResets);
+            std::shared_ptr<zorv::test::ResetCountingEffect> spy;
+            EXPECT_EQ(zorv::test::resetsCausedBy(p, slot, c.type, [&] { action(p); }, spy), c.expectedResets);
             p.releaseResources();
         }
 }
