@@ -24,14 +24,14 @@ public:
 
     // Never null. Callers pass the same string constant as key and text, so a key names one
     // parameter for the life of the tree; misses are remembered too.
-    const Entry& lookup(const juce::AudioProcessorValueTreeState& tree, const char* key, const char* text) noexcept;
-    const Entry& lookup(const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept
+    const Entry& lookup(const juce::AudioProcessorValueTreeState& source, const char* key, const char* text) noexcept;
+    const Entry& lookup(const juce::AudioProcessorValueTreeState& source, const char* id) noexcept
     {
-        return lookup(tree, id, id);
+        return lookup(source, id, id);
     }
 
     // Raw value, 0 when the tree lacks the parameter.
-    float readRaw(const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept;
+    float readRaw(const juce::AudioProcessorValueTreeState& source, const char* id) noexcept;
 
     void clear() noexcept;
 

@@ -2,8 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
-ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor), processorRef(processor)
+ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcessor& owner)
+    : juce::AudioProcessorEditor(owner), processorRef(owner)
 {
     const auto stored = processorRef.getEditorSize();
     if (stored.width > 0 && stored.height > 0)

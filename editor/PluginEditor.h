@@ -9,7 +9,7 @@ class ZorvVeskAudioProcessor;
 class ZorvVeskAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcessor& processor);
+    explicit ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcessor& owner);
     ~ZorvVeskAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
