@@ -4,6 +4,7 @@
 #include "dsp/EffectFactory.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SlotParameterIds.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,29 @@ struct DelayFxRig
         context.slot = 0;
         context.tempoBpm = 120.0;
         context.effect = effect.get();
+    }
+
+    // The same effect bound but never prepared: it has no history to read.
+    struct Unprepared
+    {
+    };
+    DelayFxRig(int type, Unprepared) : DelayFxRig(type)
+    {
+        effect = ZorvSlotDSP::createSlotEffect(type);
+        effect->bindParameters(tree, 0);
+        context.effect = effect.get();
+    }
+
+    // Eight blocks of a stereo impulse through the prepared effect, with the allocation guard armed.
+    bool processAllocatesNothing()
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        buffer.setSample(0, 0, 1.0f);
+        zorv::test::AllocationGuard guard;
+        for (int i = 0; i < 8; ++i)
+            effect->process(buffer, context);
+        return guard.clean();
     }
 
     void set(const char* id, float value)

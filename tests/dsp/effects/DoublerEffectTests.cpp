@@ -134,21 +134,12 @@ TEST(DoublerEffect, MixZeroMonoUnpreparedAndAllocation)
     EXPECT_EQ(monoRig.run({ left })[0], stereoOut[0]);
     EXPECT_NE(stereoOut[0], stereoOut[1]);
 
-    DelayFxRig unprepared(doubler);
-    unprepared.effect = ZorvSlotDSP::createSlotEffect(doubler);
-    unprepared.effect->bindParameters(unprepared.tree, 0);
-    unprepared.context.effect = unprepared.effect.get();
+    DelayFxRig unprepared(doubler, DelayFxRig::Unprepared{});
     unprepared.set("mix", 0.5f);
     const float m = unprepared.value("mix");
     const auto out = unprepared.run({ left, right });
     for (size_t i = 0; i < out[0].size(); ++i)
         ASSERT_NEAR(out[0][i], left[i] * (1.0f - m), 1.0e-6f) << i;
 
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
-    buffer.setSample(0, 0, 1.0f);
-    zorv::test::AllocationGuard guard;
-    for (int i = 0; i < 8; ++i)
-        stereoRig.effect->process(buffer, stereoRig.context);
-    EXPECT_TRUE(guard.clean());
+    EXPECT_TRUE(stereoRig.processAllocatesNothing());
 }

@@ -179,10 +179,7 @@ TEST(FlangeEffect, MixZeroMonoAndUnpreparedHandling)
     EXPECT_NE(stereoOut[1], stereoOut[0]);
 
     // Never prepared: no history, so the wet signal is silence and the output is (1 - m) x.
-    DelayFxRig unprepared(flange);
-    unprepared.effect = ZorvSlotDSP::createSlotEffect(flange);
-    unprepared.effect->bindParameters(unprepared.tree, 0);
-    unprepared.context.effect = unprepared.effect.get();
+    DelayFxRig unprepared(flange, DelayFxRig::Unprepared{});
     unprepared.set("mix", 0.5f);
     const float m = unprepared.value("mix");
     const auto out = unprepared.run({ left, right });
@@ -198,11 +195,5 @@ TEST(FlangeEffect, ProcessAllocatesNothing)
     DelayFxRig rig(flange, 48000.0, 256);
     rig.set("mix", 0.5f);
     rig.set("timing", 1.0f);
-    juce::AudioBuffer<float> buffer(2, 256);
-    buffer.clear();
-    buffer.setSample(0, 0, 1.0f);
-    zorv::test::AllocationGuard guard;
-    for (int i = 0; i < 8; ++i)
-        rig.effect->process(buffer, rig.context);
-    EXPECT_TRUE(guard.clean());
+    EXPECT_TRUE(rig.processAllocatesNothing());
 }

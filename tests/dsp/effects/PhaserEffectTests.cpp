@@ -229,11 +229,5 @@ TEST(PhaserEffect, MixZeroMonoAndAllocation)
     }
     EXPECT_EQ(monoRig.run({ left })[0], stereoRig.run({ left, left })[0]);
 
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
-    buffer.setSample(0, 0, 1.0f);
-    zorv::test::AllocationGuard guard;
-    for (int i = 0; i < 8; ++i)
-        stereoRig.effect->process(buffer, stereoRig.context);
-    EXPECT_TRUE(guard.clean());
+    EXPECT_TRUE(stereoRig.processAllocatesNothing());
 }
