@@ -3,12 +3,13 @@
 // machine noise falls on all of them alike.
 //
 // usage: ZorvBenchmark [rounds] [output file] [--only TEXT]
-//        ZorvBenchmark --capture DIR | --verify DIR [--only TEXT]
+//        ZorvBenchmark --capture DIR | --verify DIR [--tolerance [MAX]] [--only TEXT]
 //
 // --only keeps the cases whose name contains TEXT (a short run for callgrind). --capture writes
 // every type's output on fixed inputs and settings to DIR; --verify recomputes it and reports,
 // per type and setting, how far it moved from the captured output (0 = bit-identical), so that
-// an optimisation can be checked for changing the sound.
+// an optimisation can be checked for changing the sound. --tolerance lets each sample move by up
+// to MAX (default 2e-6, -114 dB) and prints the worst difference per type.
 #include "dsp/EffectFactory.h"
 #include "processor/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
@@ -18,10 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -148,14 +151,19 @@ std::vector<float> captureOutput(int type, int setting)
     return out;
 }
 
-int captureOrVerify(bool verify, const juce::File& dir, const std::string& only)
+// With a tolerance, outputs that moved by at most that much per sample pass; a type whose
+// output did not move at all still reports "identical".
+int captureOrVerify(bool verify, const juce::File& dir, const std::string& only, double tolerance)
 {
     dir.createDirectory();
-    int moved = 0;
+    int failed = 0;
+    juce::String summary;
     for (int type = 0; type < numEffectTypes; ++type)
     {
         if (! only.empty() && std::string(effectTypeTitle(type)).find(only) == std::string::npos)
             continue;
+        double worstOfType = 0.0;
+        bool typeMoved = false, typeFailed = false;
         for (int setting = 0; setting < captureSettings; ++setting)
         {
             const auto out = captureOutput(type, setting);
@@ -169,7 +177,7 @@ int captureOrVerify(bool verify, const juce::File& dir, const std::string& only)
             if (! file.loadFileAsData(data) || data.getSize() != out.size() * sizeof(float))
             {
                 std::printf("%-20s setting %d: no capture\n", effectTypeTitle(type), setting);
-                ++moved;
+                typeFailed = true;
                 continue;
             }
             const auto* ref = static_cast<const float*>(data.getData());
@@ -180,15 +188,30 @@ int captureOrVerify(bool verify, const juce::File& dir, const std::string& only)
                 {
                     if (differing++ == 0)
                         first = i;
-                    maxDiff = std::max(maxDiff, static_cast<double>(std::abs(ref[i] - out[i])));
+                    const double d = std::abs(static_cast<double>(ref[i]) - static_cast<double>(out[i]));
+                    // A NaN or infinity that appeared or vanished is as far off as it gets.
+                    maxDiff = std::max(maxDiff, std::isfinite(d) ? d : std::numeric_limits<double>::infinity());
                 }
-            if (differing > 0)
-                ++moved;
+            const bool within = differing == 0 || maxDiff <= tolerance;
+            typeMoved = typeMoved || differing > 0;
+            typeFailed = typeFailed || ! within;
+            worstOfType = std::max(worstOfType, maxDiff);
             std::printf("%-20s setting %d: %s (%zu samples differ, max %.3g, from block %zu)\n", effectTypeTitle(type),
-                        setting, differing == 0 ? "identical" : "MOVED", differing, maxDiff, first / 1024);
+                        setting, differing == 0 ? "identical" : within ? "within tolerance" : "MOVED", differing,
+                        maxDiff, first / 1024);
         }
+        if (verify)
+            summary << juce::String(effectTypeTitle(type)).paddedRight(' ', 20) << " worst "
+                    << juce::String(worstOfType, 3, true) << "  "
+                    << (typeFailed ? "MOVED" : typeMoved ? "within tolerance" : "identical") << "\n";
+        failed += typeFailed ? 1 : 0;
     }
-    return moved > 0 ? 1 : 0;
+    if (verify)
+    {
+        std::printf("\nworst difference per type (tolerance %.3g):\n%s", tolerance, summary.toRawUTF8());
+        std::printf("%d type(s) outside the tolerance\n", failed);
+    }
+    return failed > 0 ? 1 : 0;
 }
 } // namespace
 
@@ -198,6 +221,7 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     std::string only, captureDir;
     bool verify = false;
+    double tolerance = 0.0;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -208,11 +232,18 @@ int main(int argc, char** argv)
             verify = a == "--verify";
             captureDir = argv[++i];
         }
+        else if (a == "--tolerance")
+        {
+            // Optional value; 2e-6 per sample (-114 dB) when none is given.
+            tolerance = 2.0e-6;
+            if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))
+                tolerance = std::atof(argv[++i]);
+        }
         else
             positional.push_back(a);
     }
     if (! captureDir.empty())
-        return captureOrVerify(verify, juce::File::getCurrentWorkingDirectory().getChildFile(captureDir), only);
+        return captureOrVerify(verify, juce::File::getCurrentWorkingDirectory().getChildFile(captureDir), only, tolerance);
 
     const int rounds = positional.size() > 0 ? std::max(10, std::atoi(positional[0].c_str())) : 400;
     const juce::String outputPath = positional.size() > 1 ? juce::String(positional[1]) : juce::String("benchmark-results.txt");

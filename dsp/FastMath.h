@@ -1,0 +1,158 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// Branch-free float tanh, exp and sin/cos for the per-sample loops. Each stays within 2e-7 of
+// the library function (absolute; relative where exp exceeds 1), far below 24-bit resolution,
+// and is plain arithmetic the compiler can vectorise across channels or samples. Zero maps to
+// zero exactly and a NaN stays a NaN, so the silence shortcuts and the non-finite guards
+// behave as with the library functions.
+namespace ZorvSlotDSP::fast
+{
+namespace detail
+{
+// Rounds to the nearest integer (ties to even) by the float adder itself: no rounding mode
+// instruction, no conversion of an out-of-range value. Valid for |x| < 2^22.
+constexpr float roundMagic = 12582912.0f; // 1.5 * 2^23
+
+inline float roundToInt(float x) noexcept
+{
+    return (x + roundMagic) - roundMagic;
+}
+
+// 2^n for a whole n in [-126, 127], built from its exponent bits. The integer comes from the
+// bits of n + roundMagic rather than a conversion, which has no defined result for a NaN.
+inline float pow2(float n) noexcept
+{
+    const auto whole = std::bit_cast<std::uint32_t>(n + roundMagic) - std::bit_cast<std::uint32_t>(roundMagic);
+    return std::bit_cast<float>((whole + 127u) << 23);
+}
+
+// e^r - 1 for |r| <= ln(2) / 2: the Taylor series to r^8, whose first dropped term stays below
+// 1e-9 of the result there. Starting from r keeps the full relative precision of small values.
+inline float expm1Reduced(float r) noexcept
+{
+    constexpr float c2 = 1.0f / 2.0f, c3 = 1.0f / 6.0f, c4 = 1.0f / 24.0f, c5 = 1.0f / 120.0f,
+                    c6 = 1.0f / 720.0f, c7 = 1.0f / 5040.0f, c8 = 1.0f / 40320.0f;
+    const float p = c2 + r * (c3 + r * (c4 + r * (c5 + r * (c6 + r * (c7 + r * c8)))));
+    return r + r * r * p;
+}
+
+// ln 2 in two parts, the first short enough that n * ln2High is exact for |n| < 2^9.
+constexpr float ln2High = 0.693145751953125f;
+constexpr float ln2Low = 1.42860682030941723212e-6f;
+constexpr float log2e = 1.44269504088896340736f;
+
+// Splits x into n ln 2 + r with |r| <= ln(2) / 2.
+inline float reduceExp(float x, float& n) noexcept
+{
+    n = roundToInt(x * log2e);
+    return (x - n * ln2High) - n * ln2Low;
+}
+
+// The polynomials of sin and cos on |r| <= pi / 4 (Taylor to r^11 and r^12; first dropped term
+// below 2e-9).
+inline float sinReduced(float r) noexcept
+{
+    const float r2 = r * r;
+    const float p = -1.0f / 6.0f
+                    + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f))));
+    return r + r * r2 * p;
+}
+
+inline float cosReduced(float r) noexcept
+{
+    const float r2 = r * r;
+    const float p = 1.0f / 24.0f
+                    + r2 * (-1.0f / 720.0f + r2 * (1.0f / 40320.0f + r2 * (-1.0f / 3628800.0f + r2 * (1.0f / 479001600.0f))));
+    return 1.0f - 0.5f * r2 + r2 * r2 * p;
+}
+
+inline float flipSign(float value, std::uint32_t signBit) noexcept
+{
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) ^ signBit);
+}
+} // namespace detail
+
+namespace detail
+{
+// e^x - 1 for x <= 88.
+inline float expm1Below88(float x) noexcept
+{
+    x = x > 88.0f ? 88.0f : x;
+    x = x < -30.0f ? -30.0f : x; // e^-30 - 1 is -1 in float already
+    float n;
+    const float r = reduceExp(x, n);
+    const float scale = pow2(n);
+    return scale * expm1Reduced(r) + (scale - 1.0f);
+}
+} // namespace detail
+
+// e^x. Below the smallest normal float it gives 0 (never a denormal); above 88.72, infinity.
+inline float exp(float x) noexcept
+{
+    const bool underflow = x < -87.33654f;
+    x = x > 88.8f ? 88.8f : x;
+    x = underflow ? 0.0f : x;
+    float n;
+    const float r = detail::reduceExp(x, n);
+    // The scale in two halves, so that n = 128 (results up to the float maximum) still works.
+    const float half = detail::roundToInt(n * 0.5f - 0.25f);
+    const float value = (1.0f + detail::expm1Reduced(r)) * detail::pow2(half) * detail::pow2(n - half);
+    return underflow ? 0.0f : value;
+}
+
+// e^x - 1, precise to a few units in the last place, also for tiny x.
+inline float expm1(float x) noexcept
+{
+    // Past e^24 the 1 no longer shows in a float.
+    return x > 24.0f ? exp(x) - 1.0f : detail::expm1Below88(x);
+}
+
+// tanh(x) = e / (e + 2) with e = expm1(2|x|), which keeps the relative precision near zero.
+inline float tanh(float x) noexcept
+{
+    const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
+    float a = detail::flipSign(x, sign);
+    a = a > 9.1f ? 9.1f : a; // tanh is 1 in float from 9.1 on
+    const float e = detail::expm1Below88(a + a);
+    return detail::flipSign(e / (e + 2.0f), sign);
+}
+
+// sin and cos of x radians together. The reduction by pi / 2 runs in double, so it stays exact
+// to 1e-9 for |x| up to 1e6; a float argument converts without loss.
+inline void sinCos(double x, float& sine, float& cosine) noexcept
+{
+    constexpr double roundMagicDouble = 6755399441055744.0; // 1.5 * 2^52
+    constexpr double twoOverPi = 0.63661977236758134308;
+    constexpr double piOverTwo = 1.57079632679489661923;
+    const double shifted = x * twoOverPi + roundMagicDouble;
+    const double n = shifted - roundMagicDouble;
+    const auto r = static_cast<float>(x - n * piOverTwo);
+    // The lowest bits of the shifted value are those of n, also for negative n.
+    const auto quadrant = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)) & 3u;
+    const float s = detail::sinReduced(r);
+    const float c = detail::cosReduced(r);
+    // Quadrants 1 and 3 swap the two; quadrants 2 and 3 negate sin, 1 and 2 negate cos.
+    const bool swap = (quadrant & 1u) != 0u;
+    const std::uint32_t sineSign = (quadrant & 2u) << 30;
+    const std::uint32_t cosineSign = ((quadrant + 1u) & 2u) << 30;
+    sine = detail::flipSign(swap ? c : s, sineSign);
+    cosine = detail::flipSign(swap ? s : c, cosineSign);
+}
+
+inline float sin(double x) noexcept
+{
+    float s, c;
+    sinCos(x, s, c);
+    return s;
+}
+
+inline float cos(double x) noexcept
+{
+    float s, c;
+    sinCos(x, s, c);
+    return c;
+}
+} // namespace ZorvSlotDSP::fast

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "dsp/FastMath.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+using namespace ZorvSlotDSP;
+
+namespace
+{
+constexpr double tolerance = 2.0e-7;
+
+struct WorstError
+{
+    double error = 0.0;
+    float at = 0.0f;
+
+    void take(double e, float x) noexcept
+    {
+        // A NaN error counts as the worst possible.
+        if (!(e <= error))
+        {
+            error = std::isnan(e) ? std::numeric_limits<double>::infinity() : e;
+            at = x;
+        }
+    }
+};
+
+// Every float between lo and hi reached by a fixed stride through the bit patterns (so each
+// binade, from the tiniest values up, is visited about as often), plus a dense uniform grid
+// where the function does its bending.
+void forInputs(float lo, float hi, float gridLo, float gridHi, const std::function<void(float)>& check)
+{
+    constexpr std::uint32_t stride = 4099;
+    for (std::uint64_t bits = 0; bits < 0x7f800000u; bits += stride)
+    {
+        const auto magnitude = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        for (const float x : {magnitude, -magnitude})
+            if (x >= lo && x <= hi)
+                check(x);
+    }
+    constexpr int gridPoints = 2000000;
+    for (int i = 0; i <= gridPoints; ++i)
+        check(gridLo + (gridHi - gridLo) * static_cast<float>(i) / static_cast<float>(gridPoints));
+}
+
+void report(const char* name, const WorstError& worst)
+{
+    std::printf("[ measured ] %s: worst error %.3g at %.9g\n", name, worst.error, static_cast<double>(worst.at));
+    ::testing::Test::RecordProperty(name, std::to_string(worst.error));
+}
+} // namespace
+
+// The worst error against the library function in double over the whole float line; for exp,
+// relative where the result exceeds 1, since there no float is within 2e-7 absolute.
+TEST(FastMath, TanhStaysWithinTheToleranceOverTheWholeFloatLine)
+{
+    WorstError worst;
+    const auto inf = std::numeric_limits<float>::infinity();
+    forInputs(-inf, inf, -12.0f, 12.0f, [&](float x) {
+        worst.take(std::abs(static_cast<double>(fast::tanh(x)) - std::tanh(static_cast<double>(x))), x);
+    });
+    report("tanh", worst);
+    EXPECT_LE(worst.error, tolerance) << "at " << worst.at;
+}
+
+TEST(FastMath, ExpAndExpm1StayWithinTheToleranceOverTheirRange)
+{
+    WorstError worstExp, worstExpm1, worstExpm1Relative;
+    forInputs(-120.0f, 88.7f, -20.0f, 20.0f, [&](float x) {
+        const double e = std::exp(static_cast<double>(x));
+        worstExp.take(std::abs(static_cast<double>(fast::exp(x)) - e) / std::max(1.0, e), x);
+        const double m = std::expm1(static_cast<double>(x));
+        const double fm = static_cast<double>(fast::expm1(x));
+        worstExpm1.take(std::abs(fm - m) / std::max(1.0, m), x);
+        // Small results keep their relative precision: what tanh builds on near zero.
+        if (std::abs(m) > 1.0e-30)
+            worstExpm1Relative.take(std::abs(fm - m) / std::abs(m), x);
+    });
+    report("exp", worstExp);
+    report("expm1", worstExpm1);
+    report("expm1 relative", worstExpm1Relative);
+    EXPECT_LE(worstExp.error, tolerance) << "at " << worstExp.at;
+    EXPECT_LE(worstExpm1.error, tolerance) << "at " << worstExpm1.at;
+    EXPECT_LE(worstExpm1Relative.error, 4.0e-7) << "at " << worstExpm1Relative.at;
+}
+
+TEST(FastMath, SinAndCosStayWithinTheToleranceOverTheirRange)
+{
+    WorstError worstSin, worstCos;
+    auto check = [&](double x) {
+        float s, c;
+        fast::sinCos(x, s, c);
+        worstSin.take(std::abs(static_cast<double>(s) - std::sin(x)), static_cast<float>(x));
+        worstCos.take(std::abs(static_cast<double>(c) - std::cos(x)), static_cast<float>(x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(s), std::bit_cast<std::uint32_t>(fast::sin(x)));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(c), std::bit_cast<std::uint32_t>(fast::cos(x)));
+    };
+    forInputs(-1.0e6f, 1.0e6f, -8.0f * 3.14159265f, 8.0f * 3.14159265f, [&](float x) { check(x); });
+    // Double arguments such as an oscillator's phase times 2 pi, between the float values.
+    for (int i = 0; i <= 1000000; ++i)
+        check(-7.0 + 14.0 * static_cast<double>(i) / 1000000.0 + 1.0e-9);
+    report("sin", worstSin);
+    report("cos", worstCos);
+    EXPECT_LE(worstSin.error, tolerance) << "at " << worstSin.at;
+    EXPECT_LE(worstCos.error, tolerance) << "at " << worstCos.at;
+}
+
+// Silence stays exact silence and non-finite values stay detectable, as with the library.
+TEST(FastMath, ZerosLimitsAndNonFiniteValuesBehaveAsTheLibrary)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+
+    EXPECT_EQ(bits(fast::tanh(0.0f)), bits(0.0f));
+    EXPECT_EQ(bits(fast::tanh(-0.0f)), bits(-0.0f));
+    EXPECT_EQ(fast::tanh(inf), 1.0f);
+    EXPECT_EQ(fast::tanh(-inf), -1.0f);
+    EXPECT_EQ(fast::tanh(50.0f), 1.0f);
+    EXPECT_TRUE(std::isnan(fast::tanh(nan)));
+    for (const float x : {1.0e-30f, 1.0e-20f, 3.0e-8f, -2.5e-12f})
+        EXPECT_FLOAT_EQ(fast::tanh(x), x) << x; // tiny values pass through, not flattened to 0
+
+    EXPECT_EQ(fast::exp(0.0f), 1.0f);
+    EXPECT_EQ(bits(fast::expm1(0.0f)), bits(0.0f));
+    EXPECT_EQ(fast::exp(-90.0f), 0.0f); // no denormal results
+    EXPECT_EQ(fast::exp(-inf), 0.0f);
+    EXPECT_EQ(fast::exp(89.0f), inf);
+    EXPECT_EQ(fast::exp(inf), inf);
+    EXPECT_TRUE(std::isnan(fast::exp(nan)));
+    EXPECT_EQ(fast::expm1(-inf), -1.0f);
+    EXPECT_TRUE(std::isnan(fast::expm1(nan)));
+
+    EXPECT_EQ(bits(fast::sin(0.0)), bits(0.0f));
+    EXPECT_EQ(fast::cos(0.0), 1.0f);
+    EXPECT_TRUE(std::isnan(fast::sin(nan)));
+    EXPECT_TRUE(std::isnan(fast::cos(inf)));
+}
