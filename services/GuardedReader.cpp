@@ -1,0 +1,873 @@
+#include "services/GuardedReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace ZorvGuarded
+{
+namespace
+{
+constexpr int depthCeiling = 256;
+constexpr juce::uint32 binaryXmlMagic = 0x21324356; // "VC2!"
+
+struct Refused
+{
+};
+
+[[noreturn]] void refuse()
+{
+    throw Refused{};
+}
+
+bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// The text of a document: cut at the first zero byte, without a leading byte-order mark, strict
+// UTF-8 and within the size limit; nothing otherwise.
+std::optional<std::string_view> documentText(const void* data, size_t size, const Limits& limits)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+    const auto* bytes = static_cast<const char*>(data);
+    if (const auto* zero = static_cast<const char*>(std::memchr(bytes, 0, size)))
+        size = static_cast<size_t>(zero - bytes);
+    if (size > limits.maxBytes || !isValidUtf8(bytes, size))
+        return std::nullopt;
+    std::string_view text(bytes, size);
+    if (text.substr(0, 3) == "\xef\xbb\xbf")
+        text.remove_prefix(3);
+    return text;
+}
+
+void appendUtf8(std::string& out, juce::uint32 c)
+{
+    if (c < 0x80)
+    {
+        out += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    else
+    {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+bool isScalarValue(juce::uint32 c) noexcept
+{
+    return c > 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
+}
+
+juce::String stringOf(std::string_view utf8)
+{
+    return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+// Counts what a document may hold in all.
+class Budget
+{
+public:
+    explicit Budget(const Limits& l) : limits(l), maxDepth(juce::jlimit(1, depthCeiling, l.maxDepth)) {}
+
+    void node()
+    {
+        if (++nodes > limits.maxNodes)
+            refuse();
+    }
+
+    void name(std::string_view text)
+    {
+        if (names.size() < static_cast<size_t>(std::max(0, limits.maxDistinctNames)))
+            names.emplace(text);
+        else if (names.find(std::string(text)) == names.end())
+            refuse();
+    }
+
+    void enter(int depth) const
+    {
+        if (depth > maxDepth)
+            refuse();
+    }
+
+    const Limits& limits;
+
+private:
+    const int maxDepth;
+    int nodes = 0;
+    std::unordered_set<std::string> names;
+};
+
+//==============================================================================
+class XmlReader
+{
+public:
+    XmlReader(std::string_view textToRead, const Limits& limits) : text(textToRead), budget(limits) {}
+
+    std::unique_ptr<juce::XmlElement> read()
+    {
+        for (;;)
+        {
+            skipBlanks();
+            if (startsWith("<?"))
+                skipPast("?>");
+            else if (startsWith("<!--"))
+                skipPast("-->");
+            else if (startsWith("<!"))
+                refuse(); // document types bring entities and external references
+            else if (startsWith("<"))
+                return readElement(1);
+            else
+                refuse();
+        }
+    }
+
+private:
+    bool atEnd() const noexcept { return pos >= text.size(); }
+    char peek() const noexcept { return atEnd() ? '\0' : text[pos]; }
+    bool startsWith(std::string_view s) const noexcept { return text.substr(pos, s.size()) == s; }
+
+    void expect(char c)
+    {
+        if (peek() != c)
+            refuse();
+        ++pos;
+    }
+
+    void skipBlanks() noexcept
+    {
+        while (!atEnd() && isBlank(text[pos]))
+            ++pos;
+    }
+
+    void skipPast(std::string_view terminator)
+    {
+        const auto found = text.find(terminator, pos + 2);
+        if (found == std::string_view::npos)
+            refuse();
+        pos = found + terminator.size();
+    }
+
+    static bool isNameStart(char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
+    static bool isNameChar(char c) noexcept { return isNameStart(c) || isDigit(c) || c == '-' || c == '.'; }
+
+    std::string_view readName()
+    {
+        const auto start = pos;
+        if (!isNameStart(peek()))
+            refuse();
+        while (!atEnd() && isNameChar(text[pos]))
+            ++pos;
+        const auto name = text.substr(start, pos - start);
+        budget.name(name);
+        return name;
+    }
+
+    // After '&': one of the five predefined entities or a character reference.
+    void readReference(std::string& out)
+    {
+        const auto semicolon = text.find(';', pos);
+        if (semicolon == std::string_view::npos || semicolon - pos > 10)
+            refuse();
+        const auto body = text.substr(pos, semicolon - pos);
+        pos = semicolon + 1;
+
+        if (body == "lt")
+            out += '<';
+        else if (body == "gt")
+            out += '>';
+        else if (body == "amp")
+            out += '&';
+        else if (body == "quot")
+            out += '"';
+        else if (body == "apos")
+            out += '\'';
+        else if (body.size() > 1 && body[0] == '#')
+        {
+            const bool hex = body[1] == 'x';
+            const auto digits = body.substr(hex ? 2 : 1);
+            juce::uint32 c = 0;
+            const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+            if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()
+                || !isScalarValue(c))
+                refuse();
+            appendUtf8(out, c);
+        }
+        else
+        {
+            refuse();
+        }
+    }
+
+    juce::String readAttributeValue()
+    {
+        const auto quote = peek();
+        if (quote != '"' && quote != '\'')
+            refuse();
+        ++pos;
+        std::string value;
+        for (;;)
+        {
+            if (atEnd())
+                refuse();
+            const auto c = text[pos];
+            if (c == quote)
+            {
+                ++pos;
+                return stringOf(value);
+            }
+            if (c == '<')
+                refuse();
+            ++pos;
+            if (c == '&')
+                readReference(value);
+            else
+                value += c;
+        }
+    }
+
+    // At '<' of a start tag.
+    std::unique_ptr<juce::XmlElement> readElement(int depth)
+    {
+        budget.enter(depth);
+        budget.node();
+        ++pos;
+        const auto tag = readName();
+        auto element = std::make_unique<juce::XmlElement>(stringOf(tag));
+        std::vector<juce::Identifier> names;
+
+        for (;;)
+        {
+            const auto before = pos;
+            skipBlanks();
+            if (startsWith("/>"))
+            {
+                pos += 2;
+                return element;
+            }
+            if (peek() == '>')
+            {
+                ++pos;
+                break;
+            }
+            if (pos == before)
+                refuse(); // attributes are separated by blanks
+
+            const auto nameText = readName();
+            if (nameText.substr(0, 7) == "base64:")
+                refuse();
+            const juce::Identifier name(stringOf(nameText));
+            if (std::find(names.begin(), names.end(), name) != names.end()
+                || static_cast<int>(names.size()) >= budget.limits.maxAttributes)
+                refuse();
+            names.push_back(name);
+
+            skipBlanks();
+            expect('=');
+            skipBlanks();
+            element->setAttribute(name, readAttributeValue());
+        }
+
+        readContent(*element, tag, depth);
+        return element;
+    }
+
+    void readContent(juce::XmlElement& element, std::string_view tag, int depth)
+    {
+        // Children are collected and attached at the end, each in constant time.
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+        std::string pendingText;
+
+        const auto flushText = [&] {
+            if (std::all_of(pendingText.begin(), pendingText.end(), isBlank))
+            {
+                pendingText.clear();
+                return;
+            }
+            budget.node();
+            children.push_back(std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(stringOf(pendingText))));
+            pendingText.clear();
+        };
+
+        for (;;)
+        {
+            if (atEnd())
+                refuse();
+            const auto c = text[pos];
+            if (c == '&')
+            {
+                ++pos;
+                readReference(pendingText);
+            }
+            else if (c != '<')
+            {
+                const auto next = text.find_first_of("<&", pos);
+                const auto end = next == std::string_view::npos ? text.size() : next;
+                pendingText.append(text.data() + pos, end - pos);
+                pos = end;
+            }
+            else if (startsWith("</"))
+            {
+                pos += 2;
+                const auto name = readName();
+                skipBlanks();
+                expect('>');
+                if (name != tag)
+                    refuse();
+                flushText();
+                for (auto it = children.rbegin(); it != children.rend(); ++it)
+                    element.prependChildElement(it->release());
+                return;
+            }
+            else if (startsWith("<!--"))
+            {
+                skipPast("-->");
+            }
+            else if (startsWith("<![CDATA["))
+            {
+                const auto start = pos + 9;
+                const auto end = text.find("]]>", start);
+                if (end == std::string_view::npos)
+                    refuse();
+                pendingText.append(text.data() + start, end - start);
+                pos = end + 3;
+            }
+            else if (startsWith("<!"))
+            {
+                refuse();
+            }
+            else if (startsWith("<?"))
+            {
+                skipPast("?>");
+            }
+            else
+            {
+                flushText();
+                children.push_back(readElement(depth + 1));
+            }
+        }
+    }
+
+    std::string_view text;
+    size_t pos = 0;
+    Budget budget;
+};
+
+//==============================================================================
+class JsonReader
+{
+public:
+    JsonReader(std::string_view textToRead, const Limits& limits) : text(textToRead), budget(limits) {}
+
+    juce::var read()
+    {
+        auto result = readValue(0);
+        skipBlanks();
+        if (pos != text.size())
+            refuse();
+        return result;
+    }
+
+private:
+    char peek() const noexcept { return pos < text.size() ? text[pos] : '\0'; }
+
+    void skipBlanks() noexcept
+    {
+        while (pos < text.size() && isBlank(text[pos]))
+            ++pos;
+    }
+
+    void expectWord(std::string_view word)
+    {
+        if (text.substr(pos, word.size()) != word)
+            refuse();
+        pos += word.size();
+    }
+
+    juce::var readValue(int depth)
+    {
+        skipBlanks();
+        budget.node();
+        switch (peek())
+        {
+            case '{': return readObject(depth + 1);
+            case '[': return readArray(depth + 1);
+            case '"': return stringOf(readString());
+            case 't': expectWord("true"); return true;
+            case 'f': expectWord("false"); return false;
+            case 'n': expectWord("null"); return {};
+            default: return readNumber();
+        }
+    }
+
+    juce::var readObject(int depth)
+    {
+        budget.enter(depth);
+        ++pos;
+        auto object = juce::DynamicObject::Ptr(new juce::DynamicObject());
+        skipBlanks();
+        if (peek() == '}')
+        {
+            ++pos;
+            return object.get();
+        }
+        for (int members = 0;; ++members)
+        {
+            skipBlanks();
+            if (peek() != '"' || members >= budget.limits.maxAttributes)
+                refuse();
+            const auto key = readString();
+            if (key.empty())
+                refuse(); // the framework's names cannot be empty
+            budget.name(key);
+            const juce::Identifier name(stringOf(key));
+            if (object->hasProperty(name))
+                refuse();
+            skipBlanks();
+            if (peek() != ':')
+                refuse();
+            ++pos;
+            object->setProperty(name, readValue(depth));
+            skipBlanks();
+            if (peek() == ',')
+            {
+                ++pos;
+                continue;
+            }
+            if (peek() != '}')
+                refuse();
+            ++pos;
+            return object.get();
+        }
+    }
+
+    juce::var readArray(int depth)
+    {
+        budget.enter(depth);
+        ++pos;
+        juce::Array<juce::var> items;
+        skipBlanks();
+        if (peek() == ']')
+        {
+            ++pos;
+            return items;
+        }
+        for (;;)
+        {
+            items.add(readValue(depth));
+            skipBlanks();
+            if (peek() == ',')
+            {
+                ++pos;
+                continue;
+            }
+            if (peek() != ']')
+                refuse();
+            ++pos;
+            return items;
+        }
+    }
+
+    juce::uint32 readHex4()
+    {
+        if (text.size() - pos < 4)
+            refuse();
+        juce::uint32 value = 0;
+        const auto result = std::from_chars(text.data() + pos, text.data() + pos + 4, value, 16);
+        if (result.ec != std::errc() || result.ptr != text.data() + pos + 4)
+            refuse();
+        pos += 4;
+        return value;
+    }
+
+    // At the opening quote; the UTF-8 bytes of the string.
+    std::string readString()
+    {
+        ++pos;
+        std::string out;
+        for (;;)
+        {
+            if (pos >= text.size())
+                refuse();
+            const auto c = text[pos++];
+            if (c == '"')
+                return out;
+            if (static_cast<unsigned char>(c) < 0x20)
+                refuse();
+            if (c != '\\')
+            {
+                out += c;
+                continue;
+            }
+            switch (peek())
+            {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u':
+                {
+                    ++pos;
+                    auto code = readHex4();
+                    if (code >= 0xd800 && code <= 0xdbff)
+                    {
+                        if (text.substr(pos, 2) != "\\u")
+                            refuse();
+                        pos += 2;
+                        const auto low = readHex4();
+                        if (low < 0xdc00 || low > 0xdfff)
+                            refuse();
+                        code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                    }
+                    if (!isScalarValue(code))
+                        refuse();
+                    appendUtf8(out, code);
+                    continue;
+                }
+                default: refuse();
+            }
+            ++pos;
+        }
+    }
+
+    juce::var readNumber()
+    {
+        const auto start = pos;
+        if (peek() == '-')
+            ++pos;
+        const auto digitsStart = pos;
+        while (isDigit(peek()))
+            ++pos;
+        const auto integerDigits = pos - digitsStart;
+        if (integerDigits == 0 || (integerDigits > 1 && text[digitsStart] == '0'))
+            refuse();
+        bool integral = true;
+        if (peek() == '.')
+        {
+            integral = false;
+            ++pos;
+            const auto fractionStart = pos;
+            while (isDigit(peek()))
+                ++pos;
+            if (pos == fractionStart)
+                refuse();
+        }
+        if (peek() == 'e' || peek() == 'E')
+        {
+            integral = false;
+            ++pos;
+            if (peek() == '+' || peek() == '-')
+                ++pos;
+            const auto exponentStart = pos;
+            while (isDigit(peek()))
+                ++pos;
+            if (pos == exponentStart)
+                refuse();
+        }
+
+        const auto* first = text.data() + start;
+        const auto* last = text.data() + pos;
+        if (integral)
+        {
+            juce::int64 value = 0;
+            const auto result = std::from_chars(first, last, value);
+            if (result.ec == std::errc() && result.ptr == last)
+            {
+                if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+                    return static_cast<int>(value);
+                return value;
+            }
+        }
+        double value = 0.0;
+        const auto result = std::from_chars(first, last, value);
+        if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
+            refuse();
+        return value;
+    }
+
+    std::string_view text;
+    size_t pos = 0;
+    Budget budget;
+};
+
+template <typename Result, typename Read>
+Result guarded(Read&& read)
+{
+    try
+    {
+        return read();
+    }
+    catch (...)
+    {
+        // Refusals, and running out of memory on the way: either way the input is not taken.
+        return Result{};
+    }
+}
+
+std::optional<juce::MemoryBlock> loadBounded(const juce::File& file, size_t maxBytes)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return std::nullopt;
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return std::nullopt;
+    // Read by the limit, not by the size the file claims: devices and pipes claim none.
+    juce::MemoryOutputStream out;
+    char chunk[8192];
+    for (;;)
+    {
+        const auto count = in.read(chunk, static_cast<int>(sizeof(chunk)));
+        if (count <= 0)
+            break;
+        out.write(chunk, static_cast<size_t>(count));
+        if (out.getDataSize() > maxBytes)
+            return std::nullopt;
+    }
+    return out.getMemoryBlock();
+}
+} // namespace
+
+bool isValidUtf8(const void* data, size_t size) noexcept
+{
+    const auto* s = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size;)
+    {
+        const juce::uint32 lead = s[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        juce::uint32 c = 0;
+        juce::uint32 lowest = 0;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            length = 2;
+            c = lead & 0x1f;
+            lowest = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            length = 3;
+            c = lead & 0x0f;
+            lowest = 0x800;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            length = 4;
+            c = lead & 0x07;
+            lowest = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+        if (size - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const juce::uint32 next = s[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3f);
+        }
+        if (c < lowest || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlGuarded(const void* data, size_t sizeInBytes, const Limits& limits)
+{
+    return guarded<std::unique_ptr<juce::XmlElement>>([&]() -> std::unique_ptr<juce::XmlElement> {
+        const auto text = documentText(data, sizeInBytes, limits);
+        if (!text)
+            return nullptr;
+        return XmlReader(*text, limits).read();
+    });
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlGuarded(const juce::MemoryBlock& data, const Limits& limits)
+{
+    return parseXmlGuarded(data.getData(), data.getSize(), limits);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlGuarded(const juce::String& text, const Limits& limits)
+{
+    return parseXmlGuarded(text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFileGuarded(const juce::File& file, const Limits& limits)
+{
+    return guarded<std::unique_ptr<juce::XmlElement>>([&]() -> std::unique_ptr<juce::XmlElement> {
+        const auto block = loadBounded(file, limits.maxBytes);
+        return block ? parseXmlGuarded(*block, limits) : nullptr;
+    });
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, int sizeInBytes, const Limits& limits)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const juce::uint8*>(data);
+    const auto word = [bytes](int offset) {
+        return static_cast<juce::uint32>(bytes[offset]) | (static_cast<juce::uint32>(bytes[offset + 1]) << 8)
+               | (static_cast<juce::uint32>(bytes[offset + 2]) << 16)
+               | (static_cast<juce::uint32>(bytes[offset + 3]) << 24);
+    };
+    const auto length = word(4);
+    if (word(0) != binaryXmlMagic || length == 0)
+        return nullptr;
+    const auto available = static_cast<size_t>(sizeInBytes - 8);
+    return parseXmlGuarded(bytes + 8, std::min(available, static_cast<size_t>(length)), limits);
+}
+
+std::optional<juce::var> parseJsonGuarded(const void* data, size_t sizeInBytes, const Limits& limits)
+{
+    return guarded<std::optional<juce::var>>([&]() -> std::optional<juce::var> {
+        const auto text = documentText(data, sizeInBytes, limits);
+        if (!text)
+            return std::nullopt;
+        return JsonReader(*text, limits).read();
+    });
+}
+
+std::optional<juce::var> parseJsonGuarded(const juce::String& text, const Limits& limits)
+{
+    return parseJsonGuarded(text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+std::optional<juce::var> parseJsonFileGuarded(const juce::File& file, const Limits& limits)
+{
+    return guarded<std::optional<juce::var>>([&]() -> std::optional<juce::var> {
+        const auto block = loadBounded(file, limits.maxBytes);
+        return block ? parseJsonGuarded(block->getData(), block->getSize(), limits) : std::nullopt;
+    });
+}
+
+//==============================================================================
+std::optional<double> parseNumber(const juce::String& text)
+{
+    std::string_view s(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    // Longer texts are no number anyone wrote; the bound also keeps the conversion cheap.
+    if (s.empty() || s.size() > 400)
+        return std::nullopt;
+
+    size_t i = 0;
+    const auto digits = [&] {
+        const auto start = i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        return i - start;
+    };
+    if (s[i] == '+' || s[i] == '-')
+        ++i;
+    const auto numberStart = s[0] == '+' ? 1u : 0u;
+    auto mantissa = digits();
+    if (i < s.size() && s[i] == '.')
+    {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+
+    double value = 0.0;
+    const auto* first = s.data() + numberStart;
+    const auto* last = s.data() + s.size();
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> numberFromVar(const juce::var& value)
+{
+    if (value.isString())
+        return parseNumber(value.toString());
+    if (value.isBool() || value.isInt() || value.isInt64())
+        return static_cast<double>(static_cast<juce::int64>(value));
+    if (value.isDouble())
+    {
+        const auto d = static_cast<double>(value);
+        if (std::isfinite(d))
+            return d;
+    }
+    return std::nullopt;
+}
+
+int wholeNumberFromVar(const juce::var& value, int fallback)
+{
+    const auto number = numberFromVar(value);
+    if (!number)
+        return fallback;
+    const auto limited = juce::jlimit(static_cast<double>(std::numeric_limits<int>::min()),
+                                      static_cast<double>(std::numeric_limits<int>::max()), *number);
+    return static_cast<int>(limited);
+}
+
+bool truthFromVar(const juce::var& value, bool fallback)
+{
+    if (value.isString())
+    {
+        // As the framework reads text, without its overflowing integer reader.
+        const auto text = value.toString().trim();
+        if (text.equalsIgnoreCase("true") || text.equalsIgnoreCase("yes"))
+            return true;
+        const auto number = parseNumber(text);
+        return number && std::abs(*number) >= 1.0;
+    }
+    if (const auto number = numberFromVar(value))
+        return std::abs(*number) > 0.0;
+    return fallback;
+}
+} // namespace ZorvGuarded
