@@ -11,9 +11,9 @@
 // an optimisation can be checked for changing the sound. --tolerance lets each sample move by up
 // to MAX (default 2e-6, -114 dB) and prints the worst difference per type.
 #include "dsp/EffectFactory.h"
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,8 +1,8 @@
 #include "dsp/ModulationEngine.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/ModulationIds.h"
-#include "processor/SlotParameterIds.h"
+#include "model/ModulationIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 
@@ -556,4 +556,13 @@ float ModulationEngine::getModulatedParameterValueCached(const juce::AudioProces
     if (entry.rawValue == nullptr || entry.parameter == nullptr)
         return 0.0f;
     return applyModulationOffset(*this, entry.rawValue->load(std::memory_order_relaxed), *entry.parameter, destination);
+}
+
+float applyModulationOffset(const ModulationEngine& engine, float value, const juce::RangedAudioParameter& parameter,
+                            int destination) noexcept
+{
+    if (destination < 1 || destination > numModulationDestinations - 1)
+        return value;
+
+    return applyNormalisedOffset(value, parameter, engine.getDestinationOffset(destination));
 }

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/ParameterPointerCache.h"
-#include "processor/ModulationDestinations.h"
+#include "model/ModulationDestinations.h"
 
 #include <array>
 #include <atomic>
@@ -194,3 +194,8 @@ protected:
     float inputEnvelope = 0.0f;
     std::array<StepSequencerState, 2> stepSequencers{};
 };
+
+// Moves a parameter's value by a destination's offset in the parameter's normalised space;
+// stepped parameters stay on their steps and the result never leaves the range.
+float applyModulationOffset(const ModulationEngine& engine, float value, const juce::RangedAudioParameter& parameter,
+                            int destination) noexcept;

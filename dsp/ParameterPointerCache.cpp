@@ -1,7 +1,5 @@
 #include "dsp/ParameterPointerCache.h"
 
-#include "dsp/ModulationEngine.h"
-
 ParameterPointerCache::Entry ParameterPointerCache::findInTree(const juce::AudioProcessorValueTreeState& source,
                                                                const char* key, const char* text) noexcept
 {
@@ -74,13 +72,4 @@ float applyNormalisedOffset(float value, const juce::RangedAudioParameter& param
     // NaN falls to the bottom rather than escaping into the signal path.
     normalised = normalised > 0.0f ? juce::jmin(normalised, 1.0f) : 0.0f;
     return range.snapToLegalValue(range.convertFrom0to1(normalised));
-}
-
-float applyModulationOffset(const ModulationEngine& engine, float value, const juce::RangedAudioParameter& parameter,
-                            int destination) noexcept
-{
-    if (destination < 1 || destination > numModulationDestinations - 1)
-        return value;
-
-    return applyNormalisedOffset(value, parameter, engine.getDestinationOffset(destination));
 }

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cstdint>
 
-class ModulationEngine;
-
 // Maps the address of an identifier string to the tree's raw value and parameter object.
 // Audio thread only: it fills lazily without locks and allocates nothing.
 class ParameterPointerCache
@@ -45,10 +43,6 @@ private:
     Entry spare;
 };
 
-// Moves a parameter's value by a destination's offset in the parameter's normalised space;
-// stepped parameters stay on their steps and the result never leaves the range.
-float applyModulationOffset(const ModulationEngine& engine, float value, const juce::RangedAudioParameter& parameter,
-                            int destination) noexcept;
-
-// The same rule for a known offset (o == 0 returns the value untouched).
+// Moves a parameter's value by an offset in the parameter's normalised space (0 returns the
+// value untouched); stepped parameters stay on their steps and the result never leaves the range.
 float applyNormalisedOffset(float value, const juce::RangedAudioParameter& parameter, float offset) noexcept;

@@ -2,7 +2,7 @@
 
 #include "dsp/EffectFactory.h"
 #include "dsp/ModulationEngine.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "dsp/SlotParameterReaders.h"
 
 #include "dsp/ModulationEngine.h"
-#include "processor/ModulationDestinations.h"
-#include "processor/SlotParameterIds.h"
+#include "model/ModulationDestinations.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 #include <limits>

@@ -2,30 +2,23 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/MidiLearnListener.h"
+
 class ZorvVeskAudioProcessor;
 
 // The side of MIDI learn that every learnable widget mixes in: it names the parameter the widget
 // shows and hears about learn changes and MIDI activity of that parameter.
-class MidiLearnClient
+class MidiLearnClient : public MidiLearnListener
 {
 public:
     MidiLearnClient(ZorvVeskAudioProcessor& processor, const juce::String& parameterId);
-    virtual ~MidiLearnClient();
-
-    // The learn target or the mapping of this parameter changed.
-    virtual void learnStateChanged() {}
-    // A MIDI message moved this parameter.
-    virtual void midiActivity() {}
+    ~MidiLearnClient() override;
 
     // Cancels a learn aimed at the old parameter first, so it cannot commit to a widget that moved on.
     void bindMidiLearnParameter(const juce::String& parameterId);
 
     const juce::String& getMidiLearnParameterId() const noexcept { return parameterId; }
-    int getMidiLearnParameterIndex() const noexcept { return parameterIndex; }
-
-    // Kept by the processor's activity poll.
-    int lastMidiActivityCount = 0;
-    bool midiActivitySeen = false;
+    int getMidiLearnParameterIndex() const noexcept override { return parameterIndex; }
 
 private:
     void cancelLearnAimedHere();

@@ -1,6 +1,6 @@
 #include "processor/MatrixDestinationCache.h"
 
-#include "dsp/ModulationIds.h"
+#include "model/ModulationIds.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "processor/ParameterLayout.h"
 
-#include "dsp/ModulationIds.h"
-#include "processor/ModulationDestinations.h"
-#include "processor/SlotParameterIds.h"
+#include "model/ModulationIds.h"
+#include "model/ModulationDestinations.h"
+#include "model/SlotParameterIds.h"
 
 #include <array>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
 {

@@ -56,7 +56,7 @@ bool isSameModSourceGroup(int a, int b);
 juce::StringArray sourceParameterIds(int index);
 ModSourceTimingIds sourceTimingParameterIds(int index);
 
-class MidiLearnClient;
+class MidiLearnListener;
 
 // Per-user MIDI settings file and the folder the MIDI map dialog lists (not created here).
 juce::File getMidiSettingsFile();
@@ -297,8 +297,8 @@ public:
     juce::String getMidiAssignmentTargetName(int slot) const;
     juce::String getMidiAssignmentTargetId(int slot) const;
     MidiAssignmentFields getMidiAssignment(int slot) const;
-    void addMidiActivityListener(MidiLearnClient* client);
-    void removeMidiActivityListener(MidiLearnClient* client);
+    void addMidiActivityListener(MidiLearnListener* client);
+    void removeMidiActivityListener(MidiLearnListener* client);
     void notifyMidiLearnStateChanged(int parameterIndex);
     void pollMidiActivity();
     int getMidiActivityCount(int targetIndex) const;
@@ -406,7 +406,7 @@ private:
     int pickupGenerationSeen = 0;
     std::atomic<int> activeMidiAssignmentCount{0};
     MidiLearnState midiLearn;
-    juce::ListenerList<MidiLearnClient> midiActivityListeners;
+    juce::ListenerList<MidiLearnListener> midiActivityListeners;
     bool saveWithPresets = false;
     bool globalMidiMapEnabled = false;
     MatrixDestinationCache matrixCache;

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/ModulationIds.h"
-#include "processor/SlotParameterIds.h"
+#include "model/ModulationIds.h"
+#include "model/SlotParameterIds.h"
 
 namespace
 {

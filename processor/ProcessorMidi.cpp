@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/MidiLearnClient.h"
+#include "processor/MidiLearnListener.h"
 
 #include <cmath>
 
@@ -366,20 +366,20 @@ MidiAssignmentFields ZorvVeskAudioProcessor::getMidiAssignment(int slot) const
     return unpackMidiAssignment(midiAssignments[static_cast<size_t>(slot)].load());
 }
 
-void ZorvVeskAudioProcessor::addMidiActivityListener(MidiLearnClient* client)
+void ZorvVeskAudioProcessor::addMidiActivityListener(MidiLearnListener* client)
 {
     if (client != nullptr)
         midiActivityListeners.add(client);
 }
 
-void ZorvVeskAudioProcessor::removeMidiActivityListener(MidiLearnClient* client)
+void ZorvVeskAudioProcessor::removeMidiActivityListener(MidiLearnListener* client)
 {
     midiActivityListeners.remove(client);
 }
 
 void ZorvVeskAudioProcessor::notifyMidiLearnStateChanged(int parameterIndex)
 {
-    midiActivityListeners.call([parameterIndex](MidiLearnClient& client)
+    midiActivityListeners.call([parameterIndex](MidiLearnListener& client)
     {
         if (parameterIndex < 0 || client.getMidiLearnParameterIndex() == parameterIndex)
             client.learnStateChanged();
@@ -388,7 +388,7 @@ void ZorvVeskAudioProcessor::notifyMidiLearnStateChanged(int parameterIndex)
 
 void ZorvVeskAudioProcessor::pollMidiActivity()
 {
-    midiActivityListeners.call([this](MidiLearnClient& client)
+    midiActivityListeners.call([this](MidiLearnListener& client)
     {
         const int n = getMidiActivityCount(client.getMidiLearnParameterIndex());
         if (n == client.lastMidiActivityCount)

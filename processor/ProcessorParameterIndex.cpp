@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 void ZorvVeskAudioProcessor::setInitialStateProperties()
 {

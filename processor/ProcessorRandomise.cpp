@@ -1,12 +1,12 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/ModulationIds.h"
-#include "processor/EffectTypes.h"
+#include "model/ModulationIds.h"
+#include "model/EffectTypes.h"
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/ModulationDestinations.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
 #include "processor/RandomisationLookups.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <algorithm>
 

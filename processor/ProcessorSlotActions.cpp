@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/SlotParameterIds.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/SlotParameterIds.h"
 
 namespace
 {

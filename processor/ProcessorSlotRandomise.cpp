@@ -1,9 +1,9 @@
 #include "processor/PluginProcessor.h"
-#include "processor/EffectTypes.h"
+#include "model/EffectTypes.h"
 
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 #include "processor/RandomisationLookups.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/ModulationIds.h"
+#include "model/ModulationIds.h"
 
 #include "processor/ColourRecall.h"
-#include "processor/ModulationDestinations.h"
+#include "model/ModulationDestinations.h"
 #include "processor/ParameterLayout.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 #include <unordered_map>

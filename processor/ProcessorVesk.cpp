@@ -1,9 +1,9 @@
 #include "processor/PluginProcessor.h"
-#include "processor/EffectTypes.h"
+#include "model/EffectTypes.h"
 
-#include "dsp/ModulationIds.h"
-#include "processor/ModulationDestinations.h"
-#include "processor/SlotParameterIds.h"
+#include "model/ModulationIds.h"
+#include "model/ModulationDestinations.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "processor/RandomisationLookups.h"
-#include "processor/EffectTypes.h"
+#include "model/EffectTypes.h"
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/ModulationDestinations.h"
-#include "processor/SlotParameterIds.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
+#include "model/SlotParameterIds.h"
 
 namespace
 {

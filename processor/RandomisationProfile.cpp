@@ -1,5 +1,5 @@
 #include "processor/RandomisationProfile.h"
-#include "processor/EffectTypes.h"
+#include "model/EffectTypes.h"
 
 #include "processor/ParameterLayout.h"
 

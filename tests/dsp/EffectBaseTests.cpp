@@ -2,9 +2,9 @@
 
 #include "dsp/Effect.h"
 #include "dsp/EffectFactory.h"
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <array>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "dsp/ParameterPointerCache.h"
 #include "dsp/SlotParameterReaders.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/ModulationDestinations.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 namespace
 {

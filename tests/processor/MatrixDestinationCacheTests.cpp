@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/ModulationIds.h"
+#include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/ModulationDestinations.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <chrono>
 #include <cmath>

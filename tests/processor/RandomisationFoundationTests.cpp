@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "processor/ModulationDestinations.h"
+#include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 #include "processor/RandomisationLookups.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 #include <cstdint>

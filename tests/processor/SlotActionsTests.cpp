@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 #include "tests/processor/UndoStepCheck.h"
 #include "tests/support/ResetCountingHelpers.h"
 

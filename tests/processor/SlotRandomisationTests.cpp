@@ -2,9 +2,9 @@
 
 #include "tests/support/ResetCountingHelpers.h"
 
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "dsp/ModulationIds.h"
-#include "processor/ModulationDestinations.h"
+#include "model/ModulationIds.h"
+#include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <memory>
 

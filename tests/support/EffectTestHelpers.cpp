@@ -1,8 +1,8 @@
 #include "tests/support/EffectTestHelpers.h"
 
 #include "dsp/EffectFactory.h"
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/SlotParameterIds.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/SlotParameterIds.h"
 
 #include <cmath>
 

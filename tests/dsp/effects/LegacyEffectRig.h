@@ -6,7 +6,7 @@
 #include "dsp/EffectFactory.h"
 #include "dsp/SlotParameterReaders.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 #include "tests/support/EffectTestHelpers.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "dsp/Effect.h"
 #include "dsp/EffectFactory.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SlotParameterIds.h"
+#include "model/SlotParameterIds.h"
 
 #include <gtest/gtest.h>
 

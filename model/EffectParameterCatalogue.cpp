@@ -1,5 +1,5 @@
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/EffectTypes.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/EffectTypes.h"
 
 #include <array>
 #include <cstdio>

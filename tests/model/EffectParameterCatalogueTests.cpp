@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/SlotParameterIds.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/SlotParameterIds.h"
 
 #include <cstring>
 #include <set>

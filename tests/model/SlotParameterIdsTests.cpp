@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/ModulationDestinations.h"
-#include "processor/SlotParameterIds.h"
+#include "model/ModulationDestinations.h"
+#include "model/SlotParameterIds.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <cmath>

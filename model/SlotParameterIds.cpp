@@ -1,5 +1,5 @@
-#include "processor/SlotParameterIds.h"
-#include "processor/EffectTypes.h"
+#include "model/SlotParameterIds.h"
+#include "model/EffectTypes.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/EffectParameterCatalogue.h"
-#include "processor/ModulationDestinations.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
 
 TEST(ModulationDestinations, SlotDestinationIdCases)
 {

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 
 // Identifier tables are built once per process on first use; afterwards every accessor
 // returns a reference to a prebuilt string and allocates nothing (safe on the audio thread).

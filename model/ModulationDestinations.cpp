@@ -1,7 +1,7 @@
-#include "processor/ModulationDestinations.h"
-#include "processor/EffectTypes.h"
+#include "model/ModulationDestinations.h"
+#include "model/EffectTypes.h"
 
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectParameterCatalogue.h"
 
 #include <iterator>
 
