@@ -1,6 +1,7 @@
 #include "processor/ColourRecall.h"
 
 #include "processor/UserSettingsFolder.h"
+#include "services/DecimalText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,11 +18,25 @@ std::atomic<bool> publishedInitialised{false};
 namespace
 {
 constexpr const char* uiSettingsFileName = "ui-settings.xml";
+
+juce::File settingsFileIn(const juce::File& folder)
+{
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile(uiSettingsFileName);
+}
+
+// Absent, or no finite number: the fallback, and false.
+bool readNumberAttribute(const juce::XmlElement& xml, const char* name, float fallback, float& result)
+{
+    double value = 0.0;
+    const bool present = readDecimalAttribute(xml, name, value);
+    result = present ? static_cast<float>(value) : fallback;
+    return present;
+}
 } // namespace
 
 juce::File uiSettingsFile()
 {
-    return createdUserSettingsFolder().getChildFile(uiSettingsFileName);
+    return settingsFileIn(createdUserSettingsFolder());
 }
 
 void publishUiColourSettingsFrom(const juce::File& file)
@@ -37,9 +52,11 @@ void publishUiColourSettingsFrom(const juce::File& file)
     for (int role = 0; role < numColourRoles; ++role)
     {
         const auto r = static_cast<size_t>(role);
-        allHuesPresent = allHuesPresent && xml->hasAttribute(hueAttributes[role]);
-        publishedHues[r].store(static_cast<float>(xml->getDoubleAttribute(hueAttributes[role], 0.0)));
-        publishedBrightness[r].store(static_cast<float>(xml->getDoubleAttribute(brightnessAttributes[role], 1.0)));
+        float hue = 0.0f, brightness = 1.0f;
+        allHuesPresent = readNumberAttribute(*xml, hueAttributes[role], 0.0f, hue) && allHuesPresent;
+        readNumberAttribute(*xml, brightnessAttributes[role], 1.0f, brightness);
+        publishedHues[r].store(hue);
+        publishedBrightness[r].store(brightness);
     }
     publishedRecallEnabled.store(allHuesPresent && xml->getBoolAttribute("colourPresetRecall", false));
 }
@@ -49,7 +66,7 @@ void loadUiColourSettings()
     // Thread-safe one-time initialisation: states may be saved and restored on host threads.
     static const bool loaded = [] {
         if (!publishedInitialised.load())
-            publishUiColourSettingsFrom(userSettingsFolder().getChildFile(uiSettingsFileName));
+            publishUiColourSettingsFrom(settingsFileIn(userSettingsFolder()));
         return true;
     }();
     juce::ignoreUnused(loaded);
@@ -61,12 +78,6 @@ namespace ZorvColourRecall
 namespace
 {
 std::atomic<ApplyHandler> applyHandler{nullptr};
-
-RecalledColours& recalledColoursStore()
-{
-    static RecalledColours store;
-    return store;
-}
 
 ColourValues loadAll(const std::array<std::atomic<float>, ZorvTheme::numColourRoles>& values)
 {
@@ -97,11 +108,6 @@ void requestApply(const ColourValues& hues, const ColourValues& brightness)
     });
 }
 
-RecalledColours lastRecalledColours()
-{
-    return recalledColoursStore();
-}
-
 juce::String colourTextForState()
 {
     ZorvTheme::loadUiColourSettings();
@@ -122,26 +128,6 @@ void recallColoursFromState(const juce::String& text)
     requestApply({hues[0], hues[1], hues[2], hues[3]}, {brightness[0], brightness[1], brightness[2], brightness[3]});
 }
 } // namespace ZorvColourRecall
-
-void applyRecalledColours(const ZorvColourRecall::ColourValues& hues, const ZorvColourRecall::ColourValues& brightness)
-{
-    // Kept until the theme manager takes them over.
-    auto& store = ZorvColourRecall::recalledColoursStore();
-    store.hues = hues;
-    store.brightness = brightness;
-    ++store.timesApplied;
-}
-
-void installColourRecallHandler()
-{
-    ZorvColourRecall::setApplyHandler(&applyRecalledColours);
-}
-
-namespace
-{
-// Before any processor exists, so the first restored state can already recall its colours.
-[[maybe_unused]] const bool colourRecallHandlerInstalled = (installColourRecallHandler(), true);
-} // namespace
 
 bool parseColourHues(const juce::String& text, float hues[4], float brightness[4])
 {

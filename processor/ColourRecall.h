@@ -28,13 +28,14 @@ extern std::atomic<bool> publishedRecallEnabled;
 extern std::atomic<bool> publishedInitialised;
 
 // "ui-settings.xml" in the "ZorvVesk" folder of the user's application-data folder; the folder is
-// created when missing.
+// created when missing. An empty file when the platform has no such folder.
 juce::File uiSettingsFile();
 
 // The first call in the process publishes the colours of the settings file (unless the theme
 // manager already published its own); later calls do nothing.
 void loadUiColourSettings();
-// The reading part of loadUiColourSettings, for one file; a missing or unparsable file publishes nothing.
+// The reading part of loadUiColourSettings, for one file; a missing or unparsable file publishes
+// nothing, and a value that is no finite number counts as absent.
 void publishUiColourSettingsFrom(const juce::File& file);
 } // namespace ZorvTheme
 
@@ -43,7 +44,8 @@ namespace ZorvColourRecall
 using ColourValues = std::array<float, ZorvTheme::numColourRoles>;
 using ApplyHandler = void (*)(const ColourValues& hues, const ColourValues& brightness);
 
-// Installs the handler (an atomic exchange) and returns the previous one.
+// Installs the handler (an atomic exchange) and returns the previous one. The editor code installs
+// its handler during static initialisation.
 ApplyHandler setApplyHandler(ApplyHandler handler) noexcept;
 ApplyHandler getApplyHandler() noexcept;
 
@@ -51,20 +53,7 @@ ApplyHandler getApplyHandler() noexcept;
 // thread, if it is still installed then. Without a handler nothing happens.
 void requestApply(const ColourValues& hues, const ColourValues& brightness);
 
-// What the installed handler last received; the theme manager will apply them once it exists.
-struct RecalledColours
-{
-    ColourValues hues{};
-    ColourValues brightness{1.0f, 1.0f, 1.0f, 1.0f};
-    int timesApplied = 0;
-};
-RecalledColours lastRecalledColours();
 } // namespace ZorvColourRecall
-
-// The process-wide apply handler; message thread.
-void applyRecalledColours(const ZorvColourRecall::ColourValues& hues, const ZorvColourRecall::ColourValues& brightness);
-// Installs applyRecalledColours; runs once during static initialisation.
-void installColourRecallHandler();
 
 // "h,h,h,h" or "h,h,h,h,b,b,b,b": items trimmed, made only of "0123456789.-" (an empty item reads
 // as 0); hues clamped to 0..360, brightness to 0..2 (1 each with four items). False, with the

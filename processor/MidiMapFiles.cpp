@@ -41,10 +41,8 @@ juce::File getMidiSettingsFile()
 
 juce::File getMidiMapsFolder()
 {
-    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    if (documents.getFullPathName().isEmpty())
-        return {};
-    return documents.getChildFile("Zorvanthic Audio").getChildFile("ZorvVesk").getChildFile("MIDI Maps");
+    const auto documents = userDocumentsFolder();
+    return documents.getFullPathName().isEmpty() ? juce::File() : documents.getChildFile("MIDI Maps");
 }
 
 juce::File ZorvVeskAudioProcessor::getGlobalMidiMapFile()

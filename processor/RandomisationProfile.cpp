@@ -2,6 +2,7 @@
 #include "model/EffectTypes.h"
 
 #include "processor/ParameterLayout.h"
+#include "services/DecimalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,38 +55,6 @@ void visitProfileValues(Profile& p, ArrayVisitor&& array, ValueVisitor&& value)
     value("matrixRandomRight", p.matrixRandomRight);
 }
 
-// Sign, digits with at most one point, optional exponent: the whole text, nothing else. The
-// framework's reader would take "1.2.3" or "1e" for a number.
-bool isDecimalNumber(const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    const auto digits = [&p] {
-        int count = 0;
-        for (; p.isDigit(); ++p)
-            ++count;
-        return count;
-    };
-    if (*p == '+' || *p == '-')
-        ++p;
-    int mantissa = digits();
-    if (*p == '.')
-    {
-        ++p;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (digits() == 0)
-            return false;
-    }
-    return p.isEmpty();
-}
-
 // A property counts only when it holds a finite number; text that is not one counts as missing.
 bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, double& result)
 {
@@ -93,13 +62,8 @@ bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, doubl
     if (property == nullptr)
         return false;
     if (property->isString())
-    {
-        const auto text = property->toString().trim();
-        if (!isDecimalNumber(text))
-            return false;
-        result = text.getDoubleValue();
-    }
-    else if (property->isDouble() || property->isInt() || property->isInt64() || property->isBool())
+        return readDecimal(property->toString(), result);
+    if (property->isDouble() || property->isInt() || property->isInt64() || property->isBool())
     {
         result = static_cast<double>(*property);
     }

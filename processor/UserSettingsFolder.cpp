@@ -15,3 +15,11 @@ juce::File createdUserSettingsFolder()
         folder.createDirectory();
     return folder;
 }
+
+juce::File userDocumentsFolder()
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    if (documents.getFullPathName().isEmpty())
+        return {};
+    return documents.getChildFile("Zorvanthic Audio").getChildFile("ZorvVesk");
+}

@@ -7,3 +7,6 @@
 juce::File userSettingsFolder();
 // The same folder, created when missing.
 juce::File createdUserSettingsFolder();
+// "Zorvanthic Audio" / "ZorvVesk" in the user's documents folder, where the user's own files
+// (MIDI maps, colour profiles) live; not created here. Empty without a documents folder.
+juce::File userDocumentsFolder();

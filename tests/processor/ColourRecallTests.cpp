@@ -2,24 +2,30 @@
 
 #include "processor/ColourRecall.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/MessageLoopHelpers.h"
 
 #include <juce_events/juce_events.h>
-
-namespace juce::detail
-{
-// The framework's own message pump (the tests have no modal loops to run one).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 namespace
 {
 using ZorvColourRecall::ColourValues;
 
-void dispatchPendingMessages()
+using zorv::test::dispatchPendingMessages;
+
+// Stands in for the editor's handler: what it last received and how often.
+struct RecalledColours
 {
-    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
+    ColourValues hues{};
+    ColourValues brightness{};
+    int timesApplied = 0;
+};
+RecalledColours recalled;
+
+void recordRecalledColours(const ColourValues& hues, const ColourValues& brightness)
+{
+    recalled.hues = hues;
+    recalled.brightness = brightness;
+    ++recalled.timesApplied;
 }
 
 // The published colours and the handler are process-wide: each test starts from the initial
@@ -37,13 +43,14 @@ protected:
             savedBrightness[i] = ZorvTheme::publishedBrightness[i].load();
         }
         savedRecall = ZorvTheme::publishedRecallEnabled.load();
+        savedHandler = ZorvColourRecall::setApplyHandler(&recordRecalledColours);
     }
 
     void TearDown() override
     {
         dispatchPendingMessages();
         publish(savedHues, savedBrightness, savedRecall);
-        ZorvColourRecall::setApplyHandler(&applyRecalledColours);
+        ZorvColourRecall::setApplyHandler(savedHandler);
     }
 
     static void publish(const ColourValues& hues, const ColourValues& brightness, bool recall)
@@ -58,6 +65,7 @@ protected:
 
     ColourValues savedHues{}, savedBrightness{};
     bool savedRecall = false;
+    ZorvColourRecall::ApplyHandler savedHandler = nullptr;
 };
 
 std::unique_ptr<juce::XmlElement> stateXml(ZorvVeskAudioProcessor& p)
@@ -129,11 +137,6 @@ TEST(ColourHuesText, BrightnessIsWrittenOnlyWhenOneValueDiffersFromOne)
               "200.00,265.00,318.00,233.00,1.000,0.850,1.000,0.480");
 }
 
-TEST_F(ColourRecallTest, TheApplyHandlerIsInstalledAtStartUp)
-{
-    EXPECT_EQ(ZorvColourRecall::getApplyHandler(), &applyRecalledColours);
-}
-
 TEST_F(ColourRecallTest, SavedStatesCarryTheColoursOnlyWhileRecallIsOn)
 {
     ZorvVeskAudioProcessor p;
@@ -161,12 +164,11 @@ TEST_F(ColourRecallTest, RestoredColoursReachTheHandlerLaterOnTheMessageThread)
     xml->setAttribute("uiColourHues", "10,20,30,40,0.5,1.5,1,1.75");
 
     ZorvVeskAudioProcessor p;
-    const auto before = ZorvColourRecall::lastRecalledColours().timesApplied;
+    const auto before = recalled.timesApplied;
     restoreXml(p, *xml);
-    EXPECT_EQ(ZorvColourRecall::lastRecalledColours().timesApplied, before); // not within the restore
+    EXPECT_EQ(recalled.timesApplied, before); // not within the restore
     dispatchPendingMessages();
 
-    const auto recalled = ZorvColourRecall::lastRecalledColours();
     EXPECT_EQ(recalled.timesApplied, before + 1);
     EXPECT_EQ(recalled.hues, (ColourValues{10, 20, 30, 40}));
     EXPECT_EQ(recalled.brightness, (ColourValues{0.5f, 1.5f, 1.0f, 1.75f}));
@@ -196,25 +198,25 @@ TEST_F(ColourRecallTest, NothingIsRecalledWhenRecallIsOffTheTextIsDamagedOrNoHan
     {
         SCOPED_TRACE(c.name);
         publish(designLike, unitBrightness, c.recall);
-        ZorvColourRecall::setApplyHandler(c.handler ? &applyRecalledColours : nullptr);
+        ZorvColourRecall::setApplyHandler(c.handler ? &recordRecalledColours : nullptr);
         auto xml = stateXml(source);
         xml->setAttribute("uiColourHues", c.text);
 
         ZorvVeskAudioProcessor p;
-        const auto before = ZorvColourRecall::lastRecalledColours().timesApplied;
+        const auto before = recalled.timesApplied;
         restoreXml(p, *xml);
         dispatchPendingMessages();
-        EXPECT_EQ(ZorvColourRecall::lastRecalledColours().timesApplied, before);
+        EXPECT_EQ(recalled.timesApplied, before);
     }
 }
 
 TEST_F(ColourRecallTest, AHandlerRemovedBeforeTheMessageRunsIsNotCalled)
 {
     ZorvColourRecall::requestApply(designLike, unitBrightness);
-    const auto before = ZorvColourRecall::lastRecalledColours().timesApplied;
+    const auto before = recalled.timesApplied;
     ZorvColourRecall::setApplyHandler(nullptr);
     dispatchPendingMessages();
-    EXPECT_EQ(ZorvColourRecall::lastRecalledColours().timesApplied, before);
+    EXPECT_EQ(recalled.timesApplied, before);
 }
 
 TEST_F(ColourRecallTest, SettingsFilePublishesHuesBrightnessAndTheRecallSwitch)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace zorv::test
+{
+// Runs the messages already posted to the message thread (the tests run no loop of their own).
+void dispatchPendingMessages();
+
+// Runs posted messages, timers included, until the condition holds or the time is up; returns
+// the condition.
+bool dispatchMessagesUntil(const std::function<bool()>& condition, int timeoutMs);
+} // namespace zorv::test
