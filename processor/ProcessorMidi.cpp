@@ -336,10 +336,7 @@ int ZorvVeskAudioProcessor::findMidiAssignmentForParameter(int targetIndex, bool
 
 int ZorvVeskAudioProcessor::countActiveMidiAssignments() const
 {
-    int used = 0;
-    for (const auto& word : midiAssignments)
-        used += isMidiWordUsed(word.load()) ? 1 : 0;
-    return used;
+    return activeMidiAssignmentCount.load(std::memory_order_relaxed);
 }
 
 juce::String ZorvVeskAudioProcessor::getMidiAssignmentTargetName(int slot) const
@@ -390,15 +387,7 @@ void ZorvVeskAudioProcessor::pollMidiActivity()
 {
     midiActivityListeners.call([this](MidiLearnListener& client)
     {
-        const int n = getMidiActivityCount(client.getMidiLearnParameterIndex());
-        if (n == client.lastMidiActivityCount)
-            return;
-        client.lastMidiActivityCount = n;
-        const bool seenBefore = client.midiActivitySeen;
-        client.midiActivitySeen = true;
-        // The first change a client sees may be old activity; only later ones flash the widget.
-        if (seenBefore)
-            client.midiActivity();
+        client.takeMidiActivityCount(static_cast<juce::uint32>(getMidiActivityCount(client.getMidiLearnParameterIndex())));
     });
 }
 

@@ -53,7 +53,11 @@ protected:
 
 struct CountingClient : MidiLearnClient
 {
-    using MidiLearnClient::MidiLearnClient;
+    CountingClient(ZorvVeskAudioProcessor& p, const juce::String& id) : MidiLearnClient(p)
+    {
+        setParameterId(id);
+        learnChanges = 0;
+    }
     void learnStateChanged() override { ++learnChanges; }
     void midiActivity() override { ++flashes; }
     int learnChanges = 0;
