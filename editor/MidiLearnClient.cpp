@@ -1,11 +1,15 @@
 #include "editor/MidiLearnClient.h"
 
+#include "editor/ComponentProperties.h"
+#include "editor/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
-const juce::Identifier midiGlowUntilKey{"zorvMidiGlowUntil"};
 constexpr double midiGlowMs = 220.0;
+constexpr int magentaRole = 2;
+constexpr juce::uint32 accentDesign = 0xffff3fd0;
+constexpr juce::uint32 badgeFillDesign = 0xee0b0b10;
 } // namespace
 
 MidiLearnClient::MidiLearnClient(ZorvVeskAudioProcessor& p) : processor(p)
@@ -102,7 +106,7 @@ void MidiLearnClient::paintLearnIndicator(juce::Graphics& g, juce::Rectangle<flo
     if (!indicator.visible)
         return;
 
-    const auto accent = juce::Colour(0xffff3fd0);
+    const auto accent = ZorvTheme::mapColour(accentDesign, magentaRole);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     if (indicator.learning)
@@ -137,7 +141,7 @@ void MidiLearnClient::paintLearnIndicator(juce::Graphics& g, juce::Rectangle<flo
     const juce::Font font(juce::FontOptions(9.5f, juce::Font::bold));
     const float badgeWidth = juce::GlyphArrangement::getStringWidth(font, indicator.badge) + 8.0f;
     const juce::Rectangle<float> badge(juce::jmax(x + w - badgeWidth - 1.0f, x), y + 1.0f, badgeWidth, 13.0f);
-    g.setColour(juce::Colour(0xee0b0b10));
+    g.setColour(ZorvTheme::mapColour(badgeFillDesign));
     g.fillRoundedRectangle(badge, 6.0f);
     const auto ink = accent.withAlpha(0.92f * indicator.emphasis);
     g.setColour(ink);
@@ -167,6 +171,6 @@ juce::String describeMidiControl(int controller, int channel)
 
 void flashMidiGlow(juce::Component& component)
 {
-    component.getProperties().set(midiGlowUntilKey, juce::Time::getMillisecondCounterHiRes() + midiGlowMs);
+    ZorvProperty::set(component, ZorvProperty::midiGlowUntil, juce::Time::getMillisecondCounterHiRes() + midiGlowMs);
     component.repaint();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "editor/ComponentProperties.h"
 #include "editor/MidiLearnWidgets.h"
+#include "editor/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
 
@@ -57,8 +59,11 @@ protected:
     void SetUp() override
     {
         ZorvTest::useTestFont();
+        ZorvTheme::resetColourTables();
         processor->prepareToPlay(48000.0, 64);
     }
+
+    void TearDown() override { ZorvTheme::resetColourTables(); }
 
     int index(const juce::String& id) const { return processor->getParameterIndex(id); }
 
@@ -293,6 +298,30 @@ TEST_F(MidiLearnWidgetTest, LearningPaintsAPulsingRingOnKnobsAndABoxElsewhere)
     EXPECT_EQ(magentaIn(paint(true, trough), centre), 0);
 }
 
+TEST_F(MidiLearnWidgetTest, IndicatorColoursFollowTheThemesMagenta)
+{
+    CountingClient client(*processor);
+    client.setParameterId("vesk");
+    processor->toggleMidiLearn("vesk");
+    // Magenta turned to green; the other roles keep their design hues.
+    ZorvTheme::publishColourShifts({ZorvTheme::designHue(0) * 360.0f, ZorvTheme::designHue(1) * 360.0f, 120.0f,
+                                    ZorvTheme::designHue(3) * 360.0f},
+                                   {1.0f, 1.0f, 1.0f, 1.0f});
+    const auto themed = ZorvTheme::mapColour(0xffff3fd0, 2);
+    ASSERT_GT(themed.getGreen(), themed.getRed());
+
+    juce::Image image(juce::Image::ARGB, 100, 40, true);
+    {
+        juce::Graphics g(image);
+        client.paintLearnIndicator(g, {0.0f, 0.0f, 100.0f, 40.0f}, false, 1000.0 / (4 * 1.4));
+    }
+    const auto box = image.getPixelAt(30, 30);
+    EXPECT_NEAR(box.getRed(), themed.getRed(), 12);
+    EXPECT_NEAR(box.getGreen(), themed.getGreen(), 12);
+    EXPECT_NEAR(box.getBlue(), themed.getBlue(), 12);
+    EXPECT_EQ(magentaIn(image, image.getBounds()), 0) << "nothing of the design magenta is left";
+}
+
 TEST_F(MidiLearnWidgetTest, ADisabledMappingDrawsItsBadgeFainter)
 {
     auto slider = makeSlider("vesk", &host);
@@ -353,7 +382,7 @@ TEST_F(MidiLearnWidgetTest, TooltipsGainTheLearnHintOnlyWhenBoundAndSet)
 
 TEST_F(MidiLearnWidgetTest, TheFirstMidiMovementAfterBindingOnlyPrimesTheGlow)
 {
-    const juce::Identifier glowKey("zorvMidiGlowUntil");
+    const juce::Identifier glowKey(ZorvProperty::midiGlowUntil.name);
     auto slider = makeSlider("vesk", &host);
     assign(0, 7, "vesk", true, false);
     const auto moveAndPoll = [this](int value)
@@ -367,13 +396,13 @@ TEST_F(MidiLearnWidgetTest, TheFirstMidiMovementAfterBindingOnlyPrimesTheGlow)
     const double before = juce::Time::getMillisecondCounterHiRes();
     moveAndPoll(20);
     const double after = juce::Time::getMillisecondCounterHiRes();
-    const double until = slider->getProperties()[glowKey];
+    const double until = ZorvProperty::get(*slider, ZorvProperty::midiGlowUntil);
     EXPECT_GE(until, before + 220.0);
     EXPECT_LE(until, after + 220.0);
 
     ASSERT_EQ(processor->getMidiActivityCount(index("vesk")), 2);
     processor->pollMidiActivity();
-    EXPECT_DOUBLE_EQ(static_cast<double>(slider->getProperties()[glowKey]), until) << "no movement, no new glow";
+    EXPECT_DOUBLE_EQ(ZorvProperty::get(*slider, ZorvProperty::midiGlowUntil), until) << "no movement, no new glow";
 
     // Rebinding primes afresh.
     slider->getProperties().remove(glowKey);
