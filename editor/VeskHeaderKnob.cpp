@@ -2,7 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 
-VeskHeaderKnob::VeskHeaderKnob(ZorvVeskAudioProcessor& p) : MidiLearnSlider(p), processor(&p) {}
+VeskHeaderKnob::VeskHeaderKnob(ZorvVeskAudioProcessor& p) : MidiLearnSlider(p) {}
 
 void VeskHeaderKnob::mouseDown(const juce::MouseEvent& e)
 {
@@ -37,11 +37,12 @@ juce::String VeskHeaderKnob::getTooltip()
 
 juce::String VeskHeaderKnob::learnItemText() const
 {
+    const auto& learn = getMidiLearnProcessor();
     const int index = getMidiLearnParameterIndex();
-    if (index >= 0 && processor->getLearnParameterIndex() == index)
+    if (index >= 0 && learn.getLearnParameterIndex() == index)
         return "Cancel MIDI Learn";
 
-    const int controller = processor->findMidiAssignmentForParameter(index);
+    const int controller = learn.findMidiAssignmentForParameter(index);
     if (controller < 0)
         return "MIDI Learn";
     return "Unlearn MIDI ("

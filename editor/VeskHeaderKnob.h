@@ -15,7 +15,7 @@ public:
         clearVeskAssignmentsItem = 2
     };
 
-    explicit VeskHeaderKnob(ZorvVeskAudioProcessor& processor);
+    explicit VeskHeaderKnob(ZorvVeskAudioProcessor& owner);
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -36,6 +36,5 @@ protected:
 private:
     juce::String learnItemText() const;
 
-    ZorvVeskAudioProcessor* processor;
     bool rightButtonDown = false;
 };

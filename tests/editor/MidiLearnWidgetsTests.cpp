@@ -5,42 +5,13 @@
 #include "editor/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MidiLearnTestHelpers.h"
+#include "tests/support/MidiTestHelpers.h"
 
 #include <memory>
 
 namespace
 {
-// Stands in for the editor: unlearns a mapped parameter, else toggles learning, as the real host does.
-struct LearnHost : juce::Component, MidiLearnHost
-{
-    explicit LearnHost(ZorvVeskAudioProcessor& p) : processor(p) { setBounds(0, 0, 400, 200); }
-
-    void handleMidiLearnRequest(const juce::String& parameterId, juce::Component* source) override
-    {
-        requests.add(parameterId);
-        lastSource = source;
-        if (processor.findMidiAssignmentForParameter(processor.getParameterIndex(parameterId)) >= 0)
-            processor.unlearnMidi(parameterId);
-        else
-            processor.toggleMidiLearn(parameterId);
-        processor.notifyMidiLearnStateChanged(-1);
-    }
-
-    // What the editor's timer does once a controller arrived.
-    bool commit()
-    {
-        juce::String id;
-        int number = 0, channel = 0;
-        const bool committed = processor.commitMidiLearn(id, number, channel);
-        processor.notifyMidiLearnStateChanged(-1);
-        return committed;
-    }
-
-    ZorvVeskAudioProcessor& processor;
-    juce::StringArray requests;
-    juce::Component* lastSource = nullptr;
-};
-
 struct CountingClient : MidiLearnClient
 {
     using MidiLearnClient::MidiLearnClient;
@@ -54,7 +25,7 @@ class MidiLearnWidgetTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<ZorvVeskAudioProcessor> processor = std::make_unique<ZorvVeskAudioProcessor>();
-    LearnHost host{*processor};
+    ZorvTest::LearnHost host{*processor};
 
     void SetUp() override
     {

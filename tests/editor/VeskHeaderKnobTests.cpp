@@ -3,29 +3,12 @@
 #include "editor/VeskHeaderKnob.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MidiLearnTestHelpers.h"
 
 #include <memory>
 
 namespace
 {
-// Stands in for the editor as learn host: unlearns a mapped parameter, else toggles learning.
-struct LearnHost : juce::Component, MidiLearnHost
-{
-    explicit LearnHost(ZorvVeskAudioProcessor& p) : processor(p) { setBounds(0, 0, 300, 200); }
-
-    void handleMidiLearnRequest(const juce::String& parameterId, juce::Component*) override
-    {
-        requests.add(parameterId);
-        if (processor.findMidiAssignmentForParameter(processor.getParameterIndex(parameterId)) >= 0)
-            processor.unlearnMidi(parameterId);
-        else
-            processor.toggleMidiLearn(parameterId);
-    }
-
-    ZorvVeskAudioProcessor& processor;
-    juce::StringArray requests;
-};
-
 struct MenuEntry
 {
     int id;
@@ -56,7 +39,7 @@ class VeskHeaderKnobTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<ZorvVeskAudioProcessor> processor = std::make_unique<ZorvVeskAudioProcessor>();
-    LearnHost host{*processor};
+    ZorvTest::LearnHost host{*processor};
     std::unique_ptr<MenuCountingKnob> knob = std::make_unique<MenuCountingKnob>(*processor);
 
     void SetUp() override

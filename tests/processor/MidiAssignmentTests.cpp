@@ -4,6 +4,7 @@
 #include "processor/MidiAssignments.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/MidiTestHelpers.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,16 +27,7 @@ protected:
 
     void SetUp() override { processor->prepareToPlay(48000.0, 64); }
 
-    void send(std::initializer_list<juce::MidiMessage> messages)
-    {
-        juce::MidiBuffer midi;
-        int time = 0;
-        for (const auto& m : messages)
-            midi.addEvent(m, time++);
-        juce::AudioBuffer<float> buffer(2, 64);
-        buffer.clear();
-        processor->processBlock(buffer, midi);
-    }
+    void send(std::initializer_list<juce::MidiMessage> messages) { ZorvTest::sendMidi(*processor, messages); }
 
     void cc(int channel, int controller, int value) { send({juce::MidiMessage::controllerEvent(channel, controller, value)}); }
 

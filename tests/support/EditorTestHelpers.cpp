@@ -1,7 +1,5 @@
 #include "tests/support/EditorTestHelpers.h"
 
-#include "processor/PluginProcessor.h"
-
 namespace ZorvTest
 {
 juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods)
@@ -33,16 +31,5 @@ void pressDragAndRelease(juce::Component& component, juce::Point<float> from, ju
 void useTestFont()
 {
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName("DejaVu Sans");
-}
-
-void sendMidi(ZorvVeskAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages)
-{
-    juce::MidiBuffer midi;
-    int time = 0;
-    for (const auto& m : messages)
-        midi.addEvent(m, time++);
-    juce::AudioBuffer<float> buffer(2, 64);
-    buffer.clear();
-    processor.processBlock(buffer, midi);
 }
 } // namespace ZorvTest

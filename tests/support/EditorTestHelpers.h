@@ -1,9 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class ZorvVeskAudioProcessor;
 
 namespace ZorvTest
 {
@@ -18,7 +15,4 @@ void pressDragAndRelease(juce::Component& component, juce::Point<float> from, ju
 
 // Fixes the sans-serif font, so text measures the same on every machine.
 void useTestFont();
-
-// Runs one block of the processor carrying the messages.
-void sendMidi(ZorvVeskAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages);
 } // namespace ZorvTest

@@ -1,0 +1,31 @@
+#include "tests/support/MidiLearnTestHelpers.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace ZorvTest
+{
+LearnHost::LearnHost(ZorvVeskAudioProcessor& p) : processor(p)
+{
+    setBounds(0, 0, 400, 200);
+}
+
+void LearnHost::handleMidiLearnRequest(const juce::String& parameterId, juce::Component* source)
+{
+    requests.add(parameterId);
+    lastSource = source;
+    if (processor.findMidiAssignmentForParameter(processor.getParameterIndex(parameterId)) >= 0)
+        processor.unlearnMidi(parameterId);
+    else
+        processor.toggleMidiLearn(parameterId);
+    processor.notifyMidiLearnStateChanged(-1);
+}
+
+bool LearnHost::commit()
+{
+    juce::String id;
+    int number = 0, channel = 0;
+    const bool committed = processor.commitMidiLearn(id, number, channel);
+    processor.notifyMidiLearnStateChanged(-1);
+    return committed;
+}
+} // namespace ZorvTest
