@@ -1,7 +1,7 @@
 #include "editor/ThemeManager.h"
 
 #include "processor/UserSettingsFolder.h"
-#include "services/DecimalText.h"
+#include "services/GuardedReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ constexpr int saveDelayMs = 400;
 constexpr float paletteHueTolerance = 0.05f;
 constexpr float paletteBrightnessTolerance = 0.002f;
 // Far above anything the product writes; a bigger file is no settings file of ours.
-constexpr juce::int64 maxFileBytes = 1 << 20;
+constexpr size_t maxFileBytes = 1 << 20;
 
 struct FactoryPalette
 {
@@ -40,12 +40,11 @@ constexpr std::array<FactoryPalette, 4> factoryPalettes{{
     {{170.73f, 273.88f, 49.59f, 249.27f}, {1.0f, 1.0f, 1.0f, 1.0f}},
 }};
 
-// The one place files from outside are parsed: the size cap keeps a stray huge file out.
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || file.getSize() > maxFileBytes)
-        return nullptr;
-    return juce::parseXML(file);
+    ZorvGuarded::Limits limits;
+    limits.maxBytes = maxFileBytes;
+    return ZorvGuarded::parseXmlFileGuarded(file, limits);
 }
 
 bool isRole(int role) noexcept
@@ -83,14 +82,14 @@ float clampBrightness(int role, float value)
 double readClamped(const juce::XmlElement& xml, const char* name, double fallback, double lowest, double highest,
                    bool& repaired)
 {
-    double value = 0.0;
-    if (!readDecimalAttribute(xml, name, value))
+    const auto value = readNumberAttribute(xml, name);
+    if (!value)
     {
         repaired = repaired || xml.hasAttribute(name);
         return fallback;
     }
-    const double clamped = juce::jlimit(lowest, highest, value);
-    repaired = repaired || !juce::exactlyEqual(clamped, value);
+    const double clamped = juce::jlimit(lowest, highest, *value);
+    repaired = repaired || !juce::exactlyEqual(clamped, *value);
     return clamped;
 }
 
@@ -132,14 +131,14 @@ bool readFourValues(const juce::String& text, ColourValues& values, bool& repair
     size_t count = 0;
     for (const auto& item : items)
     {
-        double value = 0.0;
-        if (!readDecimal(item, value))
+        const auto value = ZorvGuarded::parseNumber(item);
+        if (!value)
         {
             repaired = true;
             continue;
         }
         if (count < read.size())
-            read[count] = static_cast<float>(value);
+            read[count] = static_cast<float>(*value);
         ++count;
     }
     if (count != read.size())

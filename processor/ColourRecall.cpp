@@ -1,7 +1,7 @@
 #include "processor/ColourRecall.h"
 
 #include "processor/UserSettingsFolder.h"
-#include "services/DecimalText.h"
+#include "services/GuardedReader.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,15 +24,14 @@ juce::File settingsFileIn(const juce::File& folder)
     return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile(uiSettingsFileName);
 }
 
-// Absent, or no finite number: the fallback, and false.
-bool readNumberAttribute(const juce::XmlElement& xml, const char* name, float fallback, float& result)
-{
-    double value = 0.0;
-    const bool present = readDecimalAttribute(xml, name, value);
-    result = present ? static_cast<float>(value) : fallback;
-    return present;
-}
 } // namespace
+
+std::optional<double> readNumberAttribute(const juce::XmlElement& xml, const char* name)
+{
+    if (!xml.hasAttribute(name))
+        return std::nullopt;
+    return ZorvGuarded::parseNumber(xml.getStringAttribute(name));
+}
 
 juce::File uiSettingsFile()
 {
@@ -41,9 +40,7 @@ juce::File uiSettingsFile()
 
 void publishUiColourSettingsFrom(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return;
-    const auto xml = juce::parseXML(file);
+    const auto xml = ZorvGuarded::parseXmlFileGuarded(file);
     if (xml == nullptr)
         return;
 
@@ -52,11 +49,10 @@ void publishUiColourSettingsFrom(const juce::File& file)
     for (int role = 0; role < numColourRoles; ++role)
     {
         const auto r = static_cast<size_t>(role);
-        float hue = 0.0f, brightness = 1.0f;
-        allHuesPresent = readNumberAttribute(*xml, hueAttributes[role], 0.0f, hue) && allHuesPresent;
-        readNumberAttribute(*xml, brightnessAttributes[role], 1.0f, brightness);
-        publishedHues[r].store(hue);
-        publishedBrightness[r].store(brightness);
+        const auto hue = readNumberAttribute(*xml, hueAttributes[role]);
+        allHuesPresent = allHuesPresent && hue.has_value();
+        publishedHues[r].store(static_cast<float>(hue.value_or(0.0)));
+        publishedBrightness[r].store(static_cast<float>(readNumberAttribute(*xml, brightnessAttributes[role]).value_or(1.0)));
     }
     publishedRecallEnabled.store(allHuesPresent && xml->getBoolAttribute("colourPresetRecall", false));
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 // Interface colours stored in states and presets. The processor never touches the theme: it
 // reads the published colour settings when it saves, and hands recalled colours to the apply
@@ -26,6 +27,9 @@ extern std::array<std::atomic<float>, numColourRoles> publishedBrightness;
 extern std::atomic<bool> publishedRecallEnabled;
 // Set by the theme manager only: its values win over the settings file.
 extern std::atomic<bool> publishedInitialised;
+
+// An attribute holding a finite number; nothing when it is absent or holds anything else.
+std::optional<double> readNumberAttribute(const juce::XmlElement& xml, const char* name);
 
 // "ui-settings.xml" in the "ZorvVesk" folder of the user's application-data folder; the folder is
 // created when missing. An empty file when the platform has no such folder.

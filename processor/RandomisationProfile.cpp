@@ -2,7 +2,7 @@
 #include "model/EffectTypes.h"
 
 #include "processor/ParameterLayout.h"
-#include "services/DecimalText.h"
+#include "services/GuardedReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,17 +61,11 @@ bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, doubl
     const auto* property = tree.getPropertyPointer(name);
     if (property == nullptr)
         return false;
-    if (property->isString())
-        return readDecimal(property->toString(), result);
-    if (property->isDouble() || property->isInt() || property->isInt64() || property->isBool())
-    {
-        result = static_cast<double>(*property);
-    }
-    else
-    {
+    const auto number = ZorvGuarded::numberFromVar(*property);
+    if (!number)
         return false;
-    }
-    return std::isfinite(result);
+    result = *number;
+    return true;
 }
 
 void readClamped(const juce::ValueTree& tree, const juce::Identifier& name, float& value, float lowest, float highest)

@@ -614,6 +614,21 @@ TEST_F(ThemeManagerTest, RecalledColoursReachTheManagerThroughAStateWithNoEditor
     EXPECT_FLOAT_EQ(Manager::getShared()->hues[0], 10.0f);
 }
 
+TEST_F(ThemeManagerTest, EveryOpenEditorHoldsTheManagerAndThePendingSaveHappensAsTheLastOneCloses)
+{
+    ZorvVeskAudioProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> first(p.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> second(p.createEditor());
+    std::weak_ptr<Manager> watch = Manager::getShared();
+    watch.lock()->setHue(1, 42.0f);
+
+    first.reset();
+    EXPECT_FALSE(watch.expired());
+    second.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_DOUBLE_EQ(savedXml()->getDoubleAttribute("huePurple"), 42.0);
+}
+
 TEST_F(ThemeManagerTest, NamesOfTheScalingModes)
 {
     const std::pair<int, const char*> names[] = {{0, "COMPACT WINDOW SCALING"}, {1, "RELAXED WINDOW SCALING"},
