@@ -51,22 +51,43 @@ inline float reduceExp(float x, float& n) noexcept
     return (x - n * ln2High) - n * ln2Low;
 }
 
-// The polynomials of sin and cos on |r| <= pi / 4 (Taylor to r^11 and r^12; first dropped term
-// below 2e-9).
-inline float sinReduced(float r) noexcept
+// The polynomials of sin and cos on |r| <= pi / 4, in double (Taylor to r^13 and r^14; first
+// dropped term below 3e-13), so that the float results round almost always as the library's.
+inline double sinReduced(double r) noexcept
 {
-    const float r2 = r * r;
-    const float p = -1.0f / 6.0f
-                    + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f))));
+    const double r2 = r * r;
+    const double p = -1.0 / 6.0
+                     + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0
+                     + r2 * (1.0 / 6227020800.0)))));
     return r + r * r2 * p;
 }
 
-inline float cosReduced(float r) noexcept
+inline double cosReduced(double r) noexcept
 {
-    const float r2 = r * r;
-    const float p = 1.0f / 24.0f
-                    + r2 * (-1.0f / 720.0f + r2 * (1.0f / 40320.0f + r2 * (-1.0f / 3628800.0f + r2 * (1.0f / 479001600.0f))));
-    return 1.0f - 0.5f * r2 + r2 * r2 * p;
+    const double r2 = r * r;
+    const double p = 1.0 / 24.0
+                     + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0
+                     + r2 * (-1.0 / 87178291200.0)))));
+    return 1.0 - 0.5 * r2 + r2 * r2 * p;
+}
+
+// e^y - 1 for 0 <= y <= 19 in double: the Taylor series to r^9 on the reduced argument, first
+// dropped term below 1e-10 of the result.
+inline double expm1Double(double y) noexcept
+{
+    constexpr double roundMagicDouble = 6755399441055744.0; // 1.5 * 2^52
+    constexpr double log2eDouble = 1.4426950408889634074;
+    constexpr double ln2Double = 0.69314718055994530942;
+    const double shifted = y * log2eDouble + roundMagicDouble;
+    const double n = shifted - roundMagicDouble;
+    const double r = y - n * ln2Double;
+    const double p = 1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0
+                     + r * (1.0 / 5040.0 + r * (1.0 / 40320.0 + r * (1.0 / 362880.0)))))));
+    const double m = r + r * r * p;
+    // 2^n from the low bits of the shifted value, which are those of n.
+    const auto whole = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(roundMagicDouble);
+    const double scale = std::bit_cast<double>((whole + 1023u) << 52);
+    return scale * m + (scale - 1.0);
 }
 
 inline float flipSign(float value, std::uint32_t signBit) noexcept
@@ -110,14 +131,17 @@ inline float expm1(float x) noexcept
     return x > 24.0f ? exp(x) - 1.0f : detail::expm1Below88(x);
 }
 
-// tanh(x) = e / (e + 2) with e = expm1(2|x|), which keeps the relative precision near zero.
+// tanh(x) = e / (e + 2) with e = expm1(2|x|), which keeps the relative precision near zero. In
+// double inside, so the float result is almost always the correctly rounded one: a resonant or
+// driven path downstream then has next to nothing to amplify.
 inline float tanh(float x) noexcept
 {
     const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
     float a = detail::flipSign(x, sign);
     a = a > 9.1f ? 9.1f : a; // tanh is 1 in float from 9.1 on
-    const float e = detail::expm1Below88(a + a);
-    return detail::flipSign(e / (e + 2.0f), sign);
+    const double y = static_cast<double>(a) * 2.0;
+    const double e = detail::expm1Double(y);
+    return detail::flipSign(static_cast<float>(e / (e + 2.0)), sign);
 }
 
 // sin and cos of x radians together. The reduction by pi / 2 runs in double, so it stays exact
@@ -129,11 +153,11 @@ inline void sinCos(double x, float& sine, float& cosine) noexcept
     constexpr double piOverTwo = 1.57079632679489661923;
     const double shifted = x * twoOverPi + roundMagicDouble;
     const double n = shifted - roundMagicDouble;
-    const auto r = static_cast<float>(x - n * piOverTwo);
+    const double r = x - n * piOverTwo;
     // The lowest bits of the shifted value are those of n, also for negative n.
     const auto quadrant = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)) & 3u;
-    const float s = detail::sinReduced(r);
-    const float c = detail::cosReduced(r);
+    const auto s = static_cast<float>(detail::sinReduced(r));
+    const auto c = static_cast<float>(detail::cosReduced(r));
     // Quadrants 1 and 3 swap the two; quadrants 2 and 3 negate sin, 1 and 2 negate cos.
     const bool swap = (quadrant & 1u) != 0u;
     const std::uint32_t sineSign = (quadrant & 2u) << 30;

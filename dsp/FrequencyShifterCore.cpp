@@ -1,6 +1,7 @@
 #include "dsp/FrequencyShifterCore.h"
 
 #include "dsp/DspHelpers.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -57,12 +58,14 @@ void FrequencyShifterCore(FrequencyShifterState& state, juce::AudioBuffer<float>
             const double angle = juce::MathConstants<double>::twoPi * phase;
             const float x = samples[i];
             const float fed = x + h * feedbackState;
-            const float y = static_cast<float>(std::cos(angle)) * fed - static_cast<float>(std::sin(angle)) * previous;
+            float sine, cosine;
+            fast::sinCos(angle, sine, cosine);
+            const float y = cosine * fed - sine * previous;
             previous = fed;
 
             if (h > 0.0f || i == numSamples - 1)
             {
-                feedbackState = std::tanh(y);
+                feedbackState = fast::tanh(y);
                 // A decaying loop would otherwise pass through denormals.
                 if (std::abs(feedbackState) < 1.0e-30f)
                     feedbackState = 0.0f;

@@ -1,4 +1,5 @@
 #include "dsp/LegacyDelayEngine.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -392,8 +393,8 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
                 const float s = juce::jlimit(0.0f, 1.0f, 4.0f * (std::abs(P) + std::abs(Q)) + 0.03f);
                 const float r = random.next();
                 const float v = (2.0f * r - 1.0f) * age * 0.006f * s;
-                heldLeft = std::tanh(P * ageGain + v) / ageGain;
-                heldRight = std::tanh(Q * ageGain - v) / ageGain;
+                heldLeft = fast::tanh(P * ageGain + v) / ageGain;
+                heldRight = fast::tanh(Q * ageGain - v) / ageGain;
             }
             smoothLeft += (heldLeft - smoothLeft) * smoothing;
             smoothRight += (heldRight - smoothRight) * smoothing;
@@ -458,8 +459,10 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
                 octaveInRight = oR;
                 const float angle = e * juce::MathConstants<float>::pi * 0.25f;
                 const float lift = 1.0f + 0.15470004f * e;
-                W = lift * (std::sin(angle) * octaveOutLeft + std::cos(angle) * W);
-                C = lift * (std::sin(angle) * octaveOutRight + std::cos(angle) * C);
+                float sine, cosine;
+                fast::sinCos(angle, sine, cosine);
+                W = lift * (sine * octaveOutLeft + cosine * W);
+                C = lift * (sine * octaveOutRight + cosine * C);
             }
             else
             {
@@ -514,8 +517,8 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
                 inL = right != nullptr ? (x0 + x1) * 0.5f : x0;
                 inR = 0.0f;
             }
-            writeLeft = std::tanh(makeUp * feedback * h * fL + inL * inputEnable);
-            writeRight = std::tanh(makeUp * feedback * h * fR + inR * inputEnable);
+            writeLeft = fast::tanh(makeUp * feedback * h * fL + inL * inputEnable);
+            writeRight = fast::tanh(makeUp * feedback * h * fR + inR * inputEnable);
         }
 
         // Tiny loop values would otherwise decay through denormals.
@@ -534,7 +537,8 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
         silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
 
         const float angle = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
-        const float wetGain = std::sin(angle), dryGain = std::cos(angle);
+        float wetGain, dryGain;
+        fast::sinCos(angle, wetGain, dryGain);
         left[i] = wetGain * wetLeft * h + dryGain * x0;
         if (right != nullptr)
             right[i] = wetGain * wetRight * h + dryGain * x1;

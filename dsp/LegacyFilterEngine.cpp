@@ -1,6 +1,7 @@
 #include "dsp/LegacyFilterEngine.h"
 
 #include "dsp/DspHelpers.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,14 @@ inline float flushDenormal(float value) noexcept
     return std::abs(value) < std::numeric_limits<float>::min() ? 0.0f : value;
 }
 
+inline float shapeArgument(float x, float bias, float driveGain) noexcept
+{
+    return 0.12f * bias * x * x + driveGain * x;
+}
+
 inline float shapeInput(float x, float bias, float driveGain) noexcept
 {
-    return std::tanh(0.12f * bias * x * x + driveGain * x);
+    return fast::tanh(shapeArgument(x, bias, driveGain));
 }
 } // namespace
 
@@ -243,7 +249,9 @@ void LegacyFilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = samples[i];
-            const float u = shapeInput(x, bias, driveGain);
+            // Tuned near Nyquist the pair cancels so much that a one-bit change of its input
+            // shows at -114 dB in its output: the shaper keeps the library's rounding.
+            const float u = std::tanh(shapeArgument(x, bias, driveGain));
             float y;
             if (notch)
             {
@@ -257,7 +265,7 @@ void LegacyFilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int
                 if (secondStage)
                     y = filterB.processSample(channel, y);
             }
-            samples[i] = flushDenormal(std::tanh(y) * mix + (1.0f - mix) * x);
+            samples[i] = flushDenormal(fast::tanh(y) * mix + (1.0f - mix) * x);
         }
     }
 }
@@ -278,7 +286,7 @@ void LegacyFilterEngine::processVowel(juce::AudioBuffer<float>& buffer, int numC
                               + weight2 * formants[1].processSample(channel, u)
                               + 0.48f * formants[2].processSample(channel, u)
                               + 0.22f * formants[3].processSample(channel, u);
-            const float y = std::tanh(sum * scale + 0.06f * u);
+            const float y = fast::tanh(sum * scale + 0.06f * u);
             samples[i] = flushDenormal(y * mix + (1.0f - mix) * x);
         }
     }
@@ -317,8 +325,8 @@ void LegacyFilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numCh
             const float a = line[static_cast<std::size_t>(index0)];
             const float v = a + (line[static_cast<std::size_t>(index1)] - a) * fraction;
             state = flushTiny(damping * state + (1.0f - damping) * v);
-            line[static_cast<std::size_t>(combWritePosition)] = flushTiny(std::tanh(state * feedback + u));
-            samples[i] = std::tanh(v * outputGain + u) * mix + (1.0f - mix) * x;
+            line[static_cast<std::size_t>(combWritePosition)] = flushTiny(fast::tanh(state * feedback + u));
+            samples[i] = fast::tanh(v * outputGain + u) * mix + (1.0f - mix) * x;
         }
         if (++combWritePosition >= length)
             combWritePosition = 0;

@@ -1,4 +1,5 @@
 #include "dsp/LegacyRatchetEngine.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -188,9 +189,9 @@ void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const Ratche
             }
         }
 
-        left[i] = std::tanh(0.72f * burstLeft + x) * wet + x * (1.0f - wet);
+        left[i] = fast::tanh(0.72f * burstLeft + x) * wet + x * (1.0f - wet);
         if (right != nullptr)
-            right[i] = std::tanh(0.72f * burstRight + y) * wet + y * (1.0f - wet);
+            right[i] = fast::tanh(0.72f * burstRight + y) * wet + y * (1.0f - wet);
     }
 
     if (inputSilent && std::abs(follower) < 1.0e-10f)

@@ -1,4 +1,5 @@
 #include "dsp/LegacyReverbEngine.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -278,9 +279,16 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
     float* wetL = wetBuffer.getWritePointer(0);
     float* wetR = wetBuffer.getWritePointer(1);
     const double maxDelay = static_cast<double>(preDelayLength - 4);
+    // The motion sine as a rotating phasor, in double and restarted from the phase every chunk:
+    // it moves the pre-delay taps by up to 0.004 s, where float precision would be audible.
+    double sine = std::sin(motionPhase), cosine = std::cos(motionPhase);
+    const double stepSine = std::sin(increment), stepCosine = std::cos(increment);
     for (int i = 0; i < n; ++i)
     {
-        const double s = std::sin(motionPhase);
+        const double s = sine;
+        const double rotated = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = rotated;
         motionPhase = wrapPhase(motionPhase + increment);
         const float k = gravityFeedbackRamp.getNextValue();
         const float g = gravityPitchRamp.getNextValue();
@@ -289,8 +297,8 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
 
         preDelayLeft[static_cast<size_t>(writePosition)] = dryL[i];
         preDelayRight[static_cast<size_t>(writePosition)] = dryR[i];
-        float V = std::tanh(readPreDelay(preDelayLeft, juce::jlimit(1.0, maxDelay, preDelay + s * depth)) + loopGain * gravityLeft);
-        float U = std::tanh(readPreDelay(preDelayRight, juce::jlimit(1.0, maxDelay, preDelay - s * depth)) + loopGain * gravityRight);
+        float V = fast::tanh(readPreDelay(preDelayLeft, juce::jlimit(1.0, maxDelay, preDelay + s * depth)) + loopGain * gravityLeft);
+        float U = fast::tanh(readPreDelay(preDelayRight, juce::jlimit(1.0, maxDelay, preDelay - s * depth)) + loopGain * gravityRight);
         writePosition = writePosition + 1 >= preDelayLength ? 0 : writePosition + 1;
 
         reverb.processStereoSample(V, U);
@@ -301,8 +309,8 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
             shiftedL = V;
         if (! std::isfinite(shiftedR))
             shiftedR = U;
-        gravityLeft += (std::tanh((0.12f * V + 0.88f * shiftedL) * 0.7f) - gravityLeft) * 0.82f;
-        gravityRight += (std::tanh((0.12f * U + 0.88f * shiftedR) * 0.7f) - gravityRight) * 0.82f;
+        gravityLeft += (fast::tanh((0.12f * V + 0.88f * shiftedL) * 0.7f) - gravityLeft) * 0.82f;
+        gravityRight += (fast::tanh((0.12f * U + 0.88f * shiftedR) * 0.7f) - gravityRight) * 0.82f;
         if (! std::isfinite(gravityLeft) || ! std::isfinite(gravityRight))
             gravityLeft = gravityRight = 0.0f;
         // Tiny loop values would otherwise linger as denormals.

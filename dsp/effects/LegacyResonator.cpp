@@ -1,6 +1,7 @@
 #include "dsp/effects/LegacyResonator.h"
 
 #include "dsp/SlotParameterReaders.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,8 @@ void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProc
             state = flushTiny(dampingCoefficient * state + (1.0f - dampingCoefficient) * v);
             float* samples = channels[c];
             const float x = samples[i];
-            line[static_cast<std::size_t>(writePosition)] = flushTiny(std::tanh(state * loopGain + x));
-            samples[i] = std::tanh(0.9f * v + x) * wet + (1.0f - wet) * x;
+            line[static_cast<std::size_t>(writePosition)] = flushTiny(fast::tanh(state * loopGain + x));
+            samples[i] = fast::tanh(0.9f * v + x) * wet + (1.0f - wet) * x;
         }
         if (++writePosition >= length)
             writePosition = 0;

@@ -2,6 +2,7 @@
 
 #include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +65,9 @@ float carrierValue(int shape, double p) noexcept
         case pulse75:
             return p < 0.75 ? 1.0f : -1.0f;
         case rectifiedSine:
-            return static_cast<float>(2.0 * std::abs(std::sin(twoPi * p)) - 1.0);
+            return 2.0f * std::abs(fast::sin(twoPi * p)) - 1.0f;
         default:
-            return static_cast<float>(std::sin(twoPi * p));
+            return fast::sin(twoPi * p);
     }
 }
 } // namespace
