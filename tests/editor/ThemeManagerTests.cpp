@@ -104,6 +104,25 @@ TEST_F(ThemeManagerTest, OneManagerPerProcessReleasedWithItsLastHolderAndRebuilt
     EXPECT_EQ(Manager::getShared()->scalingMode, 1);
 }
 
+TEST_F(ThemeManagerTest, OtherThreadsGetOnlyAManagerThatAlreadyExists)
+{
+    const auto fromThread = [] {
+        std::shared_ptr<Manager> result;
+        juce::WaitableEvent done;
+        juce::Thread::launch([&result, &done] {
+            result = Manager::getShared();
+            done.signal();
+        });
+        EXPECT_TRUE(done.wait(10000));
+        return result;
+    };
+    EXPECT_EQ(fromThread(), nullptr);
+    EXPECT_FALSE(settingsFile().existsAsFile()); // nothing was built or written off the message thread
+
+    const auto manager = Manager::getShared();
+    EXPECT_EQ(fromThread(), manager);
+}
+
 TEST_F(ThemeManagerTest, OutOfRangeAndDamagedValuesAreRepairedAndTheFileIsRewrittenAtOnce)
 {
     writeSettings(R"(factoryPalettesSeeded="1" paletteLayoutR022="1" delayTimingCategories="12" scalingMode="-3"

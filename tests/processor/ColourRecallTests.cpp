@@ -244,6 +244,9 @@ TEST_F(ColourRecallTest, SettingsFilePublishesHuesBrightnessAndTheRecallSwitch)
              hueMagenta="30"/>)", {10, 20, 30, 0}, {1, 1, 1, 1}, false},
         {"recall off", R"(<ZorvVeskUiSettings colourPresetRecall="0" hueCyan="10" huePurple="20"
              hueMagenta="30" hueBackground="40"/>)", {10, 20, 30, 40}, {1, 1, 1, 1}, false},
+        {"values that are no number count as absent", R"(<ZorvVeskUiSettings colourPresetRecall="1" hueCyan="10"
+             huePurple="20" hueMagenta="30" hueBackground="1e999" brightCyan="nan" brightPurple="0.5.1"/>)",
+         {10, 20, 30, 0}, {1, 1, 1, 1}, false},
     };
     for (const auto& c : cases)
     {
