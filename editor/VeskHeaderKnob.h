@@ -31,6 +31,7 @@ public:
     std::function<void()> onClearVeskAssignments;
 
 protected:
+    // Shows createMenu() asynchronously at the knob, drawn by the knob's look-and-feel.
     virtual void showMenu();
 
 private:

@@ -398,4 +398,20 @@ TEST(MidiControlText, DescribesControllersAndPitchBendWithTheirChannel)
     };
     for (const auto& c : cases)
         EXPECT_EQ(describeMidiControl(c.controller, c.channel), c.text) << c.controller << " " << c.channel;
+
+    // Stored assignment words, as the settings page and the learn notice read them.
+    const struct
+    {
+        MidiAssignment word;
+        const char* text;
+    } words[] = {
+        {0x6C34B, "CC 74 (ch 3)"},       // number byte 75, channel 3, pickup, enabled, target 5
+        {0x1C081, "Pitch Bend (omni)"},  // number byte 129 stands for pitch bend
+        {0x11001, "CC 0 (ch 16)"},       // disabled, no pickup
+    };
+    for (const auto& w : words)
+    {
+        const auto fields = unpackMidiAssignment(w.word);
+        EXPECT_EQ(describeMidiControl(fields.number, fields.channel), w.text) << std::hex << w.word;
+    }
 }
