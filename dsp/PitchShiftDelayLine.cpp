@@ -1,6 +1,7 @@
 #include "dsp/PitchShiftDelayLine.h"
 
 #include "dsp/DspHelpers.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,21 @@ void PitchShiftDelayLine::advanceWrite() noexcept
         writePosition = 0;
 }
 
+// The power and the division only when the pitch or the window changed: both usually hold
+// still for whole blocks.
+double PitchShiftDelayLine::increment(float semitones, float windowMs) noexcept
+{
+    if (!cacheValid || !sameBits(semitones, lastSemitones) || !sameBits(windowMs, lastWindowMs))
+    {
+        const double ratio = std::pow(2.0, static_cast<double>(semitones) / 12.0);
+        lastSemitones = semitones;
+        lastWindowMs = windowMs;
+        cacheValid = true;
+        cachedIncrement = (1.0 - ratio) / windowSamples(windowMs);
+    }
+    return cachedIncrement;
+}
+
 void PitchShiftDelayLine::process(float inL, float inR, float semitones, float windowMs, float& outL, float& outR) noexcept
 {
     if (isEmpty())
@@ -92,15 +108,14 @@ void PitchShiftDelayLine::process(float inL, float inR, float semitones, float w
         return;
     }
 
-    const double ratio = std::pow(2.0, static_cast<double>(semitones) / 12.0);
     const double window = windowSamples(windowMs);
-    phase = frac(phase + (1.0 - ratio) / window);
+    phase = frac(phase + increment(semitones, windowMs));
 
     const double phase2 = frac(phase + 0.5);
     const double d1 = phase * window + 4.0;
     const double d2 = phase2 * window + 4.0;
-    const auto g1 = static_cast<float>(0.5 - 0.5 * std::cos(twoPi * phase));
-    const auto g2 = static_cast<float>(0.5 - 0.5 * std::cos(twoPi * phase2));
+    const auto g1 = static_cast<float>(0.5 - 0.5 * static_cast<double>(fast::cos(twoPi * phase)));
+    const auto g2 = static_cast<float>(0.5 - 0.5 * static_cast<double>(fast::cos(twoPi * phase2)));
     const float norm = std::max(g1 + g2, 0.001f);
 
     outL = (readTap(0, d2) * g2 + readTap(0, d1) * g1) / norm;
@@ -119,15 +134,7 @@ void PitchShiftDelayLine::processSample(float semitones, float windowMs) noexcep
 
     if (!(std::abs(semitones) < bypassSemitones))
     {
-        if (!cacheValid || !sameBits(semitones, lastSemitones) || !sameBits(windowMs, lastWindowMs))
-        {
-            const double ratio = std::pow(2.0, static_cast<double>(semitones) / 12.0);
-            lastSemitones = semitones;
-            lastWindowMs = windowMs;
-            cacheValid = true;
-            cachedIncrement = (1.0 - ratio) / windowSamples(windowMs);
-        }
-        phase = frac(phase + cachedIncrement);
+        phase = frac(phase + increment(semitones, windowMs));
     }
 
     advanceWrite();

@@ -37,6 +37,7 @@ public:
     double windowSamples(float windowMs) const noexcept;
 
 private:
+    double increment(float semitones, float windowMs) noexcept;
     float readTap(int channel, double delaySamples) const noexcept;
     void advanceWrite() noexcept;
 
