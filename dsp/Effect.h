@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "model/EffectTypes.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -86,6 +88,17 @@ private:
 
     std::vector<ParameterBinding> bindings;
     std::array<CacheEntry, 128> cache{};
+};
+
+// An effect of one registry type: the type number is stated here and nowhere else.
+template <int Type>
+class EffectOfType : public Effect
+{
+public:
+    static_assert(Type >= 0 && Type < numEffectTypes);
+    static constexpr int effectType = Type;
+
+    int typeId() const final { return Type; }
 };
 
 using EffectPtr = std::shared_ptr<Effect>;

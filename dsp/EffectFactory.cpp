@@ -40,16 +40,23 @@ EffectPtr makeEffect()
     return std::make_shared<EffectClass>();
 }
 
-// Indexed by effect type identifier.
-constexpr std::array<EffectMaker, 24> effectMakers{
-    &makeEffect<LegacyAperture>,     &makeEffect<LegacyComb>,        &makeEffect<LegacyVowel>,
-    &makeEffect<LegacyCorrode>,      &makeEffect<LegacyRing>,        &makeEffect<LegacyResonator>,
-    &makeEffect<LegacyShift>,        &makeEffect<LegacyRatchet>,     &makeEffect<LegacyDelay>,
-    &makeEffect<LegacyReverb>,       &makeEffect<FlangeEffect>,      &makeEffect<PhaserEffect>,
-    &makeEffect<DoublerEffect>,      &makeEffect<ChorusEffect>,      &makeEffect<PitchEffect>,
-    &makeEffect<WavefolderEffect>,   &makeEffect<GranularEffect>,    &makeEffect<DopplerEffect>,
-    &makeEffect<TranceGateEffect>,   &makeEffect<BarberpoleEffect>,  &makeEffect<BeatRepeaterEffect>,
-    &makeEffect<ShufflerEffect>,     &makeEffect<TimeSlicerEffect>,  &makeEffect<MultibandPannerEffect>};
+template <typename... EffectClasses>
+constexpr std::array<EffectMaker, sizeof...(EffectClasses)> makersInTypeOrder()
+{
+    // Each class names its own type: the list must hold them in registry order, each once.
+    int index = 0;
+    const bool inOrder = ((EffectClasses::effectType == index++) && ...);
+    if (!inOrder)
+        throw "effect classes out of registry order";
+    return {&makeEffect<EffectClasses>...};
+}
+
+constexpr auto effectMakers = makersInTypeOrder<
+    LegacyAperture, LegacyComb, LegacyVowel, LegacyCorrode, LegacyRing, LegacyResonator, LegacyShift, LegacyRatchet,
+    LegacyDelay, LegacyReverb, FlangeEffect, PhaserEffect, DoublerEffect, ChorusEffect, PitchEffect, WavefolderEffect,
+    GranularEffect, DopplerEffect, TranceGateEffect, BarberpoleEffect, BeatRepeaterEffect, ShufflerEffect,
+    TimeSlicerEffect, MultibandPannerEffect>();
+static_assert(effectMakers.size() == numEffectTypes, "one maker per registry type");
 } // namespace
 
 EffectPtr makeLegacyApertureEffect()

@@ -1,6 +1,6 @@
 #include "model/EffectParameterCatalogue.h"
-#include "model/EffectTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -401,13 +401,49 @@ constexpr EffectParameterSpec pannerSpecs[] = {
 
 constexpr int tranceGateSteps = 16;
 
-// Constant lists in type order; the Trance Gate's entry is empty, its list is generated.
-constexpr std::array<std::span<const EffectParameterSpec>, numEffectTypes> constantLists = {
-    std::span<const EffectParameterSpec>(apertureSpecs), combSpecs, vowelSpecs, corrodeSpecs, ringSpecs,
-    resonatorSpecs, shiftSpecs, ratchetSpecs, afterimageSpecs, nullspaceSpecs, flangeSpecs, phaserSpecs,
-    doublerSpecs, hyperprismSpecs, pitchSpecs, wavefolderSpecs, granularSpecs, dopplerSpecs,
-    std::span<const EffectParameterSpec>(), barberpoleSpecs, repeaterSpecs, shufflerSpecs, timeSlicerSpecs,
-    pannerSpecs};
+// The registry, in type order. The Trance Gate's list is generated, so its row holds none.
+constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
+    {EffectType::apertureFilter, "aperture", "APERTURE FILTER", "CORE", "Aperture Filter", apertureSpecs, 0.25f, 0.87f},
+    {EffectType::comb, "comb", "COMB", "CORE", "Comb", combSpecs, 1.0f, 1.0f},
+    {EffectType::vowel, "vowel", "VOWEL", "CORE", "Vowel", vowelSpecs, 0.33f, 1.0f},
+    {EffectType::corrode, "corrode", "CORRODE", "CORE", "Corrode", corrodeSpecs, 0.25f, 0.2f},
+    {EffectType::ringMod, "ring", "RING", "CORE", "Ring Mod", ringSpecs, 0.5f, 0.88f},
+    {EffectType::resonator, "resonator", "RESONATOR", "CORE", "Resonator", resonatorSpecs, 1.0f, 1.0f},
+    {EffectType::frequencyShifter, "shift", "SHIFT", "CORE", "Frequency Shifter", shiftSpecs, 0.33f, 0.84f},
+    {EffectType::ratchet, "ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet", ratchetSpecs, 1.0f, 1.0f},
+    {EffectType::afterimageDelay, "afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE", "Afterimage Delay",
+     afterimageSpecs, 0.75f, 0.93f},
+    {EffectType::nullspaceReverb, "nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE", "Nullspace Reverb",
+     nullspaceSpecs, 0.66f, 0.89f},
+    {EffectType::flange, "flange", "FLANGE", "CORE", "Flange", flangeSpecs, 0.65f, 0.73f},
+    {EffectType::phaser, "phaser", "PHASER", "CORE", "Phaser", phaserSpecs, 0.65f, 0.65f},
+    {EffectType::doubler, "doubler", "DOUBLER", "CORE", "Doubler", doublerSpecs, 0.55f, 0.66f},
+    {EffectType::hyperprismChorus, "hyperprism", "HYPERPRISM CHORUS", "CORE", "Hyperprism Chorus", hyperprismSpecs,
+     0.6f, 0.63f},
+    {EffectType::pitchShifter, "pitch", "PITCH SHIFTER", "CORE", "Pitch Shifter", pitchSpecs, 0.5f, 0.59f},
+    {EffectType::wavefolder, "wavefolder", "WAVEFOLDER", "CORE", "Wavefolder", wavefolderSpecs, 0.55f, 0.36f},
+    {EffectType::granularDelay, "granular", "GRANULAR DELAY", "CORE|GRAINS", "Granular Delay", granularSpecs, 0.55f,
+     0.64f},
+    {EffectType::spectralDoppler, "doppler", "SPECTRAL DOPPLER", "CORE", "Spectral Doppler", dopplerSpecs, 0.55f,
+     0.56f},
+    {EffectType::tranceGate, "trancegate", "TRANCE GATE", "CORE|PATTERN", "Trance Gate", {}, 0.65f, 0.41f},
+    {EffectType::barberpolePhaser, "barberpole", "BARBERPOLE PHASER", "CORE", "Barberpole Phaser", barberpoleSpecs,
+     0.6f, 0.75f},
+    {EffectType::beatRepeater, "repeater", "BEAT REPEATER", "CORE", "Beat Repeater", repeaterSpecs, 0.55f, 0.63f},
+    {EffectType::bufferShuffler, "shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler", shufflerSpecs, 0.55f, 0.63f},
+    {EffectType::timeSlicer, "timeslicer", "TIME SLICER", "CORE", "Time Slicer", timeSlicerSpecs, 0.25f, 0.15f},
+    {EffectType::multibandPanner, "panner", "MULTIBAND PANNER", "CORE", "Multiband Panner", pannerSpecs, 0.0f, 0.0f},
+}};
+
+constexpr bool rowsAreInTypeOrder()
+{
+    for (int type = 0; type < numEffectTypes; ++type)
+        if (registry[static_cast<size_t>(type)].type != type)
+            return false;
+    return true;
+}
+static_assert(rowsAreInTypeOrder(), "every registry row sits at the index of its type");
+static_assert(EffectType::multibandPanner == numEffectTypes - 1, "the enum and the registry end together");
 
 EffectParameterSpec withChoiceMaximum(EffectParameterSpec spec)
 {
@@ -475,8 +511,9 @@ std::vector<EffectParameterSpec> buildList(int type)
         return buildTranceGateList();
 
     std::vector<EffectParameterSpec> list;
-    list.reserve(constantLists[static_cast<size_t>(type)].size());
-    for (const auto& spec : constantLists[static_cast<size_t>(type)])
+    const auto& records = registry[static_cast<size_t>(type)].parameters;
+    list.reserve(records.size());
+    for (const auto& spec : records)
         list.push_back(withChoiceMaximum(spec));
     return list;
 }
@@ -495,6 +532,11 @@ const CatalogueLists& catalogueLists()
     return lists;
 }
 } // namespace
+
+const EffectTypeRecord& effectTypeRecord(int type)
+{
+    return registry[static_cast<size_t>(std::clamp(type, 0, numEffectTypes - 1))];
+}
 
 const std::vector<EffectParameterSpec>& effectParameterSpecs(int type)
 {

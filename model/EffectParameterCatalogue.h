@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/EffectTypes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +32,6 @@ struct EffectParameterSpec
     std::int32_t section;
     bool randomisable;
 };
-
-constexpr int numEffectTypes = 24;
 
 // The ordered list of an effect type; any type outside 0..23 gives type 0's list.
 // List order is binding: host order, slot parameter identifiers, deep-editor order.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <span>
+
+struct EffectParameterSpec;
+
 // Effect type identifiers: the index of a type in the catalogue, the factory and every table.
 namespace EffectType
 {
@@ -31,3 +35,24 @@ enum : int
     multibandPanner = 23
 };
 } // namespace EffectType
+
+constexpr int numEffectTypes = 24;
+
+// One row of the effect-type registry: everything the model knows about a type. The catalogue,
+// the slot identifiers, the factory and the randomisation profile all read these rows.
+struct EffectTypeRecord
+{
+    int type;
+    const char* id;          // in slot parameter identifiers ("slot01_aperture_cutoff")
+    const char* title;       // upper case, as the rack and the deep editor show it
+    const char* sections;    // deep-editor sections, "|"-separated
+    const char* displayName; // title case, for lists that name the type in full
+    // The type's constant parameter records; empty for a type whose list is generated.
+    std::span<const EffectParameterSpec> parameters;
+    // Profile defaults of whole-processor randomisation: amount and presence.
+    float randomAmount;
+    float randomPresence;
+};
+
+// The registry row of a type; any type outside 0..23 gives type 0's row.
+const EffectTypeRecord& effectTypeRecord(int type);

@@ -7,42 +7,6 @@
 
 namespace
 {
-struct EffectTypeInfo
-{
-    const char* id;
-    const char* title;
-    const char* sections;    // "|"-separated
-    const char* displayName; // title case, for lists that name the type in full
-};
-
-constexpr std::array<EffectTypeInfo, numEffectTypes> effectTypes = {{
-    {"aperture", "APERTURE FILTER", "CORE", "Aperture Filter"},
-    {"comb", "COMB", "CORE", "Comb"},
-    {"vowel", "VOWEL", "CORE", "Vowel"},
-    {"corrode", "CORRODE", "CORE", "Corrode"},
-    {"ring", "RING", "CORE", "Ring Mod"},
-    {"resonator", "RESONATOR", "CORE", "Resonator"},
-    {"shift", "SHIFT", "CORE", "Frequency Shifter"},
-    {"ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet"},
-    {"afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE", "Afterimage Delay"},
-    {"nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE", "Nullspace Reverb"},
-    {"flange", "FLANGE", "CORE", "Flange"},
-    {"phaser", "PHASER", "CORE", "Phaser"},
-    {"doubler", "DOUBLER", "CORE", "Doubler"},
-    {"hyperprism", "HYPERPRISM CHORUS", "CORE", "Hyperprism Chorus"},
-    {"pitch", "PITCH SHIFTER", "CORE", "Pitch Shifter"},
-    {"wavefolder", "WAVEFOLDER", "CORE", "Wavefolder"},
-    {"granular", "GRANULAR DELAY", "CORE|GRAINS", "Granular Delay"},
-    {"doppler", "SPECTRAL DOPPLER", "CORE", "Spectral Doppler"},
-    {"trancegate", "TRANCE GATE", "CORE|PATTERN", "Trance Gate"},
-    {"barberpole", "BARBERPOLE PHASER", "CORE", "Barberpole Phaser"},
-    {"repeater", "BEAT REPEATER", "CORE", "Beat Repeater"},
-    {"shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler"},
-    {"timeslicer", "TIME SLICER", "CORE", "Time Slicer"},
-    {"panner", "MULTIBAND PANNER", "CORE", "Multiband Panner"},
-}};
-
-
 int clampType(int type)
 {
     return juce::jlimit(0, numEffectTypes - 1, type);
@@ -73,14 +37,14 @@ struct SlotIdentifierTables
             bypass[s] = prefix + "Bypass";
             lock[s] = prefix + "Lock";
             typeProperty[s] = prefix + "Type";
-            longDivision[s] = prefix + "_" + effectTypes[EffectType::afterimageDelay].id + "_longDivision";
+            longDivision[s] = prefix + "_" + effectTypeRecord(EffectType::afterimageDelay).id + "_longDivision";
 
             for (int type = 0; type < numEffectTypes; ++type)
             {
                 const auto& specs = effectParameterSpecs(type);
                 auto& ids = parameters[s][static_cast<size_t>(type)];
                 ids.reserve(specs.size());
-                const auto typePrefix = prefix + "_" + effectTypes[static_cast<size_t>(type)].id + "_";
+                const auto typePrefix = prefix + "_" + effectTypeRecord(type).id + "_";
                 for (const auto& spec : specs)
                     ids.push_back(typePrefix + spec.id);
             }
@@ -158,20 +122,20 @@ juce::String slotTypePropertyId(int slot)
 
 const char* effectTypeId(int type)
 {
-    return effectTypes[static_cast<size_t>(clampType(type))].id;
+    return effectTypeRecord(type).id;
 }
 
 const char* effectTypeTitle(int type)
 {
-    return effectTypes[static_cast<size_t>(clampType(type))].title;
+    return effectTypeRecord(type).title;
 }
 
 const juce::StringArray& effectTypeDisplayNames()
 {
     static const juce::StringArray names = [] {
         juce::StringArray list;
-        for (const auto& info : effectTypes)
-            list.add(info.displayName);
+        for (int type = 0; type < numEffectTypes; ++type)
+            list.add(effectTypeRecord(type).displayName);
         return list;
     }();
     return names;
@@ -182,7 +146,7 @@ const juce::StringArray& effectSectionNames(int type)
     static const auto sectionLists = [] {
         std::array<juce::StringArray, numEffectTypes> lists;
         for (size_t i = 0; i < lists.size(); ++i)
-            lists[i] = juce::StringArray::fromTokens(effectTypes[i].sections, "|", "");
+            lists[i] = juce::StringArray::fromTokens(effectTypeRecord(static_cast<int>(i)).sections, "|", "");
         return lists;
     }();
     // Out-of-range types fall on a type with the single "CORE" section.

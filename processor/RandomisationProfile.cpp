@@ -9,19 +9,6 @@
 
 namespace
 {
-struct TypeDefaults
-{
-    float allAmount;
-    float allPresence;
-};
-
-// By effect type 0..23.
-constexpr TypeDefaults typeDefaults[numProfileEffectTypes] = {
-    {0.25f, 0.87f}, {1.0f, 1.0f},   {0.33f, 1.0f},  {0.25f, 0.2f},  {0.5f, 0.88f},  {1.0f, 1.0f},
-    {0.33f, 0.84f}, {1.0f, 1.0f},   {0.75f, 0.93f}, {0.66f, 0.89f}, {0.65f, 0.73f}, {0.65f, 0.65f},
-    {0.55f, 0.66f}, {0.6f, 0.63f},  {0.5f, 0.59f},  {0.55f, 0.36f}, {0.55f, 0.64f}, {0.55f, 0.56f},
-    {0.65f, 0.41f}, {0.6f, 0.75f},  {0.55f, 0.63f}, {0.55f, 0.63f}, {0.25f, 0.15f}, {0.0f, 0.0f}};
-
 constexpr float corrodeOrderBias = -0.25f;
 constexpr float defaultDeepLeft = 0.12f;
 
@@ -88,12 +75,12 @@ void fillNonModulation(RandomisationProfile& p, float v)
 
 float defaultAllAmount(int type)
 {
-    return type >= 0 && type < numProfileEffectTypes ? typeDefaults[type].allAmount : 0.0f;
+    return type >= 0 && type < numEffectTypes ? effectTypeRecord(type).randomAmount : 0.0f;
 }
 
 float defaultAllPresence(int type)
 {
-    return type >= 0 && type < numProfileEffectTypes ? typeDefaults[type].allPresence : 0.0f;
+    return type >= 0 && type < numEffectTypes ? effectTypeRecord(type).randomPresence : 0.0f;
 }
 
 void writeFloatArrayProperty(juce::ValueTree& tree, const char* prefix, const float* values, int count)
@@ -114,7 +101,7 @@ void readClampedFloatProperty(const juce::ValueTree& tree, const char* name, flo
     readClamped(tree, name, value, 0.0f, 1.0f);
 }
 
-void fillProfileArray(std::array<float, numProfileEffectTypes>& values, float v)
+void fillProfileArray(std::array<float, numEffectTypes>& values, float v)
 {
     values.fill(v);
 }
@@ -179,12 +166,12 @@ void RandomisationProfile::setDefaults()
 {
     fillProfileArray(orderBias, 0.0f);
     orderBias[EffectType::corrode] = corrodeOrderBias;
-    for (int t = 0; t < numProfileEffectTypes; ++t)
+    for (int t = 0; t < numEffectTypes; ++t)
     {
         const auto i = static_cast<size_t>(t);
         const bool panner = t == EffectType::multibandPanner;
-        allAmount[i] = typeDefaults[t].allAmount;
-        allPresence[i] = typeDefaults[t].allPresence;
+        allAmount[i] = effectTypeRecord(t).randomAmount;
+        allPresence[i] = effectTypeRecord(t).randomPresence;
         deepLeft[i] = panner ? 0.0f : defaultDeepLeft;
         deepRight[i] = panner ? 0.0f : 1.0f;
     }
@@ -194,7 +181,7 @@ void RandomisationProfile::setDefaults()
 void RandomisationProfile::setAllAmounts(float amount)
 {
     const float a = std::clamp(amount, 0.0f, 1.0f);
-    for (int t = 0; t < numProfileEffectTypes; ++t)
+    for (int t = 0; t < numEffectTypes; ++t)
     {
         const auto i = static_cast<size_t>(t);
         const float v = t == EffectType::multibandPanner ? 0.0f : a;

@@ -4,9 +4,10 @@
 
 #include <array>
 
+#include "model/EffectTypes.h"
+
 // Weights, probabilities and amounts that every randomisation action reads. Values are stored as
 // given; readers clamp where they use them (orderBias to -1..1, everything else to 0..1).
-constexpr int numProfileEffectTypes = 24;
 constexpr int numProfileLfos = 6;
 constexpr int numProfileModulators = 11;
 constexpr int numProfileValues = 169;
@@ -24,11 +25,11 @@ enum ModulatorIndex
 
 struct RandomisationProfile
 {
-    std::array<float, numProfileEffectTypes> orderBias{};
-    std::array<float, numProfileEffectTypes> allAmount{};
-    std::array<float, numProfileEffectTypes> allPresence{};
-    std::array<float, numProfileEffectTypes> deepLeft{};
-    std::array<float, numProfileEffectTypes> deepRight{};
+    std::array<float, numEffectTypes> orderBias{};
+    std::array<float, numEffectTypes> allAmount{};
+    std::array<float, numEffectTypes> allPresence{};
+    std::array<float, numEffectTypes> deepLeft{};
+    std::array<float, numEffectTypes> deepRight{};
     std::array<float, numProfileLfos> shuffleLeft{};
     std::array<float, numProfileLfos> shuffleRight{};
     std::array<float, numProfileModulators> modsLeft{};
@@ -73,7 +74,7 @@ void readFloatArrayProperty(const juce::ValueTree& tree, const char* prefix, flo
                             float highest);
 // One property, clamped to 0..1.
 void readClampedFloatProperty(const juce::ValueTree& tree, const char* name, float& value);
-void fillProfileArray(std::array<float, numProfileEffectTypes>& values, float v);
+void fillProfileArray(std::array<float, numEffectTypes>& values, float v);
 
 // "LFO 1" .. "Step Sequencer 2" in ModulatorIndex order.
 const juce::StringArray& modulationSourceNames();

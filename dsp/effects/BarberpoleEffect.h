@@ -9,7 +9,7 @@ namespace ZorvSlotDSP
 {
 // Endless-sweep phaser: two all-pass chains ride one exponential ramp half a cycle apart and
 // are crossfaded so that neither ramp's jump back is heard.
-class BarberpoleEffect final : public Effect
+class BarberpoleEffect final : public EffectOfType<EffectType::barberpolePhaser>
 {
 public:
     static constexpr int maxStages = 16;
@@ -17,7 +17,6 @@ public:
     BarberpoleEffect();
     ~BarberpoleEffect() override;
 
-    int typeId() const override { return 19; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -11,13 +11,12 @@ namespace ZorvSlotDSP
 {
 // Captures one tempo-sized unit of the input and loops it (pitched, reversed, gated) while the
 // transport plays; two capture buffers alternate so the old loop plays on during a capture.
-class BeatRepeaterEffect final : public Effect
+class BeatRepeaterEffect final : public EffectOfType<EffectType::beatRepeater>
 {
 public:
     BeatRepeaterEffect();
     ~BeatRepeaterEffect() override;
 
-    int typeId() const override { return 20; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

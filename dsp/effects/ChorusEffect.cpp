@@ -9,7 +9,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int chorusType = 13;
+constexpr int chorusType = ChorusEffect::effectType;
 constexpr float maximumDelayMs = 110.0f;
 // Longest voice delay as a fraction of the sample rate; with the odd voices' 1.5 % extra it
 // stays inside the 110 ms line.

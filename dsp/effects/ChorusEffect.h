@@ -7,7 +7,7 @@ namespace ZorvSlotDSP
 {
 // Multi-voice chorus from one stereo delay line: voices spread in LFO phase, fanned in depth,
 // alternating channels, fed back; the LFO reaches audio rates.
-class ChorusEffect final : public Effect
+class ChorusEffect final : public EffectOfType<EffectType::hyperprismChorus>
 {
 public:
     static constexpr int minimumVoices = 2;
@@ -16,7 +16,6 @@ public:
     ChorusEffect();
     ~ChorusEffect() override;
 
-    int typeId() const override { return 13; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

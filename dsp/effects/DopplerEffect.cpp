@@ -10,7 +10,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int dopplerType = 17;
+constexpr int dopplerType = DopplerEffect::effectType;
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float quarterPi = 0.78539816339744830962f;
 

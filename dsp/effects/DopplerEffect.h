@@ -9,13 +9,12 @@ namespace ZorvSlotDSP
 {
 // Spectral Doppler: a frequency shift swinging around a base value with a free-running motion
 // oscillator, a rotating stereo image, a width control and a focus gain.
-class DopplerEffect final : public Effect
+class DopplerEffect final : public EffectOfType<EffectType::spectralDoppler>
 {
 public:
     DopplerEffect();
     ~DopplerEffect() override;
 
-    int typeId() const override { return 17; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

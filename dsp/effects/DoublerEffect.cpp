@@ -10,7 +10,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int doublerType = 12;
+constexpr int doublerType = DoublerEffect::effectType;
 constexpr float maximumDelayMs = 80.0f;
 // The right channel drifts this far (in cycles) from the left.
 constexpr double rightDriftOffset = 0.47;

@@ -7,13 +7,12 @@ namespace ZorvSlotDSP
 {
 // Double tracking: each channel through a short, slowly drifting delay with feedback and a
 // mid/side width control on the copies.
-class DoublerEffect final : public Effect
+class DoublerEffect final : public EffectOfType<EffectType::doubler>
 {
 public:
     DoublerEffect();
     ~DoublerEffect() override;
 
-    int typeId() const override { return 12; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

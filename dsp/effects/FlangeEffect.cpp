@@ -9,7 +9,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int flangeType = 10;
+constexpr int flangeType = FlangeEffect::effectType;
 constexpr float maximumDelayMs = 30.0f;
 } // namespace
 

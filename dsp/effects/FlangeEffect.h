@@ -7,13 +7,12 @@ namespace ZorvSlotDSP
 {
 // Stereo flanger: a swept short delay per channel, a one-pole tone filter in the wet and
 // feedback path, free or tempo-synced sine sweep.
-class FlangeEffect final : public Effect
+class FlangeEffect final : public EffectOfType<EffectType::flange>
 {
 public:
     FlangeEffect();
     ~FlangeEffect() override;
 
-    int typeId() const override { return 10; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int granularType = 16;
+constexpr int granularType = GranularEffect::effectType;
 
 float flushTiny(float v) noexcept
 {

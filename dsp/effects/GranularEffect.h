@@ -9,13 +9,12 @@ namespace ZorvSlotDSP
 {
 // Granular Delay: enveloped grains read from a 37-second stereo line, each pitched and moving
 // at its own speed, with feedback into the line and a freeze that loops its last stretch.
-class GranularEffect final : public Effect
+class GranularEffect final : public EffectOfType<EffectType::granularDelay>
 {
 public:
     GranularEffect();
     ~GranularEffect() override;
 
-    int typeId() const override { return 16; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

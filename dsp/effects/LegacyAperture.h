@@ -5,13 +5,12 @@
 
 namespace ZorvSlotDSP
 {
-class LegacyAperture final : public Effect
+class LegacyAperture final : public EffectOfType<EffectType::apertureFilter>
 {
 public:
     LegacyAperture();
     ~LegacyAperture() override;
 
-    int typeId() const override { return 0; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

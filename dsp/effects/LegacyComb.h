@@ -5,13 +5,12 @@
 
 namespace ZorvSlotDSP
 {
-class LegacyComb final : public Effect
+class LegacyComb final : public EffectOfType<EffectType::comb>
 {
 public:
     LegacyComb();
     ~LegacyComb() override;
 
-    int typeId() const override { return 1; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

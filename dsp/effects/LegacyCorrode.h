@@ -7,13 +7,12 @@
 namespace ZorvSlotDSP
 {
 // Band-limited sample-and-hold bit crusher.
-class LegacyCorrode final : public Effect
+class LegacyCorrode final : public EffectOfType<EffectType::corrode>
 {
 public:
     LegacyCorrode();
     ~LegacyCorrode() override;
 
-    int typeId() const override { return 3; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int delayType = 8;
+constexpr int delayType = LegacyDelay::effectType;
 
 int roundHalfEven(float value) noexcept
 {

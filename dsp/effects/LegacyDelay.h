@@ -7,13 +7,12 @@ namespace ZorvSlotDSP
 {
 // Type 8: feedback delay with tone, ping-pong, freeze, pitched repeats, bucket-brigade
 // character and a repeat gate.
-class LegacyDelay final : public Effect
+class LegacyDelay final : public EffectOfType<EffectType::afterimageDelay>
 {
 public:
     LegacyDelay();
     ~LegacyDelay() override;
 
-    int typeId() const override { return 8; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int ratchetType = 7;
+constexpr int ratchetType = LegacyRatchet::effectType;
 
 int roundHalfEven(float value) noexcept
 {

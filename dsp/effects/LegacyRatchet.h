@@ -6,13 +6,12 @@
 namespace ZorvSlotDSP
 {
 // Type 7: answers an audio attack or a note-on with a burst of pitched, panned repeats.
-class LegacyRatchet final : public Effect
+class LegacyRatchet final : public EffectOfType<EffectType::ratchet>
 {
 public:
     LegacyRatchet();
     ~LegacyRatchet() override;
 
-    int typeId() const override { return 7; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

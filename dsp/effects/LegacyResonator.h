@@ -8,13 +8,12 @@
 namespace ZorvSlotDSP
 {
 // Tuned, damped and saturated feedback delay, one period of the tuned frequency long.
-class LegacyResonator final : public Effect
+class LegacyResonator final : public EffectOfType<EffectType::resonator>
 {
 public:
     LegacyResonator();
     ~LegacyResonator() override;
 
-    int typeId() const override { return 5; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

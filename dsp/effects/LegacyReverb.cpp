@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int reverbType = 9;
+constexpr int reverbType = LegacyReverb::effectType;
 
 int roundHalfEven(float value) noexcept
 {

@@ -6,13 +6,12 @@
 namespace ZorvSlotDSP
 {
 // Type 9: reverb with swept pre-delay, pitch-shifted gravity feedback, wet cuts and a gate.
-class LegacyReverb final : public Effect
+class LegacyReverb final : public EffectOfType<EffectType::nullspaceReverb>
 {
 public:
     LegacyReverb();
     ~LegacyReverb() override;
 
-    int typeId() const override { return 9; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

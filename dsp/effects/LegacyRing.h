@@ -8,13 +8,12 @@
 namespace ZorvSlotDSP
 {
 // Ring modulator with ten carrier shapes, optional note tracking and a right-channel phase offset.
-class LegacyRing final : public Effect
+class LegacyRing final : public EffectOfType<EffectType::ringMod>
 {
 public:
     LegacyRing();
     ~LegacyRing() override;
 
-    int typeId() const override { return 4; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -6,7 +6,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int shiftType = 6;
+constexpr int shiftType = LegacyShift::effectType;
 }
 
 LegacyShift::LegacyShift() = default;

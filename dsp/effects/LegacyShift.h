@@ -6,13 +6,12 @@
 namespace ZorvSlotDSP
 {
 // Type 6: phasor frequency shifter with stereo divergence and saturated feedback.
-class LegacyShift final : public Effect
+class LegacyShift final : public EffectOfType<EffectType::frequencyShifter>
 {
 public:
     LegacyShift();
     ~LegacyShift() override;
 
-    int typeId() const override { return 6; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

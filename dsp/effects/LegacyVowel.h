@@ -5,13 +5,12 @@
 
 namespace ZorvSlotDSP
 {
-class LegacyVowel final : public Effect
+class LegacyVowel final : public EffectOfType<EffectType::vowel>
 {
 public:
     LegacyVowel();
     ~LegacyVowel() override;
 
-    int typeId() const override { return 2; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

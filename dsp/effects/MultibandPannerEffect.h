@@ -9,7 +9,7 @@ namespace ZorvSlotDSP
 // Stereo panner: "1 BAND" pans the whole signal and sets mid and side levels; "3 BAND" splits
 // the signal with fourth-order Linkwitz-Riley crossovers, pans each band and balances mid
 // against side. Linking neighbouring band pans is the editor's and the processor's business.
-class MultibandPannerEffect final : public Effect
+class MultibandPannerEffect final : public EffectOfType<EffectType::multibandPanner>
 {
 public:
     static constexpr int panLawTableSize = 2048;
@@ -69,7 +69,6 @@ public:
     MultibandPannerEffect();
     ~MultibandPannerEffect() override;
 
-    int typeId() const override { return 23; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

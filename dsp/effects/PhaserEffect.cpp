@@ -10,7 +10,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int phaserType = 11;
+constexpr int phaserType = PhaserEffect::effectType;
 constexpr double sweepFloorHz = 30.0;
 } // namespace
 

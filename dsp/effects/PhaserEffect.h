@@ -6,7 +6,7 @@ namespace ZorvSlotDSP
 {
 // First-order all-pass chain per channel whose break frequency sweeps around a centre
 // under a free or tempo-synced sine, with feedback from the chain's output.
-class PhaserEffect final : public Effect
+class PhaserEffect final : public EffectOfType<EffectType::phaser>
 {
 public:
     static constexpr int maximumStages = 12;
@@ -14,7 +14,6 @@ public:
     PhaserEffect();
     ~PhaserEffect() override;
 
-    int typeId() const override { return 11; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int pitchType = 14;
+constexpr int pitchType = PitchEffect::effectType;
 
 float flushTiny(float v) noexcept
 {

@@ -9,13 +9,12 @@ namespace ZorvSlotDSP
 {
 // Pitch Shifter: a crossfading delay-line shifter ("TIME DOMAIN") or a phase vocoder
 // ("FFT VOCODER", 1024 samples late, with its dry path delayed to match).
-class PitchEffect final : public Effect
+class PitchEffect final : public EffectOfType<EffectType::pitchShifter>
 {
 public:
     PitchEffect();
     ~PitchEffect() override;
 
-    int typeId() const override { return 14; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

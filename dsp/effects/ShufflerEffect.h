@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 // Records the input into a 20-second history, cuts a tempo-synced buffer into equal slices and,
 // at the start of each slice, decides by chance whether the slice plays another slice of the
 // recent past, reversed, pitched or displaced.
-class ShufflerEffect final : public Effect
+class ShufflerEffect final : public EffectOfType<EffectType::bufferShuffler>
 {
 public:
     static constexpr float historyMs = 20000.0f;
@@ -17,7 +17,6 @@ public:
     ShufflerEffect();
     ~ShufflerEffect() override;
 
-    int typeId() const override { return 21; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

@@ -11,7 +11,7 @@ namespace ZorvSlotDSP
 {
 // Records the input in tempo-sized periods into one of two banks and, while the next period
 // records, replays the last one through a slice engine or a grain engine.
-class TimeSlicerEffect final : public Effect
+class TimeSlicerEffect final : public EffectOfType<EffectType::timeSlicer>
 {
 public:
     static constexpr int windowSize = 2048;
@@ -21,7 +21,6 @@ public:
     TimeSlicerEffect();
     ~TimeSlicerEffect() override;
 
-    int typeId() const override { return 22; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

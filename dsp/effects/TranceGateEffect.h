@@ -11,7 +11,7 @@
 namespace ZorvSlotDSP
 {
 // Tempo-driven 16-step volume gate with per-step levels and trigger probabilities.
-class TranceGateEffect final : public Effect
+class TranceGateEffect final : public EffectOfType<EffectType::tranceGate>
 {
 public:
     static constexpr int numSteps = 16;
@@ -19,7 +19,6 @@ public:
     TranceGateEffect();
     ~TranceGateEffect() override;
 
-    int typeId() const override { return 18; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;

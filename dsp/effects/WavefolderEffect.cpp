@@ -8,7 +8,7 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int wavefolderType = 15;
+constexpr int wavefolderType = WavefolderEffect::effectType;
 constexpr float tinyState = 1.0e-15f;
 constexpr float reductionDecibels[] = { -6.0f, -12.0f, -18.0f, -24.0f };
 

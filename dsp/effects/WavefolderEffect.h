@@ -5,7 +5,7 @@
 namespace ZorvSlotDSP
 {
 // Triangular folding stages, offset removal, a one-pole tone low-pass and a fixed level cut.
-class WavefolderEffect final : public Effect
+class WavefolderEffect final : public EffectOfType<EffectType::wavefolder>
 {
 public:
     static constexpr int minimumStages = 1;
@@ -14,7 +14,6 @@ public:
     WavefolderEffect();
     ~WavefolderEffect() override;
 
-    int typeId() const override { return 15; }
     void prepare(double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
