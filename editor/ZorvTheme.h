@@ -29,6 +29,9 @@ inline constexpr std::array<ColourRole, numColourRoles> colourRoles{{
     {"BACKGROUND", 0xff090d1e, 0.0f, 2.0f},
 }};
 
+inline constexpr int cyanRole = 0;
+inline constexpr int purpleRole = 1;
+inline constexpr int magentaRole = 2;
 inline constexpr int backgroundRole = 3;
 
 // Process-wide tables (message thread, shared by every editor of the process).

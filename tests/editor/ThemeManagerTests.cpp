@@ -2,6 +2,7 @@
 
 #include "editor/ThemeManager.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/FuzzHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 
 #include <limits>
@@ -200,6 +201,62 @@ TEST_F(ThemeManagerTest, AnUnreadableOrForeignFileLeavesTheDefaultsAndIsKeptAsid
         EXPECT_EQ(keptAside, juce::MemoryBlock(bytes.data(), bytes.size()));
         EXPECT_TRUE(savedXml()->hasTagName("ZorvVeskUiSettings"));
     }
+}
+
+// Everything the manager holds after reading whatever file it found stays in range.
+void expectSettingsInRange(const Manager& m)
+{
+    EXPECT_GE(m.scalingMode, 0);
+    EXPECT_LE(m.scalingMode, 2);
+    EXPECT_GE(m.delayTimingCategories, 1);
+    EXPECT_LE(m.delayTimingCategories, 7);
+    for (int slot = 0; slot < Manager::numPaletteSlots; ++slot)
+    {
+        const auto& p = slot == 0 ? Manager::PaletteSlot{true, m.hues, m.brightness} : m.paletteSlots[static_cast<size_t>(slot)];
+        for (int r = 0; r < 4; ++r)
+        {
+            const auto i = static_cast<size_t>(r);
+            ASSERT_TRUE(p.hues[i] >= 0.0f && p.hues[i] <= 360.0f) << slot << " " << p.hues[i];
+            ASSERT_TRUE(p.brightness[i] >= ZorvTheme::minBrightness(r) && p.brightness[i] <= ZorvTheme::maxBrightness(r))
+                << slot << " " << p.brightness[i];
+        }
+    }
+}
+
+TEST_F(ThemeManagerTest, DamagedSettingsFilesAndProfilesNeverCrashNorLeaveValuesOutOfRange)
+{
+    juce::Array<juce::MemoryBlock> seeds;
+    Manager::getShared()->setColours({10.0f, 20.0f, 30.0f, 40.0f}, {0.6f, 0.7f, 0.8f, 1.9f}); // saved on release
+    seeds.add([] {
+        juce::MemoryBlock saved;
+        settingsFile().loadFileAsData(saved);
+        return saved;
+    }());
+    seeds.add(zorv::test::bytesOf(R"(<ZorvVeskUiSettings palette0="1,2,3,4" palette11="5,6,7,8" scalingMode="1"/>)"));
+    seeds.add(zorv::test::bytesOf(R"(<ZorvVeskColours version="1" hueCyan="10" brightBackground="0.5"/>)"));
+
+    const auto aside = settingsFile().getSiblingFile("ui-settings.xml.unreadable");
+    const auto profile = settingsFile().getSiblingFile("fuzz.zvcolours");
+    zorv::test::runFuzzCases("ui settings and colour profiles", seeds, 300, [&](const juce::MemoryBlock& bytes) {
+        aside.deleteFile();
+        ASSERT_TRUE(settingsFile().replaceWithData(bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE(profile.replaceWithData(bytes.getData(), bytes.getSize()));
+        const auto manager = Manager::getShared();
+        expectSettingsInRange(*manager);
+        manager->readColourProfile(profile);
+        expectSettingsInRange(*manager);
+
+        // Either the file was read, or what it held is kept aside.
+        const auto read = juce::parseXML(settingsFile());
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->hasTagName("ZorvVeskUiSettings"));
+        if (aside.existsAsFile())
+        {
+            juce::MemoryBlock keptAside;
+            aside.loadFileAsData(keptAside);
+            EXPECT_EQ(keptAside, bytes);
+        }
+    });
 }
 
 TEST_F(ThemeManagerTest, TheOlderPaletteLayoutIsMigrated)
