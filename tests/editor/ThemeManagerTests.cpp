@@ -705,6 +705,23 @@ TEST_F(ThemeManagerTest, EveryOpenEditorHoldsTheManagerAndThePendingSaveHappensA
     EXPECT_DOUBLE_EQ(savedXml()->getDoubleAttribute("huePurple"), 42.0);
 }
 
+TEST_F(ThemeManagerTest, AnOpenEditorRecoloursItsTreeOnEachColourBroadcast)
+{
+    ZorvVeskAudioProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditor());
+    juce::Label label;
+    editor->addChildComponent(label);
+    ZorvTheme::setThemedColour(label, juce::Label::textColourId, 0xff58cbfdu);
+
+    const auto manager = Manager::getShared();
+    manager->nowMs = [] { return 1.0e6; };
+    manager->setHue(ZorvTheme::cyanRole, 0.0f);
+    const auto shown = label.findColour(juce::Label::textColourId);
+    EXPECT_NE(shown.getARGB(), 0xff58cbfdu);
+    EXPECT_EQ(shown.getARGB(), ZorvTheme::mapColour(0xff58cbfdu).getARGB());
+    editor->removeChildComponent(&label);
+}
+
 TEST_F(ThemeManagerTest, NamesOfTheScalingModes)
 {
     const std::pair<int, const char*> names[] = {{0, "COMPACT WINDOW SCALING"}, {1, "RELAXED WINDOW SCALING"},
