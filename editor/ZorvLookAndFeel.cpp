@@ -98,12 +98,12 @@ ZorvLookAndFeel::~ZorvLookAndFeel() = default;
 
 juce::Colour ZorvLookAndFeel::cyan()
 {
-    return mapColour(ZorvTheme::colourRoles[0].design, 0);
+    return mapColour(ZorvTheme::colourRoles[ZorvTheme::cyanRole].design, ZorvTheme::cyanRole);
 }
 
 juce::Colour ZorvLookAndFeel::purple()
 {
-    return mapColour(ZorvTheme::colourRoles[1].design, 1);
+    return mapColour(ZorvTheme::colourRoles[ZorvTheme::purpleRole].design, ZorvTheme::purpleRole);
 }
 
 juce::Colour ZorvLookAndFeel::withAlphaFactor(juce::Colour colour, float factor)

@@ -143,7 +143,7 @@ void ZorvLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
 
     // Track.
     const float arcRadius = r + 4.0f;
-    const auto trackBase = mapColour(0xff292953, 1);
+    const auto trackBase = mapColour(0xff292953, ZorvTheme::purpleRole);
     auto trackColour = trackBase;
     if (glowing)
     {

@@ -131,7 +131,7 @@ TEST_F(SvgIconButtonTest, ThemeChangeRecoloursTheIconOnlyThroughThemeChanged)
     auto button = squareButton({}, false, 30, 30);
     EXPECT_TRUE(nearRgb(paintComponent(*button).getPixelAt(15, 15), cyan, 2));
 
-    zorv::test::shiftRoleHue(0, 120.0f);
+    zorv::test::shiftRoleHue(ZorvTheme::cyanRole, 120.0f);
     const auto shifted = ZorvLookAndFeel::cyan();
     ASSERT_FALSE(nearRgb(shifted, cyan, 10));
     // The copy keeps the colour it was built with until the theme walk reaches the button.
@@ -155,7 +155,7 @@ TEST_F(SvgIconButtonTest, ToggledIconInItsOwnColourFollowsTheTheme)
     button->setToggleState(true, juce::dontSendNotification);
     EXPECT_TRUE(nearRgb(centre(), juce::Colour(brightPurple), 2));
 
-    zorv::test::shiftRoleHue(1, -90.0f);
+    zorv::test::shiftRoleHue(ZorvTheme::purpleRole, -90.0f);
     button->themeChanged();
     EXPECT_TRUE(nearRgb(centre(), ZorvTheme::mapColour(brightPurple), 2));
     EXPECT_FALSE(nearRgb(centre(), juce::Colour(brightPurple), 10));

@@ -289,7 +289,7 @@ TEST_F(ZorvLookAndFeelTest, ThemeChangeReachesDrawingAtOnceAndColourIdsOnApply)
     const auto before = lf.findColour(juce::ComboBox::outlineColourId);
     EXPECT_LT(hueDistance(hueDegrees(outlineAt()), 198.2f), 3.0f);
 
-    zorv::test::shiftRoleHue(0, 120.0f);
+    zorv::test::shiftRoleHue(ZorvTheme::cyanRole, 120.0f);
     EXPECT_LT(hueDistance(hueDegrees(outlineAt()), 318.2f), 3.0f);
     EXPECT_EQ(lf.findColour(juce::ComboBox::outlineColourId), before);
 
