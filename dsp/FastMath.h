@@ -136,6 +136,9 @@ inline float expm1(float x) noexcept
 // driven path downstream then has next to nothing to amplify.
 inline float tanh(float x) noexcept
 {
+    // Below 1e-4 tanh(x) rounds to x itself; decaying tails and silence take this short way.
+    if (x < 1.0e-4f && x > -1.0e-4f)
+        return x;
     const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
     float a = detail::flipSign(x, sign);
     a = a > 9.1f ? 9.1f : a; // tanh is 1 in float from 9.1 on
