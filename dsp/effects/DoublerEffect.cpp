@@ -2,7 +2,6 @@
 
 #include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
-#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -59,7 +58,7 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
 
     auto delayAt = [&](double driftPhase)
     {
-        const float drift = fast::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(driftPhase)));
+        const float drift = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(driftPhase)));
         return juce::jmax(0.0, (static_cast<double>(drift * swingMs) + delayMs) * msToSamples);
     };
 

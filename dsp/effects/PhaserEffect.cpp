@@ -2,7 +2,6 @@
 
 #include "dsp/DspHelpers.h"
 #include "dsp/SlotParameterReaders.h"
-#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -26,7 +25,7 @@ double PhaserEffect::sweepCeilingHz(double rate) noexcept
 float PhaserEffect::allPassCoefficient(double sweepPhase, float centreHz, float depth, double rate) noexcept
 {
     const double safeRate = juce::jmax(rate, 1.0);
-    const float sweep = fast::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(sweepPhase)));
+    const float sweep = std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(sweepPhase)));
     const double hz = static_cast<double>(centreHz) * std::exp2(static_cast<double>(sweep) * depth * 3.0);
     const double clamped = juce::jlimit(sweepFloorHz, sweepCeilingHz(safeRate), hz);
     const double g = std::tan(juce::MathConstants<double>::pi * clamped / safeRate);
