@@ -298,3 +298,33 @@ TEST_F(ZorvLookAndFeelTest, ThemeChangeReachesDrawingAtOnceAndColourIdsOnApply)
     EXPECT_LT(hueDistance(hueDegrees(after), 318.2f), 1.0f);
     EXPECT_EQ(after.getAlpha(), 0x8C);
 }
+
+TEST_F(ZorvLookAndFeelTest, ButtonStyleComboCentresItsPlaceholderInWhite)
+{
+    juce::ComboBox box;
+    box.setTextWhenNothingSelected("SHAPE");
+    juce::Label label;
+    ZorvProperty::set(box, ZorvProperty::buttonStyle, true);
+    box.setSize(160, 30);
+    lf.positionComboBoxText(box, label); // (6, 1, 130, 28): centre x 71
+
+    const auto image =
+        paintInto(160, 30, [&](juce::Graphics& g) { lf.drawComboBoxTextWhenNothingSelected(g, box, label); });
+    int left = 1000, right = -1, strongest = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            if (c.getAlpha() > 0)
+                left = std::min(left, x), right = std::max(right, x);
+            if (c.getAlpha() > strongest)
+                strongest = c.getAlpha();
+            if (c.getAlpha() == 0xff)
+            {
+                EXPECT_EQ(c, juce::Colours::white);
+            }
+        }
+    ASSERT_GE(right, 0);
+    EXPECT_EQ(strongest, 0xff);
+    EXPECT_NEAR((left + right + 1) / 2.0, 71.0, 1.5);
+}
