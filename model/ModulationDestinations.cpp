@@ -153,6 +153,9 @@ int slotDestinationId(int slot, int genericNumber) noexcept
 
 bool decodeSlotDestination(int destination, int& slot, int& genericNumber) noexcept
 {
+    // Outside every slot destination before any arithmetic, so no stored number can overflow it.
+    if (destination < firstSlotDestination || destination > veskDestination)
+        return false;
     if (destination >= slotActivationDestinationBase && destination < slotBeatDestinationBase)
     {
         slot = destination - slotActivationDestinationBase;

@@ -24,6 +24,14 @@ juce::File settingsFileIn(const juce::File& folder)
     return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile(uiSettingsFileName);
 }
 
+// Published as stored (the theme manager clamps), but only what a float holds: "1e39" would
+// become infinity and reach every saved state.
+std::optional<float> readFloatAttribute(const juce::XmlElement& xml, const char* name)
+{
+    if (!xml.hasAttribute(name))
+        return std::nullopt;
+    return ZorvGuarded::floatFromVar(xml.getStringAttribute(name));
+}
 } // namespace
 
 std::optional<double> readNumberAttribute(const juce::XmlElement& xml, const char* name)
@@ -49,10 +57,10 @@ void publishUiColourSettingsFrom(const juce::File& file)
     for (int role = 0; role < numColourRoles; ++role)
     {
         const auto r = static_cast<size_t>(role);
-        const auto hue = readNumberAttribute(*xml, hueAttributes[role]);
+        const auto hue = readFloatAttribute(*xml, hueAttributes[role]);
         allHuesPresent = allHuesPresent && hue.has_value();
-        publishedHues[r].store(static_cast<float>(hue.value_or(0.0)));
-        publishedBrightness[r].store(static_cast<float>(readNumberAttribute(*xml, brightnessAttributes[role]).value_or(1.0)));
+        publishedHues[r].store(hue.value_or(0.0f));
+        publishedBrightness[r].store(readFloatAttribute(*xml, brightnessAttributes[role]).value_or(1.0f));
     }
     publishedRecallEnabled.store(allHuesPresent && xml->getBoolAttribute("colourPresetRecall", false));
 }
@@ -127,23 +135,28 @@ void recallColoursFromState(const juce::String& text)
 
 bool parseColourHues(const juce::String& text, float hues[4], float brightness[4])
 {
-    juce::StringArray items;
-    items.addTokens(text, ",", "");
-    if (items.size() != 4 && items.size() != 8)
+    const auto items = ZorvGuarded::splitAsciiList(text);
+    if (!items || (items->size() != 4 && items->size() != 8))
         return false;
-    for (auto& item : items)
+
+    std::array<float, 8> values{};
+    for (int i = 0; i < items->size(); ++i)
     {
-        item = item.trim();
-        if (!item.containsOnly("0123456789.-"))
+        const auto& item = (*items)[i];
+        if (item.isEmpty())
+            continue;
+        const auto number = ZorvGuarded::floatFromVar(item);
+        if (!number || !item.containsOnly("0123456789.-"))
             return false;
+        values[static_cast<size_t>(i)] = *number;
     }
 
-    const bool withBrightness = items.size() == 8;
+    const bool withBrightness = items->size() == 8;
     for (int i = 0; i < ZorvTheme::numColourRoles; ++i)
     {
-        hues[i] = juce::jlimit(0.0f, 360.0f, static_cast<float>(items[i].getDoubleValue()));
-        brightness[i] =
-            withBrightness ? juce::jlimit(0.0f, 2.0f, static_cast<float>(items[i + 4].getDoubleValue())) : 1.0f;
+        const auto r = static_cast<size_t>(i);
+        hues[i] = juce::jlimit(0.0f, 360.0f, values[r]);
+        brightness[i] = withBrightness ? juce::jlimit(0.0f, 2.0f, values[r + 4]) : 1.0f;
     }
     return true;
 }

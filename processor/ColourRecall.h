@@ -59,9 +59,9 @@ void requestApply(const ColourValues& hues, const ColourValues& brightness);
 
 } // namespace ZorvColourRecall
 
-// "h,h,h,h" or "h,h,h,h,b,b,b,b": items trimmed, made only of "0123456789.-" (an empty item reads
-// as 0); hues clamped to 0..360, brightness to 0..2 (1 each with four items). False, with the
-// outputs untouched, for anything else.
+// "h,h,h,h" or "h,h,h,h,b,b,b,b": items trimmed, each a decimal number of digits, an optional
+// minus sign and point (an empty item reads as 0); hues clamped to 0..360, brightness to 0..2 (1
+// each with four items). False, with the outputs untouched, for anything else.
 bool parseColourHues(const juce::String& text, float hues[4], float brightness[4]);
 
 // The "uiColourHues" text: hues with two decimals, and the brightness values with three only

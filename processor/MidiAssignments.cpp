@@ -1,5 +1,7 @@
 #include "processor/MidiAssignments.h"
 
+#include "services/GuardedReader.h"
+
 #include <cmath>
 
 MidiAssignment packMidiAssignment(const MidiAssignmentFields& fields) noexcept
@@ -183,3 +185,23 @@ const juce::Identifier enabled{"enabled"};
 const juce::Identifier targetId{"targetId"};
 const juce::Identifier name{"name"};
 } // namespace MidiSlotProperty
+
+MidiAssignmentFields readMidiSlotEntry(const juce::ValueTree& entry, int targetIndex)
+{
+    using namespace ZorvGuarded;
+    MidiAssignmentFields fields;
+    fields.number = juce::jlimit(-1, midiPitchBendNumber, wholeNumberFromVar(entry.getProperty(MidiSlotProperty::cc), -1));
+    fields.channel = juce::jlimit(0, 16, wholeNumberFromVar(entry.getProperty(MidiSlotProperty::channel), 0));
+    fields.invert = truthFromVar(entry.getProperty(MidiSlotProperty::invert), false);
+    fields.pickup = truthFromVar(entry.getProperty(MidiSlotProperty::pickup), true);
+    fields.enabled = truthFromVar(entry.getProperty(MidiSlotProperty::enabled), true);
+    fields.targetIndex = targetIndex;
+    if (fields.targetIndex < 0 || fields.number < 0)
+        return {};
+    return fields;
+}
+
+int midiSlotEntryIndex(const juce::ValueTree& entry)
+{
+    return ZorvGuarded::wholeNumberFromVar(entry.getProperty(MidiSlotProperty::index), -1);
+}

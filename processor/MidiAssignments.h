@@ -133,3 +133,10 @@ extern const juce::Identifier enabled;
 extern const juce::Identifier targetId;
 extern const juce::Identifier name;
 } // namespace MidiSlotProperty
+
+// One stored "MidiCcSlot" entry as the runtime reads it: the controller clamped to -1..128, the
+// channel to 0..16, the switches with their defaults; targetIndex is the caller's lookup of the
+// entry's "targetId". An entry without a controller or a target reads as empty.
+MidiAssignmentFields readMidiSlotEntry(const juce::ValueTree& entry, int targetIndex);
+// The slot an entry names by its "index"; -1 when that is no number.
+int midiSlotEntryIndex(const juce::ValueTree& entry);

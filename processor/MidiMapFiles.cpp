@@ -3,6 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UserSettingsFolder.h"
 
+#include "services/GuardedReader.h"
+
 namespace
 {
 const juce::Identifier productProperty{"product"};
@@ -14,9 +16,7 @@ constexpr const char* globalMapAttribute = "globalMap";
 
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return nullptr;
-    return juce::parseXML(file);
+    return ZorvGuarded::parseXmlFileGuarded(file);
 }
 } // namespace
 
@@ -91,23 +91,22 @@ bool ZorvVeskAudioProcessor::readMidiAssignmentsFromTree(const juce::ValueTree& 
         if (!source.hasType(midiCcSlotType()))
             continue;
         const auto targetId = source.getProperty(MidiSlotProperty::targetId).toString();
-        const int cc = static_cast<int>(source.getProperty(MidiSlotProperty::cc, -1));
-        if (getParameterIndex(targetId) < 0 || cc < 0 || cc > midiPitchBendNumber || takenIds.contains(targetId))
+        const int cc = ZorvGuarded::wholeNumberFromVar(source.getProperty(MidiSlotProperty::cc), -1);
+        if (cc < 0 || cc > midiPitchBendNumber || takenIds.contains(targetId))
+            continue;
+        const auto fields = readMidiSlotEntry(source, getParameterIndex(targetId));
+        if (fields.targetIndex < 0)
             continue;
         takenIds.add(targetId);
 
         // Valid entries fill slots 0, 1, 2 ... in file order; stored indices are not trusted.
         juce::ValueTree entry(midiCcSlotType());
         entry.setProperty(MidiSlotProperty::index, mappings.getNumChildren(), nullptr);
-        entry.setProperty(MidiSlotProperty::cc, cc, nullptr);
-        entry.setProperty(MidiSlotProperty::channel,
-                          juce::jlimit(0, 16, static_cast<int>(source.getProperty(MidiSlotProperty::channel, 0))), nullptr);
-        entry.setProperty(MidiSlotProperty::invert, static_cast<bool>(source.getProperty(MidiSlotProperty::invert, false)),
-                          nullptr);
-        entry.setProperty(MidiSlotProperty::pickup, static_cast<bool>(source.getProperty(MidiSlotProperty::pickup, true)),
-                          nullptr);
-        entry.setProperty(MidiSlotProperty::enabled,
-                          static_cast<bool>(source.getProperty(MidiSlotProperty::enabled, true)), nullptr);
+        entry.setProperty(MidiSlotProperty::cc, fields.number, nullptr);
+        entry.setProperty(MidiSlotProperty::channel, fields.channel, nullptr);
+        entry.setProperty(MidiSlotProperty::invert, fields.invert, nullptr);
+        entry.setProperty(MidiSlotProperty::pickup, fields.pickup, nullptr);
+        entry.setProperty(MidiSlotProperty::enabled, fields.enabled, nullptr);
         entry.setProperty(MidiSlotProperty::targetId, targetId, nullptr);
         mappings.appendChild(entry, nullptr);
     }

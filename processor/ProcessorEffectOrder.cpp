@@ -5,6 +5,8 @@
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
 
+#include "services/GuardedReader.h"
+
 #include <algorithm>
 
 namespace
@@ -18,7 +20,7 @@ const juce::Identifier effectOrderProperty{"effectOrder"};
 // far outside 0..9, where any value is rejected alike.
 int readLeadingInteger(const juce::String& text)
 {
-    auto p = text.getCharPointer();
+    const auto* p = text.toRawUTF8();
     bool negative = false;
     if (*p == '-' || *p == '+')
     {
@@ -37,9 +39,10 @@ int readLeadingInteger(const juce::String& text)
 
 EffectOrder parseEffectOrder(const juce::String& text)
 {
-    juce::StringArray items;
-    items.addTokens(text, ",", "");
-    items.trim();
+    auto split = ZorvGuarded::splitAsciiList(text);
+    if (!split)
+        return makeIdentityOrder();
+    auto& items = *split;
     items.removeEmptyStrings();
 
     if (items.size() != numEffectSlots)

@@ -15,7 +15,7 @@ bool isValidMidiSlot(int slot) noexcept
 juce::ValueTree findSlotEntry(const juce::ValueTree& mappings, int slot)
 {
     for (auto child : mappings)
-        if (static_cast<int>(child.getProperty(MidiSlotProperty::index, -1)) == slot)
+        if (midiSlotEntryIndex(child) == slot)
             return child;
     return {};
 }
@@ -116,17 +116,8 @@ void ZorvVeskAudioProcessor::refreshMidiAssignmentsFromState()
         if (mappings.isValid())
         {
             if (const auto entry = findSlotEntry(mappings, slot); entry.isValid())
-            {
-                fields.number = juce::jlimit(-1, midiPitchBendNumber,
-                                             static_cast<int>(entry.getProperty(MidiSlotProperty::cc, -1)));
-                fields.channel = juce::jlimit(0, 16, static_cast<int>(entry.getProperty(MidiSlotProperty::channel, 0)));
-                fields.invert = static_cast<bool>(entry.getProperty(MidiSlotProperty::invert, false));
-                fields.pickup = static_cast<bool>(entry.getProperty(MidiSlotProperty::pickup, true));
-                fields.enabled = static_cast<bool>(entry.getProperty(MidiSlotProperty::enabled, true));
-                fields.targetIndex = getParameterIndex(entry.getProperty(MidiSlotProperty::targetId).toString());
-                if (fields.targetIndex < 0 || fields.number < 0)
-                    fields = MidiAssignmentFields{};
-            }
+                fields = readMidiSlotEntry(entry,
+                                           getParameterIndex(entry.getProperty(MidiSlotProperty::targetId).toString()));
         }
         used += fields.targetIndex >= 0 ? 1 : 0;
         midiAssignments[static_cast<size_t>(slot)].store(packMidiAssignment(fields));

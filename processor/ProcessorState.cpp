@@ -7,7 +7,11 @@
 #include "processor/ParameterLayout.h"
 #include "model/SlotParameterIds.h"
 
+#include "services/GuardedReader.h"
+
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <unordered_map>
 
 namespace
@@ -26,14 +30,51 @@ const juce::Identifier colourHuesProperty{"uiColourHues"};
 
 constexpr int currentStateVersion = 24;
 
-// A stored value that is not a finite float would reach the parameter and the audio, so it
-// counts as missing. The value is tested as a float because that is what the parameter holds.
-bool isUsableStoredValue(const juce::var& value)
+// The number a stored value gives its parameter. A missing value, and text that is no number,
+// read as 0 (as the framework reads them); a value that is no finite float (a NaN or infinity,
+// written as text or not, or a number beyond the float range) would reach the audio, so it counts
+// as absent.
+std::optional<float> storedNumber(const juce::var& value)
 {
     if (value.isVoid())
-        return true;
-    const auto asFloat = static_cast<float>(static_cast<double>(value));
-    return std::isfinite(asFloat);
+        return 0.0f;
+    if (const auto number = ZorvGuarded::floatFromVar(value))
+        return number;
+    if (!value.isString())
+        return std::nullopt;
+    const auto text = value.toString().trim().trimCharactersAtStart("+-");
+    if (ZorvGuarded::isNumberText(text) || text.startsWithIgnoreCase("nan") || text.startsWithIgnoreCase("inf"))
+        return std::nullopt;
+    return 0.0f;
+}
+
+// A child's stored value for the migration steps: the fallback when the attribute is missing,
+// and NaN when the value is unusable, so that whatever a step computes from it still counts as
+// absent when the values are taken over.
+float storedFloat(const juce::ValueTree& child, float fallback)
+{
+    const auto& value = child.getProperty(valueProperty);
+    if (value.isVoid())
+        return fallback;
+    return storedNumber(value).value_or(std::numeric_limits<float>::quiet_NaN());
+}
+
+// After the state is replaced the tree says exactly what each parameter holds (clamped, snapped
+// or unchanged), so a re-save writes back what was loaded and plays.
+void writeParameterValuesBack(juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : parameters.state)
+    {
+        if (!child.hasType(paramType))
+            continue;
+        const auto* raw = parameters.getRawParameterValue(child.getProperty(idProperty).toString());
+        if (raw == nullptr)
+            continue;
+        const auto held = raw->load();
+        const auto stored = ZorvGuarded::floatFromVar(child.getProperty(valueProperty));
+        if (!stored || !juce::exactlyEqual(*stored, held))
+            child.setProperty(valueProperty, static_cast<double>(held), nullptr);
+    }
 }
 
 juce::ValueTree findParamChild(const juce::ValueTree& state, const juce::String& id)
@@ -57,24 +98,55 @@ void ensureParamChild(juce::ValueTree& state, const juce::String& id, float valu
     child.setProperty(valueProperty, static_cast<double>(value), nullptr);
 }
 
+// The stored assignments with the entry that each slot plays (the first one naming it) holding
+// its values as the runtime reads them, in range; a re-save then writes what plays. Entries the
+// runtime passes over stay as they were: a newer version may know their targets.
+juce::ValueTree normalisedMidiMappings(const juce::ValueTree& stored,
+                                       const std::function<int(const juce::String&)>& indexOf)
+{
+    auto mappings = stored.createCopy();
+    for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
+    {
+        for (auto entry : mappings)
+        {
+            if (midiSlotEntryIndex(entry) != slot)
+                continue;
+            const auto targetId = entry.getProperty(MidiSlotProperty::targetId).toString();
+            if (const auto fields = readMidiSlotEntry(entry, indexOf(targetId)); fields.targetIndex >= 0)
+            {
+                entry.setProperty(MidiSlotProperty::index, slot, nullptr);
+                entry.setProperty(MidiSlotProperty::cc, fields.number, nullptr);
+                entry.setProperty(MidiSlotProperty::channel, fields.channel, nullptr);
+                entry.setProperty(MidiSlotProperty::invert, fields.invert, nullptr);
+                entry.setProperty(MidiSlotProperty::pickup, fields.pickup, nullptr);
+                entry.setProperty(MidiSlotProperty::enabled, fields.enabled, nullptr);
+            }
+            break;
+        }
+    }
+    return mappings;
+}
+
 // Older states stored the limiter amount on another curve.
 void migrateLimiterAmount(juce::ValueTree& state)
 {
     auto child = findParamChild(state, "limiterAmount");
     if (!child.isValid())
         return;
-    const auto x = juce::jlimit(0.0f, 1.0f, static_cast<float>(child.getProperty(valueProperty, 0.4)));
+    const auto x = juce::jlimit(0.0f, 1.0f, storedFloat(child, 0.4f));
     const auto converted = std::pow(std::pow(x, 1.8f) * 0.49579835f, 0.6535948f);
     child.setProperty(valueProperty, static_cast<double>(juce::jlimit(0.0f, 1.0f, converted)), nullptr);
 }
 
 // A stored whole number; a non-finite value counts as missing, as it does for every parameter.
+// Far outside any index it saturates, so the rounding cannot overflow.
 int storedWholeNumber(const juce::ValueTree& child, int fallback)
 {
     const auto& value = child.getProperty(valueProperty);
-    if (value.isVoid() || !isUsableStoredValue(value))
+    if (value.isVoid())
         return fallback;
-    return juce::roundToInt(static_cast<float>(value));
+    const auto number = storedNumber(value);
+    return number ? juce::roundToInt(juce::jlimit(-1.0e6f, 1.0e6f, *number)) : fallback;
 }
 
 // The afterimage's separate long-division switch was folded into its division list.
@@ -106,13 +178,13 @@ void migrateTuneModulationAmounts(juce::ValueTree& state, const std::array<int, 
             continue;
         int slot = -1;
         int number = 0;
-        const int n = juce::roundToInt(static_cast<float>(destination.getProperty(valueProperty, 0)));
+        const int n = storedWholeNumber(destination, 0);
         if (!decodeSlotDestination(n, slot, number) || number != 5)
             continue;
         const auto type = types[static_cast<size_t>(slot)];
         if (type != 1 && type != 5)
             continue;
-        const auto scaled = static_cast<float>(amount.getProperty(valueProperty, 0)) * 0.908f;
+        const auto scaled = storedFloat(amount, 0.0f) * 0.908f;
         amount.setProperty(valueProperty, static_cast<double>(scaled), nullptr);
     }
 }
@@ -134,16 +206,15 @@ void ZorvVeskAudioProcessor::migrateLegacyState(juce::ValueTree& state, int vers
 
     for (const auto& row : getLegacyParameterTable())
         if (const auto old = findParamChild(state, row.oldId); old.isValid())
-            ensureParamChild(state, slotParameterId(row.slot, row.type, row.newId),
-                             static_cast<float>(old.getProperty(valueProperty, 0)));
+            ensureParamChild(state, slotParameterId(row.slot, row.type, row.newId), storedFloat(old, 0.0f));
 
     for (int s = 0; s < numEffectSlots; ++s)
     {
         const auto index = static_cast<size_t>(s);
         if (const auto bypass = findParamChild(state, legacyBypassIds()[index]); bypass.isValid())
-            ensureParamChild(state, slotBypassParameterId(s), static_cast<float>(bypass.getProperty(valueProperty, 0)));
+            ensureParamChild(state, slotBypassParameterId(s), storedFloat(bypass, 0.0f));
         if (const auto lock = findParamChild(state, legacyLockIds()[index]); lock.isValid())
-            ensureParamChild(state, slotLockParameterId(s), static_cast<float>(lock.getProperty(valueProperty, 0)));
+            ensureParamChild(state, slotLockParameterId(s), storedFloat(lock, 0.0f));
     }
 
     for (const auto& route : ZorvModIds::routes)
@@ -151,7 +222,7 @@ void ZorvVeskAudioProcessor::migrateLegacyState(juce::ValueTree& state, int vers
         auto destination = findParamChild(state, route.destination);
         if (!destination.isValid())
             continue;
-        const int n = juce::roundToInt(static_cast<float>(destination.getProperty(valueProperty, 0)));
+        const int n = storedWholeNumber(destination, 0);
         if (n <= 2)
             continue; // off and the global gains kept their numbers
         const auto moved = legacyGenericNumber(n);
@@ -204,7 +275,7 @@ void ZorvVeskAudioProcessor::restoreStateFromBinary(const void* data, int sizeIn
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+    if (auto xml = ZorvGuarded::parseXmlFromBinaryGuarded(data, sizeInBytes))
         restoreStateFromXml(*xml, StateRestoreMode::fullState);
 }
 
@@ -235,20 +306,21 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     juce::ValueTree storedMappings;
     if (auto child = incoming.getChildWithName(midiMappingsType); child.isValid())
     {
-        storedMappings = child.createCopy();
+        storedMappings =
+            normalisedMidiMappings(child, [this](const juce::String& id) { return getParameterIndex(id); });
         incoming.removeChild(child, nullptr);
     }
 
-    const auto version = static_cast<int>(incoming.getProperty(versionProperty, 0));
+    const auto version = ZorvGuarded::wholeNumberFromVar(incoming.getProperty(versionProperty), 0);
     const auto order = parseEffectOrder(incoming.getProperty(effectOrderProperty, "0,1,2,3,4,5,6,7,8,9").toString());
-    const auto limiterLocked = static_cast<bool>(incoming.getProperty(limiterLockProperty, false));
+    const auto limiterLocked = ZorvGuarded::truthFromVar(incoming.getProperty(limiterLockProperty), false);
 
     if (incoming.hasProperty(editorWidthProperty) && incoming.hasProperty(editorHeightProperty))
     {
         // Presets leave the user's window size alone.
         if (mode == StateRestoreMode::fullState)
-            setEditorSize(static_cast<int>(incoming.getProperty(editorWidthProperty)),
-                          static_cast<int>(incoming.getProperty(editorHeightProperty)));
+            setEditorSize(ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorWidthProperty), 0),
+                          ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorHeightProperty), 0));
         incoming.removeProperty(editorWidthProperty, nullptr);
         incoming.removeProperty(editorHeightProperty, nullptr);
     }
@@ -261,8 +333,8 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
 
     std::array<int, numEffectSlots> types{};
     for (int s = 0; s < numEffectSlots; ++s)
-        types[static_cast<size_t>(s)] =
-            juce::jlimit(0, numEffectTypes - 1, static_cast<int>(incoming.getProperty(slotTypePropertyId(s), s)));
+        types[static_cast<size_t>(s)] = juce::jlimit(
+            0, numEffectTypes - 1, ZorvGuarded::wholeNumberFromVar(incoming.getProperty(slotTypePropertyId(s)), s));
 
     if (version < 24)
         migrateTuneModulationAmounts(incoming, types);
@@ -285,13 +357,15 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
 
     for (const auto& child : incoming)
     {
-        const auto found = childrenById.find(child.getProperty(idProperty).toString());
+        const auto id = child.getProperty(idProperty).toString();
+        const auto found = childrenById.find(id);
         if (found == childrenById.end())
             continue;
+        // Numbers only reach the tree: the framework's own text reading overflows.
         const auto& value = child.getProperty(valueProperty);
-        if (!isUsableStoredValue(value))
+        if (!storedNumber(value))
             continue;
-        found->second.setProperty(valueProperty, value, nullptr);
+        found->second.setProperty(valueProperty, ZorvGuarded::numberFromVar(value).value_or(0.0), nullptr);
     }
 
     rebuilt.setProperty(effectOrderProperty, formatEffectOrder(order), nullptr);
@@ -303,6 +377,7 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     mergeStoredMidiMappings(rebuilt, storedMappings, mode);
 
     parameters.replaceState(rebuilt);
+    writeParameterValuesBack(parameters);
 
     // Applied later on the message thread, never within this call.
     if (incoming.hasProperty(colourHuesProperty))
@@ -335,17 +410,18 @@ StateRestoreMode ZorvVeskAudioProcessor::presetRestoreMode() const
 
 bool ZorvVeskAudioProcessor::loadPresetFromFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || bytes.isEmpty())
+    // A state is a few hundred kilobytes; the bound keeps a device or a huge file from being read whole.
+    const auto bytes = ZorvGuarded::loadFileGuarded(file, ZorvGuarded::Limits{}.maxBytes + 9);
+    if (!bytes || bytes->isEmpty())
         return false;
-    return loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+    return loadPresetFromData(bytes->getData(), static_cast<int>(bytes->getSize()));
 }
 
 bool ZorvVeskAudioProcessor::loadPresetFromData(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return false;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = ZorvGuarded::parseXmlFromBinaryGuarded(data, sizeInBytes);
     if (xml == nullptr)
         return false;
     const auto tree = juce::ValueTree::fromXml(*xml);

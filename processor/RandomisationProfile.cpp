@@ -42,7 +42,8 @@ void visitProfileValues(Profile& p, ArrayVisitor&& array, ValueVisitor&& value)
     value("matrixRandomRight", p.matrixRandomRight);
 }
 
-// A property counts only when it holds a finite number; text that is not one counts as missing.
+// A property counts only when it holds a finite number; text that is not one ("1.2.3", "1e",
+// "--1") counts as missing.
 bool readNumber(const juce::ValueTree& tree, const juce::Identifier& name, double& result)
 {
     const auto* property = tree.getPropertyPointer(name);

@@ -3,6 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UserSettingsFolder.h"
 
+#include "services/GuardedReader.h"
+
 juce::File getRandomisationSettingsFile()
 {
     return createdUserSettingsFolder().getChildFile("randomisation-settings.xml");
@@ -80,9 +82,7 @@ void ZorvVeskAudioProcessor::applyRandomisationPreset(int preset)
 
 bool ZorvVeskAudioProcessor::loadRandomisationProfileFile(const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return false;
-    const auto xml = juce::parseXML(file);
+    const auto xml = ZorvGuarded::parseXmlFileGuarded(file);
     if (xml == nullptr)
         return false;
     const auto tree = juce::ValueTree::fromXml(*xml);
@@ -95,10 +95,7 @@ bool ZorvVeskAudioProcessor::loadRandomisationProfileFile(const juce::File& file
 
 void ZorvVeskAudioProcessor::loadRandomisationSettings()
 {
-    const auto file = getRandomisationSettingsFile();
-    if (!file.existsAsFile())
-        return;
-    const auto xml = juce::parseXML(file);
+    const auto xml = ZorvGuarded::parseXmlFileGuarded(getRandomisationSettingsFile());
     if (xml == nullptr)
         return;
     // The per-user file is read whatever its root is called.

@@ -636,29 +636,31 @@ Result guarded(Read&& read)
         return Result{};
     }
 }
-
-std::optional<juce::MemoryBlock> loadBounded(const juce::File& file, size_t maxBytes)
-{
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return std::nullopt;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return std::nullopt;
-    // Read by the limit, not by the size the file claims: devices and pipes claim none.
-    juce::MemoryOutputStream out;
-    char chunk[8192];
-    for (;;)
-    {
-        const auto count = in.read(chunk, static_cast<int>(sizeof(chunk)));
-        if (count <= 0)
-            break;
-        out.write(chunk, static_cast<size_t>(count));
-        if (out.getDataSize() > maxBytes)
-            return std::nullopt;
-    }
-    return out.getMemoryBlock();
-}
 } // namespace
+
+std::optional<juce::MemoryBlock> loadFileGuarded(const juce::File& file, size_t maxBytes)
+{
+    return guarded<std::optional<juce::MemoryBlock>>([&]() -> std::optional<juce::MemoryBlock> {
+        if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+            return std::nullopt;
+        juce::FileInputStream in(file);
+        if (!in.openedOk())
+            return std::nullopt;
+        // Read by the limit, not by the size the file claims: devices and pipes claim none.
+        juce::MemoryOutputStream out;
+        char chunk[8192];
+        for (;;)
+        {
+            const auto count = in.read(chunk, static_cast<int>(sizeof(chunk)));
+            if (count <= 0)
+                break;
+            out.write(chunk, static_cast<size_t>(count));
+            if (out.getDataSize() > maxBytes)
+                return std::nullopt;
+        }
+        return out.getMemoryBlock();
+    });
+}
 
 bool isValidUtf8(const void* data, size_t size) noexcept
 {
@@ -735,7 +737,7 @@ std::unique_ptr<juce::XmlElement> parseXmlGuarded(const juce::String& text, cons
 std::unique_ptr<juce::XmlElement> parseXmlFileGuarded(const juce::File& file, const Limits& limits)
 {
     return guarded<std::unique_ptr<juce::XmlElement>>([&]() -> std::unique_ptr<juce::XmlElement> {
-        const auto block = loadBounded(file, limits.maxBytes);
+        const auto block = loadFileGuarded(file, limits.maxBytes);
         return block ? parseXmlGuarded(*block, limits) : nullptr;
     });
 }
@@ -750,8 +752,9 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, in
                | (static_cast<juce::uint32>(bytes[offset + 2]) << 16)
                | (static_cast<juce::uint32>(bytes[offset + 3]) << 24);
     };
-    const auto length = word(4);
-    if (word(0) != binaryXmlMagic || length == 0)
+    // The framework reads the length as a signed number: 2 GB and more is no state either.
+    const auto length = static_cast<juce::int32>(word(4));
+    if (word(0) != binaryXmlMagic || length <= 0)
         return nullptr;
     const auto available = static_cast<size_t>(sizeInBytes - 8);
     return parseXmlGuarded(bytes + 8, std::min(available, static_cast<size_t>(length)), limits);
@@ -775,23 +778,30 @@ std::optional<juce::var> parseJsonGuarded(const juce::String& text, const Limits
 std::optional<juce::var> parseJsonFileGuarded(const juce::File& file, const Limits& limits)
 {
     return guarded<std::optional<juce::var>>([&]() -> std::optional<juce::var> {
-        const auto block = loadBounded(file, limits.maxBytes);
+        const auto block = loadFileGuarded(file, limits.maxBytes);
         return block ? parseJsonGuarded(block->getData(), block->getSize(), limits) : std::nullopt;
     });
 }
 
 //==============================================================================
-std::optional<double> parseNumber(const juce::String& text)
+namespace
+{
+std::string_view trimmedBlanks(const juce::String& text)
 {
     std::string_view s(text.toRawUTF8(), text.getNumBytesAsUTF8());
     while (!s.empty() && isBlank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
-    // Longer texts are no number anyone wrote; the bound also keeps the conversion cheap.
-    if (s.empty() || s.size() > 400)
-        return std::nullopt;
+    return s;
+}
 
+// Sign, digits with at most one point, optional exponent: the whole text, nothing else. Longer
+// texts are no number anyone wrote; the bound also keeps the conversion cheap.
+bool hasNumberForm(std::string_view s)
+{
+    if (s.empty() || s.size() > 400)
+        return false;
     size_t i = 0;
     const auto digits = [&] {
         const auto start = i;
@@ -801,7 +811,6 @@ std::optional<double> parseNumber(const juce::String& text)
     };
     if (s[i] == '+' || s[i] == '-')
         ++i;
-    const auto numberStart = s[0] == '+' ? 1u : 0u;
     auto mantissa = digits();
     if (i < s.size() && s[i] == '.')
     {
@@ -809,25 +818,61 @@ std::optional<double> parseNumber(const juce::String& text)
         mantissa += digits();
     }
     if (mantissa == 0)
-        return std::nullopt;
+        return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
     {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
             ++i;
         if (digits() == 0)
-            return std::nullopt;
+            return false;
     }
-    if (i != s.size())
-        return std::nullopt;
+    return i == s.size();
+}
+} // namespace
 
-    double value = 0.0;
-    const auto* first = s.data() + numberStart;
+bool isNumberText(const juce::String& text)
+{
+    return hasNumberForm(trimmedBlanks(text));
+}
+
+std::optional<double> parseNumber(const juce::String& text)
+{
+    const auto s = trimmedBlanks(text);
+    if (!hasNumberForm(s))
+        return std::nullopt;
+    // The conversion takes no plus sign; it never overflows, it reports the range instead.
+    const auto* first = s.data() + (s[0] == '+' ? 1 : 0);
     const auto* last = s.data() + s.size();
+    double value = 0.0;
     const auto result = std::from_chars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<juce::StringArray> splitAsciiList(const juce::String& text)
+{
+    juce::StringArray items;
+    std::string item;
+    const auto finish = [&] {
+        const auto first = item.find_first_not_of(" \t\r\n");
+        items.add(first == std::string::npos ? juce::String()
+                                             : juce::String(item.substr(first, item.find_last_not_of(" \t\r\n") + 1 - first)));
+        item.clear();
+    };
+    for (const auto* p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = *p;
+        if (c == ',')
+            finish();
+        else if (isBlank(c) || (c >= ' ' && c <= '~'))
+            item += c;
+        else
+            return std::nullopt;
+    }
+    finish();
+    return items;
 }
 
 std::optional<double> numberFromVar(const juce::var& value)
@@ -843,6 +888,14 @@ std::optional<double> numberFromVar(const juce::var& value)
             return d;
     }
     return std::nullopt;
+}
+
+std::optional<float> floatFromVar(const juce::var& value)
+{
+    const auto number = numberFromVar(value);
+    if (!number || std::abs(*number) > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(*number);
 }
 
 int wholeNumberFromVar(const juce::var& value, int fallback)

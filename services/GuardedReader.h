@@ -39,9 +39,9 @@ std::unique_ptr<juce::XmlElement> parseXmlGuarded(const juce::String& text, cons
 // Nothing for a missing path, a folder, an unreadable file or one larger than the limit.
 std::unique_ptr<juce::XmlElement> parseXmlFileGuarded(const juce::File& file, const Limits& limits = {});
 
-// The framework's binary form of a state: "VC2!", the unsigned 32-bit little-endian text length L,
-// the text; min(L, size - 8) bytes of text are read. Nothing when the blob is 8 bytes or
-// shorter, has another magic or L is 0.
+// The framework's binary form of a state: "VC2!", the 32-bit little-endian text length L, the
+// text; min(L, size - 8) bytes of text are read. Nothing when the blob is 8 bytes or shorter, has
+// another magic or L, read as signed, is 0 or less.
 std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, int sizeInBytes,
                                                             const Limits& limits = {});
 
@@ -52,6 +52,10 @@ std::optional<juce::var> parseJsonGuarded(const void* data, size_t sizeInBytes, 
 std::optional<juce::var> parseJsonGuarded(const juce::String& text, const Limits& limits = {});
 std::optional<juce::var> parseJsonFileGuarded(const juce::File& file, const Limits& limits = {});
 
+// A whole file, read up to the limit whatever size it claims; nothing for a missing path, a
+// folder, an unreadable file or one larger than the limit.
+std::optional<juce::MemoryBlock> loadFileGuarded(const juce::File& file, size_t maxBytes);
+
 // RFC 3629 UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
 bool isValidUtf8(const void* data, size_t sizeInBytes) noexcept;
 
@@ -59,8 +63,17 @@ bool isValidUtf8(const void* data, size_t sizeInBytes) noexcept;
 // digits with at most one point, and an optional exponent. Nothing for other text ("1.2.3",
 // "1e", "--1", "nan") and for values that are not finite doubles ("1e9999999999").
 std::optional<double> parseNumber(const juce::String& text);
+// The form parseNumber accepts, whether or not the value fits a double.
+bool isNumberText(const juce::String& text);
 // A bool, int, 64-bit int or finite double as itself, a string as parseNumber reads it.
 std::optional<double> numberFromVar(const juce::var& value);
+// A comma-separated list of short items such as numbers, split without the framework's
+// tokeniser (which misreads broken UTF-8): the items between commas, blanks at their ends
+// removed, empty ones kept. Nothing when the text holds a byte outside printable ASCII and blanks.
+std::optional<juce::StringArray> splitAsciiList(const juce::String& text);
+
+// numberFromVar when the value also fits a float.
+std::optional<float> floatFromVar(const juce::var& value);
 // numberFromVar saturated to the int range and truncated toward zero, the fallback when it is
 // no number.
 int wholeNumberFromVar(const juce::var& value, int fallback);

@@ -1,5 +1,7 @@
 #include "services/UpdateService.h"
 
+#include "services/GuardedReader.h"
+
 #include <cstring>
 #include <limits>
 
@@ -17,9 +19,9 @@ const char* const tooLargeText = "Update manifest is too large.";
 const char* const unsupportedText = "Update manifest has an unsupported format.";
 const char* const notListedText = "ZorvVesk is not listed in the update manifest.";
 
-// Anything deeper is not a manifest, and the JSON reader recurses once per level.
-constexpr int maxJsonNesting = 64;
 constexpr int readChunkBytes = 512;
+// The state file is one short line.
+constexpr size_t maxStateFileBytes = 65536;
 
 bool isAsciiDigit(juce::juce_wchar c)
 {
@@ -30,7 +32,9 @@ bool isAsciiDigit(juce::juce_wchar c)
 // overflowing, so hostile input reads as a very large or very small number.
 juce::int64 leadingInteger(const juce::String& text)
 {
-    auto p = text.trimStart().getCharPointer();
+    // The trimmed copy lives as long as the pointer into it.
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     bool negative = false;
 
     if (*p == '-' || *p == '+')
@@ -126,44 +130,6 @@ juce::String httpsAuthority(const juce::String& text)
     }
 
     return authority;
-}
-
-// Refuses bodies whose arrays and objects nest deeper than any manifest needs.
-bool nestsTooDeeply(const char* data, size_t size)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        const auto c = data[i];
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxJsonNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
 }
 
 bool isRedirectStatus(int status)
@@ -321,8 +287,9 @@ bool openInDefaultBrowser(const juce::String& address)
 ManifestVerdict evaluateManifest(const juce::String& body)
 {
     ManifestVerdict verdict;
-    const auto manifest = nestsTooDeeply(body.toRawUTF8(), body.getNumBytesAsUTF8()) ? juce::var()
-                                                                                      : juce::JSON::parse(body);
+    ZorvGuarded::Limits limits;
+    limits.maxBytes = static_cast<size_t>(Service::maxManifestBytes);
+    const auto manifest = ZorvGuarded::parseJsonGuarded(body, limits).value_or(juce::var());
 
     if (leadingInteger(manifest.getProperty("schemaVersion", 0).toString()) != 1)
     {
@@ -517,7 +484,9 @@ void Service::loadState()
     if (! stateFilePath.existsAsFile())
         return;
 
-    const auto state = juce::JSON::parse(stateFilePath.loadFileAsString());
+    ZorvGuarded::Limits limits;
+    limits.maxBytes = maxStateFileBytes;
+    const auto state = ZorvGuarded::parseJsonFileGuarded(stateFilePath, limits).value_or(juce::var());
 
     if (! state.isObject())
     {
@@ -527,9 +496,17 @@ void Service::loadState()
         return;
     }
 
-    automaticallyCheck.store(static_cast<bool>(state.getProperty("automaticallyCheck", false)));
-    lastAttemptMs = leadingInteger(state.getProperty("lastAttemptMs", "0").toString());
-    lastSuccessfulMs = leadingInteger(state.getProperty("lastSuccessfulMs", "0").toString());
+    automaticallyCheck.store(ZorvGuarded::truthFromVar(state.getProperty("automaticallyCheck", false), false));
+
+    // A time more than a day ahead of the clock was not written by a check (or the clock was
+    // wrong then): counted as never, it cannot hold automatic checks back for years.
+    const auto latestPlausible = clock() + retryIntervalMs;
+    const auto storedTime = [&](const char* key) {
+        const auto ms = leadingInteger(state.getProperty(key, "0").toString());
+        return ms > latestPlausible ? 0 : ms;
+    };
+    lastAttemptMs = storedTime("lastAttemptMs");
+    lastSuccessfulMs = storedTime("lastSuccessfulMs");
 }
 
 void Service::saveState()
@@ -744,8 +721,7 @@ Service::FetchOutcome Service::fetchManifest(juce::String& body)
 
         // Text with zero bytes or broken UTF-8 is no manifest, and would be cut or mangled.
         if (size > 0
-            && (std::memchr(data, 0, size) != nullptr
-                || ! juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size))))
+            && (std::memchr(data, 0, size) != nullptr || ! ZorvGuarded::isValidUtf8(data, size)))
         {
             body = {};
             return FetchOutcome::received;

@@ -157,13 +157,17 @@ TEST(GuardedXml, BinaryFormAndFilesAreReadWithinTheirBounds)
     EXPECT_EQ(parseXmlFromBinaryGuarded(blob.getData(), 8), nullptr);
     EXPECT_EQ(parseXmlFromBinaryGuarded(nullptr, 100), nullptr);
 
-    // A length beyond the end reads what is there; a length of 0 is no state.
+    // A length beyond the end reads what is there; a length of 0, or one that is negative as a
+    // signed number, is no state.
     auto longer = blob;
-    static_cast<juce::uint8*>(longer.getData())[7] = 0xff;
+    static_cast<juce::uint8*>(longer.getData())[6] = 0xff;
     EXPECT_NE(parseXmlFromBinaryGuarded(longer.getData(), static_cast<int>(longer.getSize())), nullptr);
     auto empty = blob;
     std::memset(static_cast<char*>(empty.getData()) + 4, 0, 4);
     EXPECT_EQ(parseXmlFromBinaryGuarded(empty.getData(), static_cast<int>(empty.getSize())), nullptr);
+    auto negative = blob;
+    static_cast<juce::uint8*>(negative.getData())[7] = 0x80;
+    EXPECT_EQ(parseXmlFromBinaryGuarded(negative.getData(), static_cast<int>(negative.getSize())), nullptr);
     auto foreign = blob;
     static_cast<char*>(foreign.getData())[0] = 'X';
     EXPECT_EQ(parseXmlFromBinaryGuarded(foreign.getData(), static_cast<int>(foreign.getSize())), nullptr);

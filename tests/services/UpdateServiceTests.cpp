@@ -339,8 +339,9 @@ TEST(UpdateStateFile, ReadsTimesAsTextOrNumbersAndWritesThemBackExactly)
          R"({"automaticallyCheck": true, "lastAttemptMs": "42", "lastSuccessfulMs": "7"})"},
         {"negative", R"({"automaticallyCheck": false, "lastAttemptMs": "-5", "lastSuccessfulMs": -12})",
          R"({"automaticallyCheck": false, "lastAttemptMs": "-5", "lastSuccessfulMs": "-12"})"},
+        // Saturated, and then far in the future: counted as never.
         {"overflowing", R"({"lastAttemptMs": "99999999999999999999999"})",
-         R"({"automaticallyCheck": false, "lastAttemptMs": "9223372036854775807", "lastSuccessfulMs": "0"})"},
+         R"({"automaticallyCheck": false, "lastAttemptMs": "0", "lastSuccessfulMs": "0"})"},
         {"missing members", R"({})",
          R"({"automaticallyCheck": false, "lastAttemptMs": "0", "lastSuccessfulMs": "0"})"},
         {"not JSON", "automaticallyCheck=true",
