@@ -836,7 +836,10 @@ bool isNumberText(const juce::String& text)
     return hasNumberForm(trimmedBlanks(text));
 }
 
-std::optional<double> parseNumber(const juce::String& text)
+namespace
+{
+// A number text's value; beyond the double range an infinity of its sign, below it 0.
+std::optional<double> saturatedNumber(const juce::String& text)
 {
     const auto s = trimmedBlanks(text);
     if (!hasNumberForm(s))
@@ -846,9 +849,25 @@ std::optional<double> parseNumber(const juce::String& text)
     const auto* last = s.data() + s.size();
     double value = 0.0;
     const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        const auto exponent = s.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && s.substr(exponent + 1, 1) == "-";
+        const bool negative = s[0] == '-';
+        return tiny ? 0.0 : (negative ? -1.0 : 1.0) * std::numeric_limits<double>::infinity();
+    }
+    if (result.ec != std::errc() || result.ptr != last)
         return std::nullopt;
     return value;
+}
+} // namespace
+
+std::optional<double> parseNumber(const juce::String& text)
+{
+    const auto number = saturatedNumber(text);
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    return number;
 }
 
 std::optional<juce::StringArray> splitAsciiList(const juce::String& text)
@@ -900,7 +919,7 @@ std::optional<float> floatFromVar(const juce::var& value)
 
 int wholeNumberFromVar(const juce::var& value, int fallback)
 {
-    const auto number = numberFromVar(value);
+    const auto number = value.isString() ? saturatedNumber(value.toString()) : numberFromVar(value);
     if (!number)
         return fallback;
     const auto limited = juce::jlimit(static_cast<double>(std::numeric_limits<int>::min()),

@@ -74,8 +74,8 @@ std::optional<juce::StringArray> splitAsciiList(const juce::String& text);
 
 // numberFromVar when the value also fits a float.
 std::optional<float> floatFromVar(const juce::var& value);
-// numberFromVar saturated to the int range and truncated toward zero, the fallback when it is
-// no number.
+// numberFromVar saturated to the int range and truncated toward zero (a text beyond the double
+// range saturates too), the fallback when it is no number.
 int wholeNumberFromVar(const juce::var& value, int fallback);
 // A bool as itself; a number is true when it is not 0; a string when it is "true" or "yes" in any
 // letter case or a number whose whole part is not 0 (as the framework reads text); the fallback

@@ -259,7 +259,9 @@ TEST(GuardedNumbers, ReadOnlyWholeFiniteNumbers)
 
     EXPECT_EQ(wholeNumberFromVar("99999999999999999999", 7), std::numeric_limits<int>::max());
     EXPECT_EQ(wholeNumberFromVar("-2147483648", 7), std::numeric_limits<int>::min());
-    EXPECT_EQ(wholeNumberFromVar("-1e9999999999", 7), 7);
+    EXPECT_EQ(wholeNumberFromVar("-1e9999999999", 7), std::numeric_limits<int>::min());
+    EXPECT_EQ(wholeNumberFromVar("1e-9999999999", 7), 0);
+    EXPECT_EQ(wholeNumberFromVar("1e9999x", 7), 7);
     EXPECT_EQ(wholeNumberFromVar("23.9", 7), 23);
     EXPECT_EQ(wholeNumberFromVar(juce::var(), 7), 7);
     EXPECT_EQ(wholeNumberFromVar(juce::var(std::numeric_limits<double>::quiet_NaN()), 7), 7);
