@@ -489,7 +489,7 @@ TEST(StateBlob, DamagedBlobsNeverCrashAndLeaveAUsableState)
         p.setStateInformation(damaged.getData(), static_cast<int>(damaged.getSize()));
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 60.0); // a hang or a quadratic reader, not a loaded machine
 
     // Whatever got through, the processor is consistent and its values are usable.
     EXPECT_TRUE(isPermutationOrder(p.getSlotChain().getEffectOrder()));
