@@ -8,6 +8,7 @@
 #include "processor/RandomisationSettings.h"
 #include "services/GuardedReader.h"
 #include "tests/support/FuzzHelpers.h"
+#include "tests/support/StateTestHelpers.h"
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,9 @@ using zorv::test::bytesOf;
 // readers return at once, refuse what they cannot take without changing anything, and let no
 // exception out.
 
+using zorv::test::blobOf;
+using zorv::test::restore;
+
 namespace
 {
 juce::MemoryBlock hex(const char* text)
@@ -26,18 +30,6 @@ juce::MemoryBlock hex(const char* text)
     juce::MemoryBlock block;
     block.loadFromHexString(text);
     return block;
-}
-
-juce::MemoryBlock blobOf(ZorvVeskAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-void restore(ZorvVeskAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
 // The framework's binary form around any bytes.
@@ -95,6 +87,18 @@ std::vector<std::pair<const char*, juce::MemoryBlock>> hostileXmlTexts()
                  "pickup=\"0\"/></MidiCcMappings></ZorvVeskState>")},
         {"26,000 levels deep", nested(26000)},
     };
+}
+
+// One PARAM child per id and stored text, as the parameter tree writes them.
+template <size_t N>
+void addParamChildren(juce::XmlElement& xml, const std::pair<const char*, const char*> (&values)[N])
+{
+    for (const auto& [id, value] : values)
+    {
+        auto* child = xml.createNewChildElement("PARAM");
+        child->setAttribute("id", id);
+        child->setAttribute("value", value);
+    }
 }
 
 const juce::Identifier hueProbe{"hueCyan"};
@@ -177,12 +181,7 @@ TEST(HostileState, StoredNumbersBeyondEveryRangeAreReadWithoutOverflow)
         {"mod03Destination", "99999999999999999999"}, {"mod03Amount", "-99999999999999999999"},
         {"slot01_afterimage_division", "1e9999999999"}, {"slot01_afterimage_longDivision", "99999999999999999999"},
     };
-    for (const auto& [id, value] : values)
-    {
-        auto* child = xml.createNewChildElement("PARAM");
-        child->setAttribute("id", id);
-        child->setAttribute("value", value);
-    }
+    addParamChildren(xml, values);
     auto* mappings = xml.createNewChildElement("MidiCcMappings");
     auto* entry = mappings->createNewChildElement("MidiCcSlot");
     entry->setAttribute("index", "99999999999999999999");
@@ -215,12 +214,7 @@ TEST(HostileState, AcceptedValuesAreBroughtIntoRangeAndARestoreOfTheResaveIsAFix
         {"mod01Amount", "1e30"},   {"mod02Amount", "-5"},   {"mod03Amount", "abc"}, {"mod04Amount", " 0.25 "},
         {"mod01Destination", "2.4"}, {"mod02Destination", "9999"}, {"limiterAmount", "+0.5"}, {"mod05Amount", ""},
     };
-    for (const auto& [id, value] : values)
-    {
-        auto* child = xml.createNewChildElement("PARAM");
-        child->setAttribute("id", id);
-        child->setAttribute("value", value);
-    }
+    addParamChildren(xml, values);
     auto* mappings = xml.createNewChildElement("MidiCcMappings");
     auto* entry = mappings->createNewChildElement("MidiCcSlot");
     entry->setAttribute("index", "0");

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "model/SlotParameterIds.h"
+#include "tests/support/StateTestHelpers.h"
 
 #include <chrono>
 #include <cmath>
@@ -9,20 +10,11 @@
 #include <functional>
 #include <iostream>
 
+using zorv::test::blobOf;
+using zorv::test::restore;
+
 namespace
 {
-juce::MemoryBlock blobOf(ZorvVeskAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-void restore(ZorvVeskAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
-
 juce::uint32 readLittleEndian32(const juce::MemoryBlock& block, size_t offset)
 {
     const auto* b = static_cast<const juce::uint8*>(block.getData()) + offset;
