@@ -452,11 +452,21 @@ TEST(HostileFuzz, MidiMapAndSettingsFiles)
                                                bytesOf("<ZorvVeskMidiSettings saveWithPresets=\"1\" globalMap=\"1\"/>")};
 
     ZorvVeskAudioProcessor p;
+    ZorvVeskAudioProcessor q;
+    const auto resaved = homeFile("resaved.zvmidimap");
+    const auto resavedAgain = homeFile("resaved-again.zvmidimap");
     zorv::test::runFuzzCases("MIDI map and settings files", seeds, 400, [&](const juce::MemoryBlock& input) {
         const auto file = writeBytes(homeFile("fuzz.zvmidimap"), input);
         if (p.loadMidiMapFile(file))
         {
             ASSERT_LE(p.countActiveMidiAssignments(), numMidiAssignmentSlots);
+            // What was taken is saved as it plays: loading the re-save and saving again changes nothing.
+            ASSERT_TRUE(p.saveMidiMapFile(resaved));
+            ASSERT_TRUE(q.loadMidiMapFile(resaved));
+            ASSERT_TRUE(q.saveMidiMapFile(resavedAgain));
+            ASSERT_EQ(resavedAgain.loadFileAsString(), resaved.loadFileAsString());
+            for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
+                ASSERT_EQ(q.getMidiAssignment(slot), p.getMidiAssignment(slot)) << slot;
         }
         writeBytes(getMidiSettingsFile(), input);
         writeBytes(p.getGlobalMidiMapFile(), input);
@@ -478,15 +488,28 @@ TEST(HostileFuzz, RandomisationProfilesAndSettings)
     const juce::Array<juce::MemoryBlock> seeds{bytesOf(profile.toValueTree().toXmlString())};
 
     ZorvVeskAudioProcessor p;
-    zorv::test::runFuzzCases("randomisation profiles", seeds, 800, [&](const juce::MemoryBlock& input) {
+    zorv::test::runFuzzCases("randomisation profiles", seeds, 400, [&](const juce::MemoryBlock& input) {
+        const auto expectUsableAndAFixedPoint = [&p] {
+            const auto tree = p.getRandomisationProfile().toValueTree();
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+            {
+                const auto value = static_cast<double>(tree.getProperty(tree.getPropertyName(i)));
+                ASSERT_TRUE(std::isfinite(value));
+                ASSERT_LE(std::abs(value), 6.0) << tree.getPropertyName(i).toString();
+            }
+            // The re-saved profile, read back, is the profile.
+            const auto resaved = ZorvGuarded::parseXmlGuarded(tree.toXmlString());
+            ASSERT_NE(resaved, nullptr);
+            RandomisationProfile reread;
+            reread.fromValueTree(juce::ValueTree::fromXml(*resaved));
+            ASSERT_TRUE(reread.toValueTree().isEquivalentTo(tree));
+        };
         p.loadRandomisationProfileFile(writeBytes(homeFile("fuzz.zvsettings"), input));
-        const auto tree = p.getRandomisationProfile().toValueTree();
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-        {
-            const auto value = static_cast<double>(tree.getProperty(tree.getPropertyName(i)));
-            ASSERT_TRUE(std::isfinite(value));
-            ASSERT_LE(std::abs(value), 6.0) << tree.getPropertyName(i).toString();
-        }
+        expectUsableAndAFixedPoint();
+        // The per-user file takes any root.
+        writeBytes(getRandomisationSettingsFile(), input);
+        p.loadRandomisationSettings();
+        expectUsableAndAFixedPoint();
     });
 }
 
