@@ -399,18 +399,8 @@ TEST(WidgetGallery, WritesEveryWidgetStateIntoOnePicture)
         g.drawImageAt(design, 0, 0);
         g.drawImageAt(themed, 0, design.getHeight());
     }
-    const auto file = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getChildFile("widget-gallery.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
-    }
-    const auto reread = juce::ImageFileFormat::loadFrom(file);
-    EXPECT_EQ(reread.getWidth(), galleryWidth);
-    EXPECT_EQ(reread.getHeight(), design.getHeight() * 2);
+    ASSERT_TRUE(zorv::test::writeSnapshot(picture, "widget-gallery.png"));
+    EXPECT_EQ(picture.getWidth(), galleryWidth);
 
     // The two halves differ where the theme reaches (accent colours), not only in the background.
     int differing = 0;

@@ -1,0 +1,203 @@
+// Paints the parameter widgets in their states into "parameter-widgets.png" in the build folder,
+// to be looked at. The checks only make sure each cell drew something of its own.
+#include <gtest/gtest.h>
+
+#include "editor/ComponentProperties.h"
+#include "editor/VeskSlider.h"
+#include "editor/ZorvLookAndFeel.h"
+#include "editor/ZorvTheme.h"
+#include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
+#include "model/SlotParameterIds.h"
+#include "processor/MidiAssignments.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MidiLearnTestHelpers.h"
+#include "tests/support/PaintProbeHelpers.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int pictureWidth = 1200;
+constexpr int captionHeight = 16;
+
+struct Cell
+{
+    juce::String caption;
+    juce::Component* widget;
+};
+
+class Snapshot : public juce::Component
+{
+public:
+    explicit Snapshot(ZorvVeskAudioProcessor& p) : processor(p), host(p)
+    {
+        addAndMakeVisible(host);
+        veskSliders();
+        layOut();
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        const auto background = ZorvTheme::mapColour(ZorvTheme::colourRoles[ZorvTheme::backgroundRole].design);
+        g.fillAll(background);
+        g.setFont(juce::FontOptions(13.0f, juce::Font::bold));
+        for (const auto& [title, y] : titles)
+        {
+            g.setColour(ZorvLookAndFeel::cyan().withAlpha((juce::uint8) 0xEB));
+            g.drawText(title, 16, y, 600, 18, juce::Justification::centredLeft);
+            g.setColour(ZorvLookAndFeel::cyan().withAlpha((juce::uint8) 0x30));
+            g.drawHorizontalLine(y + 21, 16.0f, (float) pictureWidth - 16.0f);
+        }
+        g.setFont(juce::FontOptions(11.0f));
+        g.setColour(juce::Colours::white.withAlpha(0.55f));
+        for (const auto& cell : cells)
+        {
+            const auto b = cell.widget->getBoundsInParent();
+            g.drawFittedText(cell.caption, b.getX() - 10, b.getBottom() + 3, b.getWidth() + 20, captionHeight,
+                             juce::Justification::centredTop, 1, 0.8f);
+        }
+    }
+
+    std::vector<Cell> cells;
+
+private:
+    struct Row
+    {
+        juce::String title;
+        std::vector<std::pair<Cell, juce::Point<int>>> items; // cell and its size
+    };
+
+    juce::String id(int type, const char* parameter) const { return slotParameterId(0, type, parameter); }
+
+    VeskSlider& slider(Row& row, const juce::String& caption, int type, const char* parameter, VeskSlider::Style style,
+                       bool withDestination, int w, int h)
+    {
+        const auto* spec = findEffectParameterSpec(type, parameter);
+        const int destination = withDestination ? slotDestinationId(0, spec->genericNumber) : 0;
+        auto& s = own(std::make_unique<VeskSlider>(processor.getParameterTree(), processor, id(type, parameter),
+                                                   spec->name, destination, style, spec->suffix, spec->decimals));
+        row.items.push_back({{caption, &s}, {w, h}});
+        return s;
+    }
+
+    template <class Widget>
+    Widget& own(std::unique_ptr<Widget> widget)
+    {
+        auto& w = *widget;
+        host.addAndMakeVisible(w);
+        owned.push_back(std::move(widget));
+        return w;
+    }
+
+    void veskSliders()
+    {
+        auto& tree = processor.getParameterTree();
+        setParameterNotifyingHost(tree, id(0, "cutoff"), 2400.0f);
+        setParameterNotifyingHost(tree, id(0, "resonance"), 0.62f);
+        setParameterNotifyingHost(tree, id(0, "drive"), 9.5f);
+
+        Row knobs{"VESK SLIDER - ROTARY", {}};
+        slider(knobs, "idle", 0, "cutoff", VeskSlider::Rotary, true, 110, 150).refreshModulationState();
+        auto& hover = slider(knobs, "hover (glow)", 0, "cutoff", VeskSlider::Rotary, true, 110, 150);
+        ZorvProperty::set(hover.slider, ZorvProperty::glow, 1.0);
+        auto& modulated = slider(knobs, "modulated ring", 0, "resonance", VeskSlider::Rotary, true, 110, 150);
+        processor.assignVeskRange(modulated.getVeskDestination(), 1.0f, false);
+        modulated.refreshModulationState();
+        ZorvProperty::set(modulated.slider, ZorvProperty::modOffset, 0.28);
+        auto& negative = slider(knobs, "negative depth", 0, "drive", VeskSlider::Rotary, true, 110, 150);
+        ZorvProperty::set(negative.slider, ZorvProperty::modActive, true);
+        ZorvProperty::set(negative.slider, ZorvProperty::modOffset, -0.2);
+        ZorvProperty::set(negative.slider, ZorvProperty::modDepth, -0.6);
+        auto& learning = slider(knobs, "learning", 0, "keyTrack", VeskSlider::Rotary, false, 110, 150);
+        host.handleMidiLearnRequest(learning.slider.getMidiLearnParameterId(), nullptr);
+        auto& mapped = slider(knobs, "mapped CC74", 0, "envelope", VeskSlider::Rotary, false, 110, 150);
+        MidiAssignmentFields fields{74, 0, processor.getParameterIndex(mapped.slider.getMidiLearnParameterId())};
+        processor.setMidiAssignment(0, fields);
+        auto& bypassed = slider(knobs, "bypassed", 0, "bias", VeskSlider::Rotary, false, 110, 150);
+        ZorvProperty::set(bypassed.slider, ZorvProperty::globalBypassed, true);
+        auto& disabled = slider(knobs, "disabled", 1, "tune", VeskSlider::Rotary, true, 110, 150);
+        disabled.setEnabled(false);
+        rows.push_back(std::move(knobs));
+
+        Row bars{"VESK SLIDER - HORIZONTAL AND VERTICAL", {}};
+        slider(bars, "horizontal", 7, "rate", VeskSlider::Horizontal, false, 260, 46);
+        auto& assigned = slider(bars, "button below, assigned", 7, "probability", VeskSlider::Horizontal, true, 260, 70);
+        processor.assignVeskRange(assigned.getVeskDestination(), 0.5f, false);
+        assigned.refreshModulationState();
+        ZorvProperty::set(assigned.slider, ZorvProperty::modOffset, -0.15);
+        auto& side = slider(bars, "side button", 6, "shift", VeskSlider::Horizontal, true, 300, 46);
+        side.useSideAssignLayout(true);
+        side.refreshModulationState();
+        slider(bars, "vertical", 5, "decay", VeskSlider::Vertical, false, 80, 170);
+        slider(bars, "vertical + VESK", 5, "damping", VeskSlider::Vertical, true, 80, 170).refreshModulationState();
+        rows.push_back(std::move(bars));
+        processor.notifyMidiLearnStateChanged(-1);
+    }
+
+    void layOut()
+    {
+        int y = 12;
+        for (auto& row : rows)
+        {
+            titles.push_back({row.title, y});
+            y += 32;
+            int x = 24, rowHeight = 0;
+            for (auto& [cell, size] : row.items)
+            {
+                if (x + size.x > pictureWidth - 24)
+                {
+                    x = 24;
+                    y += rowHeight + captionHeight + 14;
+                    rowHeight = 0;
+                }
+                cell.widget->setBounds(x, y, size.x, size.y);
+                cells.push_back(cell);
+                x += size.x + 26;
+                rowHeight = juce::jmax(rowHeight, size.y);
+            }
+            y += rowHeight + captionHeight + 18;
+        }
+        setSize(pictureWidth, y);
+        host.setBounds(getLocalBounds());
+    }
+
+    ZorvVeskAudioProcessor& processor;
+    ZorvTest::LearnHost host;
+    std::vector<std::unique_ptr<juce::Component>> owned;
+    std::vector<Row> rows;
+    std::vector<std::pair<juce::String, int>> titles;
+};
+} // namespace
+
+TEST(ParameterWidgetSnapshot, WritesEveryWidgetStateIntoOnePicture)
+{
+    ZorvTheme::resetColourTables();
+    ZorvLookAndFeel lf;
+    juce::LookAndFeel::setDefaultLookAndFeel(&lf);
+    const auto restoreDefault = juce::ErasedScopeGuard([] { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); });
+    ZorvTest::useTestFont();
+    {
+        auto processor = std::make_unique<ZorvVeskAudioProcessor>();
+        Snapshot snapshot(*processor);
+        const auto picture = zorv::test::paintComponent(snapshot);
+
+        ASSERT_TRUE(zorv::test::writeSnapshot(picture, "parameter-widgets.png"));
+        EXPECT_EQ(picture.getWidth(), pictureWidth);
+
+        // Every widget painted something that differs from the plain background.
+        const auto background = picture.getPixelAt(2, 2);
+        for (const auto& cell : snapshot.cells)
+        {
+            const auto b = cell.widget->getBoundsInParent();
+            int drawn = 0;
+            for (int y = b.getY(); y < b.getBottom(); y += 2)
+                for (int x = b.getX(); x < b.getRight(); x += 2)
+                    if (!zorv::test::nearRgb(picture.getPixelAt(x, y), background, 12))
+                        ++drawn;
+            EXPECT_GT(drawn, 20) << cell.caption;
+        }
+    }
+}
