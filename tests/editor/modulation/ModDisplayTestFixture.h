@@ -34,6 +34,24 @@ private:
     int& count;
 };
 
+// A source display that counts as on screen without a window, counting its repaints.
+template <typename Display>
+class ShownDisplay : public Display
+{
+public:
+    ShownDisplay(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner, int source) : Display(feed, owner, source)
+    {
+        this->setVisible(true);
+        this->setCachedComponentImage(new RepaintCounter(repaints));
+        repaints = 0;
+    }
+    bool showing = true;
+    int repaints = 0;
+
+protected:
+    bool isDisplayShowing() const override { return showing; }
+};
+
 // A prepared processor at 48 kHz with a feed on a test clock; the feed ticks only when told to.
 class ModDisplayTest : public ::testing::Test
 {

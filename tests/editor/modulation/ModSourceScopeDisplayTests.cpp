@@ -12,23 +12,7 @@ namespace
 using zorv::test::ModDisplayTest;
 using Scope = ModSourceScopeDisplay;
 
-// A scope that counts as on screen without a window.
-class ShownScope : public ModSourceScopeDisplay
-{
-public:
-    ShownScope(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner, int source)
-        : ModSourceScopeDisplay(feed, owner, source)
-    {
-        setVisible(true);
-        setCachedComponentImage(new zorv::test::RepaintCounter(repaints));
-        repaints = 0;
-    }
-    bool showing = true;
-    int repaints = 0;
-
-protected:
-    bool isDisplayShowing() const override { return showing; }
-};
+using ShownScope = zorv::test::ShownDisplay<ModSourceScopeDisplay>;
 
 std::vector<juce::Point<float>> pathPoints(const juce::Path& path)
 {
