@@ -14,6 +14,7 @@
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MidiLearnTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/SnapshotHelpers.h"
 
 #include <memory>
 #include <vector>
@@ -184,7 +185,7 @@ TEST(ParameterWidgetSnapshot, WritesEveryWidgetStateIntoOnePicture)
         Snapshot snapshot(*processor);
         const auto picture = zorv::test::paintComponent(snapshot);
 
-        ASSERT_TRUE(zorv::test::writeSnapshot(picture, "parameter-widgets.png"));
+        ASSERT_TRUE(zorv::test::writeSnapshot(picture, "parameter-widgets.png").existsAsFile());
         EXPECT_EQ(picture.getWidth(), pictureWidth);
 
         // Every widget painted something that differs from the plain background.

@@ -9,6 +9,7 @@
 #include "editor/ZorvLookAndFeel.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/SnapshotHelpers.h"
 
 #include <memory>
 #include <vector>
@@ -399,7 +400,7 @@ TEST(WidgetGallery, WritesEveryWidgetStateIntoOnePicture)
         g.drawImageAt(design, 0, 0);
         g.drawImageAt(themed, 0, design.getHeight());
     }
-    ASSERT_TRUE(zorv::test::writeSnapshot(picture, "widget-gallery.png"));
+    ASSERT_TRUE(zorv::test::writeSnapshot(picture, "widget-gallery.png").existsAsFile());
     EXPECT_EQ(picture.getWidth(), galleryWidth);
 
     // The two halves differ where the theme reaches (accent colours), not only in the background.

@@ -21,19 +21,6 @@ juce::Image paintComponent(juce::Component& component)
                      [&](juce::Graphics& g) { component.paintEntireComponent(g, true); });
 }
 
-bool writeSnapshot(const juce::Image& picture, const juce::String& fileName)
-{
-    const auto file =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getChildFile(fileName);
-    file.deleteFile();
-    {
-        juce::FileOutputStream out(file);
-        if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(picture, out))
-            return false;
-    }
-    return juce::ImageFileFormat::loadFrom(file).getBounds() == picture.getBounds();
-}
-
 bool nearRgb(juce::Colour actual, juce::Colour expected, int tolerance)
 {
     return std::abs(actual.getRed() - expected.getRed()) <= tolerance

@@ -11,10 +11,6 @@ juce::Image paintInto(int width, int height, const std::function<void(juce::Grap
 // The component and its children painted as the screen would show them, on transparent ground.
 juce::Image paintComponent(juce::Component& component);
 
-// Writes the picture as a PNG of that name next to the test program (the build folder), replacing
-// an older one; false when it could not be written.
-bool writeSnapshot(const juce::Image& picture, const juce::String& fileName);
-
 // Channels (not premultiplied) within `tolerance` of each other, alpha included.
 bool near(juce::Colour actual, juce::Colour expected, int tolerance = 3);
 // Red, green and blue within `tolerance`, whatever the alpha (for antialiased or translucent probes).
