@@ -89,6 +89,25 @@ float syncedCycleRateHz(double beats, double tempoBpm) noexcept
     return static_cast<float>(juce::jmax(tempoBpm, 1.0) / 60.0 / juce::jmax(beats, 0.000001));
 }
 
+float SweepRate::next(float target, double sampleRate, int numSamples) noexcept
+{
+    current = initialised ? smoothTowards(current, target, sampleRate, numSamples, 0.02) : target;
+    initialised = true;
+    return current;
+}
+
+StereoBlock stereoBlockOf(juce::AudioBuffer<float>& buffer) noexcept
+{
+    StereoBlock block;
+    block.numChannels = juce::jmin(buffer.getNumChannels(), 2);
+    block.numSamples = buffer.getNumSamples();
+    if (block.isEmpty())
+        return block;
+    block.left = buffer.getWritePointer(0);
+    block.right = block.numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+    return block;
+}
+
 double noteDivisionBeats(int index) noexcept
 {
     const auto i = juce::jlimit(0, 23, index);

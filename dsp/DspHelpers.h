@@ -90,6 +90,35 @@ inline float StereoDelayLine::read(int channel, double delaySamples) const noexc
 float smoothTowards(float current, float target, double sampleRate, int numSamples, double timeConstantSeconds) noexcept;
 float syncedCycleRateHz(double beats, double tempoBpm) noexcept;
 
+// A sweep rate eased towards its target block by block; the first block after a reset takes
+// the target at once.
+class SweepRate
+{
+public:
+    float next(float target, double sampleRate, int numSamples) noexcept;
+    void reset() noexcept
+    {
+        current = 0.0f;
+        initialised = false;
+    }
+
+private:
+    float current = 0.0f;
+    bool initialised = false;
+};
+
+// The first two channels of a block; right is null for a mono block.
+struct StereoBlock
+{
+    int numChannels = 0;
+    int numSamples = 0;
+    float* left = nullptr;
+    float* right = nullptr;
+
+    bool isEmpty() const noexcept { return numChannels <= 0 || numSamples <= 0; }
+};
+StereoBlock stereoBlockOf(juce::AudioBuffer<float>& buffer) noexcept;
+
 double noteDivisionBeats(int index) noexcept;
 double barberpoleDivisionBeats(int index) noexcept;
 double tranceGateDivisionBeats(int index) noexcept;
@@ -133,6 +162,15 @@ inline float flushTinyState(float value) noexcept
 inline double wrapCycle(double value) noexcept
 {
     return value - std::floor(value);
+}
+
+// The phase numSamples steps of wrapCycle(phase + increment) end on, step by step as a sample
+// loop takes them.
+inline double advanceCycle(double phase, double increment, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        phase = wrapCycle(phase + increment);
+    return phase;
 }
 
 // Silence means bitwise zero: -0.0 and denormals count as sound.

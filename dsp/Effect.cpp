@@ -1,10 +1,14 @@
 #include "dsp/Effect.h"
 
+#include "dsp/ModulationEngine.h"
 #include "model/EffectParameterCatalogue.h"
+#include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ZorvSlotDSP
 {
@@ -20,6 +24,46 @@ std::uint64_t fnv1a64(const char* text) noexcept
         h *= 0x100000001b3ULL;
     }
     return h;
+}
+
+int roundHalfToEven(float value) noexcept
+{
+    if (!std::isfinite(value))
+        return 0;
+
+    const auto lower = std::floor(static_cast<double>(value));
+    const auto fraction = static_cast<double>(value) - lower;
+    auto rounded = lower;
+    if (fraction > 0.5)
+        rounded = lower + 1.0;
+    else if (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0)
+        rounded = lower + 1.0;
+
+    constexpr auto lowest = static_cast<double>(std::numeric_limits<int>::lowest());
+    constexpr auto highest = static_cast<double>(std::numeric_limits<int>::max());
+    return static_cast<int>(juce::jlimit(lowest, highest, rounded));
+}
+
+float ParameterHandle::modulated(const EffectProcessContext& context) const noexcept
+{
+    jassert(rawValue != nullptr && parameter != nullptr);
+    if (rawValue == nullptr || parameter == nullptr)
+        return 0.0f;
+
+    const auto raw = rawValue->load(std::memory_order_relaxed);
+    if (context.modulation == nullptr)
+        return raw;
+
+    return applyModulationOffset(*context.modulation, raw, *parameter, destination);
+}
+
+float ParameterHandle::offsetBy(float offset) const noexcept
+{
+    jassert(rawValue != nullptr && parameter != nullptr);
+    if (rawValue == nullptr || parameter == nullptr)
+        return 0.0f;
+
+    return applyNormalisedOffset(rawValue->load(std::memory_order_relaxed), *parameter, offset);
 }
 
 Effect::Effect() = default;
@@ -51,6 +95,19 @@ void Effect::bindParameters(juce::AudioProcessorValueTreeState& tree, int slot)
 
     std::sort(bindings.begin(), bindings.end(),
               [](const ParameterBinding& a, const ParameterBinding& b) { return a.hash < b.hash; });
+
+    for (size_t i = 0; i < handles.size(); ++i)
+    {
+        const auto* spec = findEffectParameterSpec(type, handleIds[i]);
+        const auto* binding = findParameterSorted(handleIds[i]);
+        jassert(spec != nullptr && binding != nullptr); // an id the type's catalogue list lacks
+        handles[i] = {};
+        if (spec == nullptr || binding == nullptr)
+            continue;
+        handles[i].rawValue = binding->rawValue;
+        handles[i].parameter = binding->parameter;
+        handles[i].destination = slotDestinationId(slot, spec->genericNumber);
+    }
 }
 
 const ParameterBinding* Effect::findParameterSorted(const char* id) const

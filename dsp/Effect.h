@@ -48,6 +48,31 @@ struct EffectProcessContext
 
 std::uint64_t fnv1a64(const char* text) noexcept;
 
+// Halves round to even, as the host's stepped values do; non-finite values give 0.
+int roundHalfToEven(float value) noexcept;
+
+// One parameter of the slot that holds an effect, bound once from its catalogue record: the
+// tree's raw value, the parameter object and the slot destination of the record's generic
+// number. Reads allocate nothing and compare no strings; an unbound handle reads 0.
+struct ParameterHandle
+{
+    std::atomic<float>* rawValue = nullptr;
+    juce::RangedAudioParameter* parameter = nullptr;
+    int destination = 0;
+
+    float value() const noexcept
+    {
+        jassert(rawValue != nullptr); // read before binding, or an id the catalogue lacks
+        return rawValue != nullptr ? rawValue->load(std::memory_order_relaxed) : 0.0f;
+    }
+    bool on() const noexcept { return value() >= 0.5f; }
+    int asInt() const noexcept { return roundHalfToEven(value()); }
+    // The value moved by its destination's offset in the block's modulation.
+    float modulated(const EffectProcessContext& context) const noexcept;
+    // The value moved by an offset the caller gathered.
+    float offsetBy(float offset) const noexcept;
+};
+
 // Base of the 24 slot effect types.
 class Effect
 {
@@ -79,6 +104,17 @@ public:
 
     const std::vector<ParameterBinding>& getBindings() const { return bindings; }
 
+protected:
+    // Constructors name the parameters process() reads, in the order of the effect's Param
+    // enum; bindParameters resolves each once.
+    template <size_t N>
+    void declareParameters(const std::array<const char*, N>& ids)
+    {
+        handleIds = ids.data();
+        handles.assign(N, {});
+    }
+    const ParameterHandle& param(int index) const noexcept { return handles[static_cast<size_t>(index)]; }
+
 private:
     struct CacheEntry
     {
@@ -88,6 +124,8 @@ private:
 
     std::vector<ParameterBinding> bindings;
     std::array<CacheEntry, 128> cache{};
+    const char* const* handleIds = nullptr;
+    std::vector<ParameterHandle> handles;
 };
 
 // An effect of one registry type: the type number is stated here and nowhere else.

@@ -44,24 +44,6 @@ FoundParameter findComplete(const EffectProcessContext& context, int type, const
 
     return findInTree(context, type, id);
 }
-
-int roundHalfToEven(float value) noexcept
-{
-    if (!std::isfinite(value))
-        return 0;
-
-    const auto lower = std::floor(static_cast<double>(value));
-    const auto fraction = static_cast<double>(value) - lower;
-    auto rounded = lower;
-    if (fraction > 0.5)
-        rounded = lower + 1.0;
-    else if (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0)
-        rounded = lower + 1.0;
-
-    constexpr auto lowest = static_cast<double>(std::numeric_limits<int>::lowest());
-    constexpr auto highest = static_cast<double>(std::numeric_limits<int>::max());
-    return static_cast<int>(juce::jlimit(lowest, highest, rounded));
-}
 } // namespace
 
 int slotDestinationForNumber(int slot, int genericNumber) noexcept

@@ -1,7 +1,6 @@
 #include "dsp/effects/BarberpoleEffect.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -9,7 +8,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int type = 19;
 constexpr double baseFrequencyHz = 80.0;
 constexpr double minimumFrequencyHz = 20.0;
 
@@ -19,7 +17,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-BarberpoleEffect::BarberpoleEffect() = default;
+BarberpoleEffect::BarberpoleEffect()
+{
+    declareParameters(parameterIds);
+}
 BarberpoleEffect::~BarberpoleEffect() = default;
 
 double BarberpoleEffect::maximumFrequencyHz(double rate) noexcept
@@ -49,8 +50,7 @@ void BarberpoleEffect::clearState() noexcept
             channel.fill(0.0f);
     for (auto& chain : lastOutputs)
         chain.fill(0.0f);
-    smoothedRate = 0.0f;
-    rateInitialised = false;
+    sweepRate.reset();
     displayPhase.store(0.0f, std::memory_order_relaxed);
 }
 
@@ -68,22 +68,18 @@ void BarberpoleEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
 
     juce::ScopedNoDenormals noDenormals;
 
-    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
-    const float depth = readModulatedSlotParameter(context, type, "depth", 32);
-    const float spread = readModulatedSlotParameter(context, type, "spread", 9);
-    const float feedback = readModulatedSlotParameter(context, type, "feedback", 6);
-    const bool synced = readSlotBool(context, type, "timing");
-    const int division = juce::jlimit(0, 17, readSlotInt(context, type, "division"));
-    const float freeRate = readModulatedSlotParameter(context, type, "rate", 19);
-    const int stages = juce::jlimit(4, maxStages, roundHalfEven(readModulatedSlotParameter(context, type, "stages", 35)));
-    const double direction = readModulatedSlotParameter(context, type, "direction", 62) >= 0.5f ? 1.0 : -1.0;
+    const float mix = param(Param::mix).modulated(context);
+    const float depth = param(Param::depth).modulated(context);
+    const float spread = param(Param::spread).modulated(context);
+    const float feedback = param(Param::feedback).modulated(context);
+    const bool synced = param(Param::timing).on();
+    const int division = juce::jlimit(0, 17, param(Param::division).asInt());
+    const float freeRate = param(Param::rate).modulated(context);
+    const int stages = juce::jlimit(4, maxStages, roundHalfEven(param(Param::stages).modulated(context)));
+    const double direction = param(Param::direction).modulated(context) >= 0.5f ? 1.0 : -1.0;
 
     const float targetRate = synced ? syncedCycleRateHz(barberpoleDivisionBeats(division), context.tempoBpm) : freeRate;
-    if (rateInitialised)
-        smoothedRate = smoothTowards(smoothedRate, targetRate, sampleRate, numSamples, 0.02);
-    else
-        smoothedRate = targetRate;
-    rateInitialised = true;
+    const float smoothedRate = sweepRate.next(targetRate, sampleRate, numSamples);
 
     const double phaseIncrement = direction * static_cast<double>(smoothedRate) / sampleRate;
     const double sweepOctaves = 3.0 * static_cast<double>(spread) * static_cast<double>(depth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
 #include <array>
@@ -11,6 +12,16 @@ namespace ZorvSlotDSP
 // are crossfaded so that neither ramp's jump back is heard.
 class BarberpoleEffect final : public EffectOfType<EffectType::barberpolePhaser>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, depth, spread, feedback, timing, division, rate, stages, direction,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "depth", "spread", "feedback", "timing", "division", "rate", "stages", "direction"};
+
 public:
     static constexpr int maxStages = 16;
 
@@ -37,8 +48,7 @@ private:
     std::array<std::array<std::array<float, maxStages>, 2>, 2> stageStates{};
     // [chain A/B][channel]
     std::array<std::array<float, 2>, 2> lastOutputs{};
-    float smoothedRate = 0.0f;
-    bool rateInitialised = false;
+    SweepRate sweepRate;
 
     std::atomic<float> displayPhase{ 0.0f };
 };

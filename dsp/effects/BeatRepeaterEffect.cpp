@@ -1,6 +1,5 @@
 #include "dsp/effects/BeatRepeaterEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,8 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int type = 20;
-constexpr int beatGenericNumber = 66;
 constexpr int minimumUnitSamples = 8;
 constexpr std::array<double, 6> unitBeats{ 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0 };
 
@@ -19,7 +16,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-BeatRepeaterEffect::BeatRepeaterEffect() = default;
+BeatRepeaterEffect::BeatRepeaterEffect()
+{
+    declareParameters(parameterIds);
+}
 BeatRepeaterEffect::~BeatRepeaterEffect() = default;
 
 int BeatRepeaterEffect::capacityForSampleRate(double rate) noexcept
@@ -97,16 +97,16 @@ void BeatRepeaterEffect::process(juce::AudioBuffer<float>& buffer, const EffectP
 
     juce::ScopedNoDenormals noDenormals;
 
-    const float mix = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "mix", 1));
-    const bool synced = readSlotInt(context, type, "timing") != 0;
-    const float lengthMs = readSlotParameter(context, type, "length");
-    const int division = juce::jlimit(0, 5, roundHalfEven(readModulatedSlotParameter(context, type, "division", 27)));
-    const int captureCode = juce::jlimit(-3, 16, roundHalfEven(readModulatedSlotParameter(context, type, "repeats", 53)));
-    const int beatNumber = juce::jlimit(1, 16, roundHalfEven(readModulatedSlotParameter(context, type, "beat", beatGenericNumber)));
-    const float probability = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "probability", 55));
-    const float pitch = readModulatedSlotParameter(context, type, "pitch", 20);
-    const float reverseChance = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "reverse", 54));
-    const float gate = juce::jlimit(0.05f, 1.0f, readModulatedSlotParameter(context, type, "gate", 25));
+    const float mix = juce::jlimit(0.0f, 1.0f, param(Param::mix).modulated(context));
+    const bool synced = param(Param::timing).asInt() != 0;
+    const float lengthMs = param(Param::length).value();
+    const int division = juce::jlimit(0, 5, roundHalfEven(param(Param::division).modulated(context)));
+    const int captureCode = juce::jlimit(-3, 16, roundHalfEven(param(Param::repeats).modulated(context)));
+    const int beatNumber = juce::jlimit(1, 16, roundHalfEven(param(Param::beat).modulated(context)));
+    const float probability = juce::jlimit(0.0f, 1.0f, param(Param::probability).modulated(context));
+    const float pitch = param(Param::pitch).modulated(context);
+    const float reverseChance = juce::jlimit(0.0f, 1.0f, param(Param::reverse).modulated(context));
+    const float gate = juce::jlimit(0.05f, 1.0f, param(Param::gate).modulated(context));
 
     const double bpm = context.tempoBpm > 0.0 ? juce::jlimit(20.0, 400.0, context.tempoBpm) : 120.0;
     const double unitSeconds = synced ? 60.0 / bpm * unitBeats[static_cast<size_t>(division)]

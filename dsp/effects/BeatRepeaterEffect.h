@@ -13,6 +13,16 @@ namespace ZorvSlotDSP
 // transport plays; two capture buffers alternate so the old loop plays on during a capture.
 class BeatRepeaterEffect final : public EffectOfType<EffectType::beatRepeater>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, timing, length, division, repeats, beat, probability, pitch, reverse, gate,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "timing", "length", "division", "repeats", "beat", "probability", "pitch", "reverse", "gate"};
+
 public:
     BeatRepeaterEffect();
     ~BeatRepeaterEffect() override;

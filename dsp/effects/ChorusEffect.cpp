@@ -1,7 +1,6 @@
 #include "dsp/effects/ChorusEffect.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -9,7 +8,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int chorusType = ChorusEffect::effectType;
 constexpr float maximumDelayMs = 110.0f;
 // Longest voice delay as a fraction of the sample rate; with the odd voices' 1.5 % extra it
 // stays inside the 110 ms line.
@@ -17,7 +15,10 @@ constexpr double longestDelaySeconds = 0.105;
 constexpr double oddVoiceStretch = 1.015;
 } // namespace
 
-ChorusEffect::ChorusEffect() = default;
+ChorusEffect::ChorusEffect()
+{
+    declareParameters(parameterIds);
+}
 ChorusEffect::~ChorusEffect() = default;
 
 void ChorusEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -36,21 +37,21 @@ void ChorusEffect::reset()
 
 void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0)
+    const auto block = stereoBlockOf(buffer);
+    if (block.isEmpty())
         return;
+    const int numSamples = block.numSamples;
 
-    const float mix = readModulatedSlotParameter(context, chorusType, "mix", 1);
-    const float rate = readModulatedSlotParameter(context, chorusType, "rate", 19);
-    const float delayMs = readModulatedSlotParameter(context, chorusType, "delay", 60);
-    const float depthMs = readModulatedSlotParameter(context, chorusType, "depth", 32);
-    const float spread = readModulatedSlotParameter(context, chorusType, "spread", 9);
-    const float prism = readModulatedSlotParameter(context, chorusType, "prism", 37);
-    const float feedback = juce::jlimit(-0.9f, 0.9f, readModulatedSlotParameter(context, chorusType, "feedback", 6));
-    const float width = readModulatedSlotParameter(context, chorusType, "width", 31);
+    const float mix = param(Param::mix).modulated(context);
+    const float rate = param(Param::rate).modulated(context);
+    const float delayMs = param(Param::delay).modulated(context);
+    const float depthMs = param(Param::depth).modulated(context);
+    const float spread = param(Param::spread).modulated(context);
+    const float prism = param(Param::prism).modulated(context);
+    const float feedback = juce::jlimit(-0.9f, 0.9f, param(Param::feedback).modulated(context));
+    const float width = param(Param::width).modulated(context);
     const int voices = juce::jlimit(minimumVoices, maximumVoices,
-                                    static_cast<int>(std::nearbyint(readModulatedSlotParameter(context, chorusType, "voices", 63))));
+                                    static_cast<int>(std::nearbyint(param(Param::voices).modulated(context))));
 
     const double msToSamples = 0.001 * sampleRate;
     const double longestDelay = longestDelaySeconds * sampleRate;
@@ -69,14 +70,13 @@ void ChorusEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         voiceDepthMs[j] = depthMs * fan;
     }
 
-    float* left = buffer.getWritePointer(0);
-    float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+    float* const left = block.left;
+    float* const right = block.right;
 
     // The sweep moves on through a silent block as the loop below would.
     if (delayLine.takeSilentBlock(left, right, numSamples))
     {
-        for (int i = 0; i < numSamples; ++i)
-            phase = wrapCycle(phase + phaseIncrement);
+        phase = advanceCycle(phase, phaseIncrement, numSamples);
         return;
     }
 

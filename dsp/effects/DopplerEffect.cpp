@@ -1,7 +1,6 @@
 #include "dsp/effects/DopplerEffect.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +9,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int dopplerType = DopplerEffect::effectType;
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float quarterPi = 0.78539816339744830962f;
 
@@ -23,7 +21,10 @@ float limited(float v) noexcept
 }
 } // namespace
 
-DopplerEffect::DopplerEffect() = default;
+DopplerEffect::DopplerEffect()
+{
+    declareParameters(parameterIds);
+}
 DopplerEffect::~DopplerEffect() = default;
 
 void DopplerEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -66,15 +67,15 @@ void DopplerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
         return;
 
     Controls target;
-    target.mix = readModulatedSlotParameter(context, dopplerType, "mix", 1);
-    target.doppler = readModulatedSlotParameter(context, dopplerType, "doppler", 48);
-    target.rate = readModulatedSlotParameter(context, dopplerType, "rate", 19);
-    target.depth = readModulatedSlotParameter(context, dopplerType, "depth", 32);
-    target.width = readModulatedSlotParameter(context, dopplerType, "width", 31);
-    target.focus = readModulatedSlotParameter(context, dopplerType, "focus", 49);
-    target.stereo = readModulatedSlotParameter(context, dopplerType, "stereo", 64);
-    target.feedback = juce::jlimit(0.0f, 0.68f, readModulatedSlotParameter(context, dopplerType, "feedback", 6));
-    target.orbit = readSlotParameter(context, dopplerType, "orbit");
+    target.mix = param(Param::mix).modulated(context);
+    target.doppler = param(Param::doppler).modulated(context);
+    target.rate = param(Param::rate).modulated(context);
+    target.depth = param(Param::depth).modulated(context);
+    target.width = param(Param::width).modulated(context);
+    target.focus = param(Param::focus).modulated(context);
+    target.stereo = param(Param::stereo).modulated(context);
+    target.feedback = juce::jlimit(0.0f, 0.68f, param(Param::feedback).modulated(context));
+    target.orbit = param(Param::orbit).value();
 
     // A block longer than the dry copy runs as consecutive chunks that each fit it, so that
     // every sample is mixed, rotated and widened.

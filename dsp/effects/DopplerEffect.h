@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/FrequencyShifterCore.h"
 
 #include <vector>
@@ -11,6 +13,16 @@ namespace ZorvSlotDSP
 // oscillator, a rotating stereo image, a width control and a focus gain.
 class DopplerEffect final : public EffectOfType<EffectType::spectralDoppler>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, doppler, rate, depth, width, focus, stereo, feedback, orbit,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "doppler", "rate", "depth", "width", "focus", "stereo", "feedback", "orbit"};
+
 public:
     DopplerEffect();
     ~DopplerEffect() override;

@@ -1,7 +1,6 @@
 #include "dsp/effects/DoublerEffect.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -9,13 +8,15 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int doublerType = DoublerEffect::effectType;
 constexpr float maximumDelayMs = 80.0f;
 // The right channel drifts this far (in cycles) from the left.
 constexpr double rightDriftOffset = 0.47;
 } // namespace
 
-DoublerEffect::DoublerEffect() = default;
+DoublerEffect::DoublerEffect()
+{
+    declareParameters(parameterIds);
+}
 DoublerEffect::~DoublerEffect() = default;
 
 void DoublerEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -34,18 +35,18 @@ void DoublerEffect::reset()
 
 void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0)
+    const auto block = stereoBlockOf(buffer);
+    if (block.isEmpty())
         return;
+    const int numSamples = block.numSamples;
 
-    const float mix = readModulatedSlotParameter(context, doublerType, "mix", 1);
-    const float delayMs = readModulatedSlotParameter(context, doublerType, "delay", 60);
-    const float detune = readModulatedSlotParameter(context, doublerType, "detune", 36);
-    const float rate = readModulatedSlotParameter(context, doublerType, "rate", 19);
-    const float depth = readModulatedSlotParameter(context, doublerType, "depth", 32);
-    const float width = readModulatedSlotParameter(context, doublerType, "width", 31);
-    const float feedback = readModulatedSlotParameter(context, doublerType, "feedback", 6);
+    const float mix = param(Param::mix).modulated(context);
+    const float delayMs = param(Param::delay).modulated(context);
+    const float detune = param(Param::detune).modulated(context);
+    const float rate = param(Param::rate).modulated(context);
+    const float depth = param(Param::depth).modulated(context);
+    const float width = param(Param::width).modulated(context);
+    const float feedback = param(Param::feedback).modulated(context);
 
     // Drift swing in ms: the detune control scaled to at most 0.27 ms around the base delay.
     const float swingMs = detune / 100.0f * 0.9f * depth;
@@ -53,8 +54,8 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
     const double phaseIncrement = static_cast<double>(rate) / sampleRate;
     const bool hasCapacity = delayLine.getCapacity() > 0;
 
-    float* left = buffer.getWritePointer(0);
-    float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+    float* const left = block.left;
+    float* const right = block.right;
 
     auto delayAt = [&](double driftPhase)
     {
@@ -65,8 +66,7 @@ void DoublerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProces
     // The drift moves on through a silent block as the loop below would.
     if (delayLine.takeSilentBlock(left, right, numSamples))
     {
-        for (int i = 0; i < numSamples; ++i)
-            phase = wrapCycle(phase + phaseIncrement);
+        phase = advanceCycle(phase, phaseIncrement, numSamples);
         return;
     }
 

@@ -3,12 +3,24 @@
 #include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
+#include <array>
+
 namespace ZorvSlotDSP
 {
 // Double tracking: each channel through a short, slowly drifting delay with feedback and a
 // mid/side width control on the copies.
 class DoublerEffect final : public EffectOfType<EffectType::doubler>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, delay, detune, rate, depth, width, feedback,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "delay", "detune", "rate", "depth", "width", "feedback"};
+
 public:
     DoublerEffect();
     ~DoublerEffect() override;

@@ -1,7 +1,6 @@
 #include "dsp/effects/FlangeEffect.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -9,11 +8,13 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int flangeType = FlangeEffect::effectType;
 constexpr float maximumDelayMs = 30.0f;
 } // namespace
 
-FlangeEffect::FlangeEffect() = default;
+FlangeEffect::FlangeEffect()
+{
+    declareParameters(parameterIds);
+}
 FlangeEffect::~FlangeEffect() = default;
 
 void FlangeEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -29,37 +30,28 @@ void FlangeEffect::reset()
     delayLine.restart();
     phase = 0.0;
     toneMemory[0] = toneMemory[1] = 0.0f;
-    smoothedRate = 0.0f;
-    rateInitialised = false;
+    sweepRate.reset();
 }
 
 void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0)
+    const auto block = stereoBlockOf(buffer);
+    if (block.isEmpty())
         return;
+    const int numSamples = block.numSamples;
 
-    const float mix = readModulatedSlotParameter(context, flangeType, "mix", 1);
-    const bool synced = readSlotBool(context, flangeType, "timing");
-    const int division = juce::jlimit(0, 7, readSlotInt(context, flangeType, "division"));
-    const float freeRate = readModulatedSlotParameter(context, flangeType, "rate", 19);
-    const float baseDelayMs = readModulatedSlotParameter(context, flangeType, "baseDelay", 60);
-    const float depthMs = readModulatedSlotParameter(context, flangeType, "depth", 32);
-    const float feedback = readModulatedSlotParameter(context, flangeType, "feedback", 6);
-    const float stereo = readModulatedSlotParameter(context, flangeType, "stereo", 64);
-    const float toneHz = readModulatedSlotParameter(context, flangeType, "tone", 24);
+    const float mix = param(Param::mix).modulated(context);
+    const bool synced = param(Param::timing).on();
+    const int division = juce::jlimit(0, 7, param(Param::division).asInt());
+    const float freeRate = param(Param::rate).modulated(context);
+    const float baseDelayMs = param(Param::baseDelay).modulated(context);
+    const float depthMs = param(Param::depth).modulated(context);
+    const float feedback = param(Param::feedback).modulated(context);
+    const float stereo = param(Param::stereo).modulated(context);
+    const float toneHz = param(Param::tone).modulated(context);
 
     const float targetRate = synced ? syncedCycleRateHz(sweepDivisionBeats(division), context.tempoBpm) : freeRate;
-    if (rateInitialised)
-    {
-        smoothedRate = smoothTowards(smoothedRate, targetRate, sampleRate, numSamples, 0.02);
-    }
-    else
-    {
-        smoothedRate = targetRate;
-        rateInitialised = true;
-    }
+    const float smoothedRate = sweepRate.next(targetRate, sampleRate, numSamples);
 
     const double rate = sampleRate;
     const double phaseIncrement = static_cast<double>(smoothedRate) / rate;
@@ -68,8 +60,8 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
     const double rightPhaseOffset = static_cast<double>(stereo) * 0.5;
     const bool hasCapacity = delayLine.getCapacity() > 0;
 
-    float* left = buffer.getWritePointer(0);
-    float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+    float* const left = block.left;
+    float* const right = block.right;
 
     auto delayAt = [&](double sweepPhase)
     {
@@ -81,8 +73,7 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
     // With a silent tone filter the sweep moves on through a silent block as the loop below would.
     if (isSilent(toneMemory, 2) && delayLine.takeSilentBlock(left, right, numSamples))
     {
-        for (int i = 0; i < numSamples; ++i)
-            phase = wrapCycle(phase + phaseIncrement);
+        phase = advanceCycle(phase, phaseIncrement, numSamples);
         return;
     }
 

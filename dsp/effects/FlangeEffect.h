@@ -3,12 +3,24 @@
 #include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
+#include <array>
+
 namespace ZorvSlotDSP
 {
 // Stereo flanger: a swept short delay per channel, a one-pole tone filter in the wet and
 // feedback path, free or tempo-synced sine sweep.
 class FlangeEffect final : public EffectOfType<EffectType::flange>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, timing, division, rate, baseDelay, depth, feedback, stereo, tone,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "timing", "division", "rate", "baseDelay", "depth", "feedback", "stereo", "tone"};
+
 public:
     FlangeEffect();
     ~FlangeEffect() override;
@@ -22,7 +34,6 @@ private:
     double sampleRate = 48000.0;
     double phase = 0.0;
     float toneMemory[2] = { 0.0f, 0.0f };
-    float smoothedRate = 0.0f;
-    bool rateInitialised = false;
+    SweepRate sweepRate;
 };
 } // namespace ZorvSlotDSP

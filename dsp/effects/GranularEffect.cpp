@@ -1,6 +1,5 @@
 #include "dsp/effects/GranularEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int granularType = GranularEffect::effectType;
 
 float flushTiny(float v) noexcept
 {
@@ -16,7 +14,10 @@ float flushTiny(float v) noexcept
 }
 } // namespace
 
-GranularEffect::GranularEffect() = default;
+GranularEffect::GranularEffect()
+{
+    declareParameters(parameterIds);
+}
 GranularEffect::~GranularEffect() = default;
 
 void GranularEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -69,19 +70,19 @@ void GranularEffect::process(juce::AudioBuffer<float>& buffer, const EffectProce
     if (numChannels < 1 || numSamples < 1)
         return;
 
-    const float mix = readModulatedSlotParameter(context, granularType, "mix", 1);
-    const bool synced = readSlotBool(context, granularType, "timing");
-    const int division = juce::jlimit(0, 23, static_cast<int>(std::nearbyint(readModulatedSlotParameter(context, granularType, "division", 60))));
-    const float freeDelayMs = readModulatedSlotParameter(context, granularType, "delay", 60);
-    const float attackMs = readModulatedSlotParameter(context, granularType, "attack", 42);
-    const float holdMs = readModulatedSlotParameter(context, granularType, "grainHold", 43);
-    const float spacingMs = readModulatedSlotParameter(context, granularType, "grainSpacing", 44);
-    const float waveSpacingMs = readModulatedSlotParameter(context, granularType, "waveSpacing", 45);
-    const float pitch = readModulatedSlotParameter(context, granularType, "pitch", 20);
-    const float density = readModulatedSlotParameter(context, granularType, "density", 46);
-    const float speed = readModulatedSlotParameter(context, granularType, "rate", 19);
-    const float feedback = readModulatedSlotParameter(context, granularType, "feedback", 6);
-    const bool freezeOn = readModulatedSlotParameter(context, granularType, "freeze", 47) >= 0.5f;
+    const float mix = param(Param::mix).modulated(context);
+    const bool synced = param(Param::timing).on();
+    const int division = juce::jlimit(0, 23, static_cast<int>(std::nearbyint(param(Param::division).modulated(context))));
+    const float freeDelayMs = param(Param::delay).modulated(context);
+    const float attackMs = param(Param::attack).modulated(context);
+    const float holdMs = param(Param::grainHold).modulated(context);
+    const float spacingMs = param(Param::grainSpacing).modulated(context);
+    const float waveSpacingMs = param(Param::waveSpacing).modulated(context);
+    const float pitch = param(Param::pitch).modulated(context);
+    const float density = param(Param::density).modulated(context);
+    const float speed = param(Param::rate).modulated(context);
+    const float feedback = param(Param::feedback).modulated(context);
+    const bool freezeOn = param(Param::freeze).modulated(context) >= 0.5f;
 
     double bpm = context.tempoBpm;
     bpm = bpm > 0.0 ? juce::jlimit(20.0, 400.0, bpm) : 120.0;

@@ -11,6 +11,16 @@ namespace ZorvSlotDSP
 // at its own speed, with feedback into the line and a freeze that loops its last stretch.
 class GranularEffect final : public EffectOfType<EffectType::granularDelay>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, timing, division, delay, attack, grainHold, grainSpacing, waveSpacing, pitch, density, rate, feedback, freeze,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "timing", "division", "delay", "attack", "grainHold", "grainSpacing", "waveSpacing", "pitch", "density", "rate", "feedback", "freeze"};
+
 public:
     GranularEffect();
     ~GranularEffect() override;

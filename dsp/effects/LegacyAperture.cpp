@@ -1,10 +1,12 @@
 #include "dsp/effects/LegacyAperture.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 namespace ZorvSlotDSP
 {
-LegacyAperture::LegacyAperture() = default;
+LegacyAperture::LegacyAperture()
+{
+    declareParameters(parameterIds);
+}
 LegacyAperture::~LegacyAperture() = default;
 
 void LegacyAperture::prepare(double sampleRate, int maximumBlockSize)
@@ -19,17 +21,16 @@ void LegacyAperture::reset()
 
 void LegacyAperture::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    constexpr int type = 0;
     LegacyFilterParams params;
-    params.mode = readSlotInt(context, type, "type");
-    params.cutoff = readModulatedSlotParameter(context, type, "cutoff", 2);
-    params.resonance = readModulatedSlotParameter(context, type, "resonance", 3);
-    params.drive = readModulatedSlotParameter(context, type, "drive", 4);
-    params.mix = readModulatedSlotParameter(context, type, "mix", 1);
-    params.bias = readSlotParameter(context, type, "bias");
-    params.keyTrack = readSlotParameter(context, type, "keyTrack");
-    params.envelope = readSlotParameter(context, type, "envelope");
-    params.slope = readSlotInt(context, type, "slope");
+    params.mode = param(Param::type).asInt();
+    params.cutoff = param(Param::cutoff).modulated(context);
+    params.resonance = param(Param::resonance).modulated(context);
+    params.drive = param(Param::drive).modulated(context);
+    params.mix = param(Param::mix).modulated(context);
+    params.bias = param(Param::bias).value();
+    params.keyTrack = param(Param::keyTrack).value();
+    params.envelope = param(Param::envelope).value();
+    params.slope = param(Param::slope).asInt();
     engine.process(buffer, params, context.noteNumber);
 }
 } // namespace ZorvSlotDSP

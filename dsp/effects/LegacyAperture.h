@@ -1,12 +1,24 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/LegacyFilterEngine.h"
 
 namespace ZorvSlotDSP
 {
 class LegacyAperture final : public EffectOfType<EffectType::apertureFilter>
 {
+    struct Param
+    {
+        enum : int
+        {
+            type, cutoff, resonance, drive, mix, bias, keyTrack, envelope, slope,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"type", "cutoff", "resonance", "drive", "mix", "bias", "keyTrack", "envelope", "slope"};
+
 public:
     LegacyAperture();
     ~LegacyAperture() override;

@@ -1,12 +1,24 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/LegacyFilterEngine.h"
 
 namespace ZorvSlotDSP
 {
 class LegacyComb final : public EffectOfType<EffectType::comb>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, tune, feedback, damping, clickReduction, bias, keyTrack,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "tune", "feedback", "damping", "clickReduction", "bias", "keyTrack"};
+
 public:
     LegacyComb();
     ~LegacyComb() override;

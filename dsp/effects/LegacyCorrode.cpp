@@ -1,13 +1,15 @@
 #include "dsp/effects/LegacyCorrode.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace ZorvSlotDSP
 {
-LegacyCorrode::LegacyCorrode() = default;
+LegacyCorrode::LegacyCorrode()
+{
+    declareParameters(parameterIds);
+}
 LegacyCorrode::~LegacyCorrode() = default;
 
 void LegacyCorrode::prepare(double newSampleRate, int maximumBlockSize)
@@ -27,12 +29,11 @@ void LegacyCorrode::reset()
 
 void LegacyCorrode::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    constexpr int type = 3;
-    const float clipParameter = readModulatedSlotParameter(context, type, "clipLevel", 13);
-    const float downsample = readModulatedSlotParameter(context, type, "downsample", 12);
-    const float bandLimit = readModulatedSlotParameter(context, type, "bandLimit", 11);
-    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
-    const float amount = readModulatedSlotParameter(context, type, "amount", 10);
+    const float clipParameter = param(Param::clipLevel).modulated(context);
+    const float downsample = param(Param::downsample).modulated(context);
+    const float bandLimit = param(Param::bandLimit).modulated(context);
+    const float mix = param(Param::mix).modulated(context);
+    const float amount = param(Param::amount).modulated(context);
 
     const float wet = std::clamp(mix, 0.0f, 1.0f);
     const int numSamples = buffer.getNumSamples();

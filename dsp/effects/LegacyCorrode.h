@@ -9,6 +9,16 @@ namespace ZorvSlotDSP
 // Band-limited sample-and-hold bit crusher.
 class LegacyCorrode final : public EffectOfType<EffectType::corrode>
 {
+    struct Param
+    {
+        enum : int
+        {
+            clipLevel, downsample, bandLimit, mix, amount,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"clipLevel", "downsample", "bandLimit", "mix", "amount"};
+
 public:
     LegacyCorrode();
     ~LegacyCorrode() override;

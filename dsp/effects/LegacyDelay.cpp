@@ -1,6 +1,5 @@
 #include "dsp/effects/LegacyDelay.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int delayType = LegacyDelay::effectType;
 
 int roundHalfEven(float value) noexcept
 {
@@ -18,7 +16,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-LegacyDelay::LegacyDelay() = default;
+LegacyDelay::LegacyDelay()
+{
+    declareParameters(parameterIds);
+}
 LegacyDelay::~LegacyDelay() = default;
 
 void LegacyDelay::prepare(double newSampleRate, int maximumBlockSize)
@@ -39,31 +40,31 @@ void LegacyDelay::reset()
     fadeLevel = 0.0f;
 }
 
-DelayParams LegacyDelay::readParams(const EffectProcessContext& context)
+DelayParams LegacyDelay::readParams(const EffectProcessContext& context) const
 {
     DelayParams p;
-    p.mix = readModulatedSlotParameter(context, delayType, "mix", 1);
-    p.feedback = readModulatedSlotParameter(context, delayType, "feedback", 6);
-    p.tone = readModulatedSlotParameter(context, delayType, "tone", 24);
-    p.pingPong = readSlotBool(context, delayType, "pingPong");
-    p.freeze = readModulatedSlotParameter(context, delayType, "freeze", 47) >= 0.5f;
-    p.sync = readSlotBool(context, delayType, "timing");
-    p.time = readModulatedSlotParameter(context, delayType, "time", 23);
-    p.division = roundHalfEven(readModulatedSlotParameter(context, delayType, "division", 27));
-    p.stereoOffset = readModulatedSlotParameter(context, delayType, "stereoOffset", 64);
-    p.diffusion = readModulatedSlotParameter(context, delayType, "diffusion", 32);
-    p.bbd = readSlotBool(context, delayType, "bbd");
-    p.bbdAge = readSlotParameter(context, delayType, "bbdAge");
-    p.bbdClock = readSlotParameter(context, delayType, "bbdClock");
-    p.bbdStages = readSlotInt(context, delayType, "bbdStages");
-    p.pitch = readModulatedSlotParameter(context, delayType, "pitch", 20);
-    p.pitchWindow = readModulatedSlotParameter(context, delayType, "pitchWindow", 38);
-    const bool gateEnabled = readModulatedSlotParameter(context, delayType, "gateEnabled", 26) >= 0.5f;
-    p.gateMode = gateEnabled ? readSlotInt(context, delayType, "gateMode") : 0;
-    p.gateRepeats = roundHalfEven(readModulatedSlotParameter(context, delayType, "gateRepeats", 28));
-    p.gateTime = readModulatedSlotParameter(context, delayType, "gateTime", 25);
-    p.gateRelease = readSlotParameter(context, delayType, "gateRelease");
-    p.hardCutoff = readSlotInt(context, delayType, "gateCutoff") == 0;
+    p.mix = param(Param::mix).modulated(context);
+    p.feedback = param(Param::feedback).modulated(context);
+    p.tone = param(Param::tone).modulated(context);
+    p.pingPong = param(Param::pingPong).on();
+    p.freeze = param(Param::freeze).modulated(context) >= 0.5f;
+    p.sync = param(Param::timing).on();
+    p.time = param(Param::time).modulated(context);
+    p.division = roundHalfEven(param(Param::division).modulated(context));
+    p.stereoOffset = param(Param::stereoOffset).modulated(context);
+    p.diffusion = param(Param::diffusion).modulated(context);
+    p.bbd = param(Param::bbd).on();
+    p.bbdAge = param(Param::bbdAge).value();
+    p.bbdClock = param(Param::bbdClock).value();
+    p.bbdStages = param(Param::bbdStages).asInt();
+    p.pitch = param(Param::pitch).modulated(context);
+    p.pitchWindow = param(Param::pitchWindow).modulated(context);
+    const bool gateEnabled = param(Param::gateEnabled).modulated(context) >= 0.5f;
+    p.gateMode = gateEnabled ? param(Param::gateMode).asInt() : 0;
+    p.gateRepeats = roundHalfEven(param(Param::gateRepeats).modulated(context));
+    p.gateTime = param(Param::gateTime).modulated(context);
+    p.gateRelease = param(Param::gateRelease).value();
+    p.hardCutoff = param(Param::gateCutoff).asInt() == 0;
     return p;
 }
 

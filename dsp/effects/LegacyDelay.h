@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/LegacyDelayEngine.h"
 
 namespace ZorvSlotDSP
@@ -9,6 +11,16 @@ namespace ZorvSlotDSP
 // character and a repeat gate.
 class LegacyDelay final : public EffectOfType<EffectType::afterimageDelay>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, feedback, tone, pingPong, freeze, timing, time, division, stereoOffset, diffusion, bbd, bbdAge, bbdClock, bbdStages, pitch, pitchWindow, gateEnabled, gateMode, gateRepeats, gateTime, gateRelease, gateCutoff,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "feedback", "tone", "pingPong", "freeze", "timing", "time", "division", "stereoOffset", "diffusion", "bbd", "bbdAge", "bbdClock", "bbdStages", "pitch", "pitchWindow", "gateEnabled", "gateMode", "gateRepeats", "gateTime", "gateRelease", "gateCutoff"};
+
 public:
     LegacyDelay();
     ~LegacyDelay() override;
@@ -17,7 +29,7 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
-    static DelayParams readParams(const EffectProcessContext& context);
+    DelayParams readParams(const EffectProcessContext& context) const;
 
     LegacyDelayEngine& getEngine() noexcept { return engine; }
     bool isStartUpActive() const noexcept { return startUpActive; }

@@ -1,6 +1,5 @@
 #include "dsp/effects/LegacyRatchet.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int ratchetType = LegacyRatchet::effectType;
 
 int roundHalfEven(float value) noexcept
 {
@@ -18,7 +16,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-LegacyRatchet::LegacyRatchet() = default;
+LegacyRatchet::LegacyRatchet()
+{
+    declareParameters(parameterIds);
+}
 LegacyRatchet::~LegacyRatchet() = default;
 
 void LegacyRatchet::prepare(double newSampleRate, int maximumBlockSize)
@@ -33,13 +34,13 @@ void LegacyRatchet::reset()
     engine.reset();
 }
 
-RatchetParams LegacyRatchet::readParams(const EffectProcessContext& context)
+RatchetParams LegacyRatchet::readParams(const EffectProcessContext& context) const
 {
     RatchetParams p;
-    p.mix = readModulatedSlotParameter(context, ratchetType, "mix", 1);
-    p.count = roundHalfEven(readModulatedSlotParameter(context, ratchetType, "count", 18));
+    p.mix = param(Param::mix).modulated(context);
+    p.count = roundHalfEven(param(Param::count).modulated(context));
 
-    switch (readSlotInt(context, ratchetType, "countMultiplier"))
+    switch (param(Param::countMultiplier).asInt())
     {
         case 1: p.multiplier = 2; break;
         case 2: p.multiplier = 4; break;
@@ -47,15 +48,15 @@ RatchetParams LegacyRatchet::readParams(const EffectProcessContext& context)
         default: p.multiplier = 1; break;
     }
 
-    p.sync = readSlotBool(context, ratchetType, "timing");
-    p.rate = readModulatedSlotParameter(context, ratchetType, "rate", 19);
-    p.division = roundHalfEven(readModulatedSlotParameter(context, ratchetType, "division", 27));
-    p.curve = readModulatedSlotParameter(context, ratchetType, "curve", 21);
-    p.pitch = readModulatedSlotParameter(context, ratchetType, "pitch", 20);
-    p.pan = readModulatedSlotParameter(context, ratchetType, "pan", 22);
-    p.probability = readModulatedSlotParameter(context, ratchetType, "probability", 55);
-    p.trigger = readSlotInt(context, ratchetType, "trigger");
-    p.threshold = readSlotParameter(context, ratchetType, "threshold");
+    p.sync = param(Param::timing).on();
+    p.rate = param(Param::rate).modulated(context);
+    p.division = roundHalfEven(param(Param::division).modulated(context));
+    p.curve = param(Param::curve).modulated(context);
+    p.pitch = param(Param::pitch).modulated(context);
+    p.pan = param(Param::pan).modulated(context);
+    p.probability = param(Param::probability).modulated(context);
+    p.trigger = param(Param::trigger).asInt();
+    p.threshold = param(Param::threshold).value();
     return p;
 }
 

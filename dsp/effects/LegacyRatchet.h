@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/LegacyRatchetEngine.h"
 
 namespace ZorvSlotDSP
@@ -8,6 +10,16 @@ namespace ZorvSlotDSP
 // Type 7: answers an audio attack or a note-on with a burst of pitched, panned repeats.
 class LegacyRatchet final : public EffectOfType<EffectType::ratchet>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, count, countMultiplier, timing, rate, division, curve, pitch, pan, probability, trigger, threshold,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "count", "countMultiplier", "timing", "rate", "division", "curve", "pitch", "pan", "probability", "trigger", "threshold"};
+
 public:
     LegacyRatchet();
     ~LegacyRatchet() override;
@@ -18,7 +30,7 @@ public:
 
     LegacyRatchetEngine& getEngine() noexcept { return engine; }
 
-    static RatchetParams readParams(const EffectProcessContext& context);
+    RatchetParams readParams(const EffectProcessContext& context) const;
 
 private:
     double sampleRate = 48000.0;

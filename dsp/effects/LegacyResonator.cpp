@@ -1,6 +1,5 @@
 #include "dsp/effects/LegacyResonator.h"
 
-#include "dsp/SlotParameterReaders.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -17,7 +16,10 @@ inline float flushTiny(float value) noexcept
 }
 } // namespace
 
-LegacyResonator::LegacyResonator() = default;
+LegacyResonator::LegacyResonator()
+{
+    declareParameters(parameterIds);
+}
 LegacyResonator::~LegacyResonator() = default;
 
 void LegacyResonator::prepare(double newSampleRate, int maximumBlockSize)
@@ -42,14 +44,13 @@ void LegacyResonator::reset()
 
 void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    constexpr int type = 5;
-    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
-    const float rawTune = readSlotParameter(context, type, "tune");
-    const float tune = readModulatedSlotParameter(context, type, "tune", 5);
-    const float decay = readModulatedSlotParameter(context, type, "decay", 16);
-    const float damping = readModulatedSlotParameter(context, type, "damping", 7);
-    const float feedback = readModulatedSlotParameter(context, type, "feedback", 6);
-    const float clickReduction = readSlotParameter(context, type, "clickReduction");
+    const float mix = param(Param::mix).modulated(context);
+    const float rawTune = param(Param::tune).value();
+    const float tune = param(Param::tune).modulated(context);
+    const float decay = param(Param::decay).modulated(context);
+    const float damping = param(Param::damping).modulated(context);
+    const float feedback = param(Param::feedback).modulated(context);
+    const float clickReduction = param(Param::clickReduction).value();
 
     const float wet = std::clamp(mix, 0.0f, 1.0f);
     const int numSamples = buffer.getNumSamples();

@@ -10,6 +10,16 @@ namespace ZorvSlotDSP
 // Tuned, damped and saturated feedback delay, one period of the tuned frequency long.
 class LegacyResonator final : public EffectOfType<EffectType::resonator>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, tune, decay, damping, feedback, clickReduction,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "tune", "decay", "damping", "feedback", "clickReduction"};
+
 public:
     LegacyResonator();
     ~LegacyResonator() override;

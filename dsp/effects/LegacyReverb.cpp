@@ -1,6 +1,5 @@
 #include "dsp/effects/LegacyReverb.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int reverbType = LegacyReverb::effectType;
 
 int roundHalfEven(float value) noexcept
 {
@@ -18,7 +16,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-LegacyReverb::LegacyReverb() = default;
+LegacyReverb::LegacyReverb()
+{
+    declareParameters(parameterIds);
+}
 LegacyReverb::~LegacyReverb() = default;
 
 void LegacyReverb::prepare(double sampleRate, int maximumBlockSize)
@@ -31,32 +32,32 @@ void LegacyReverb::reset()
     engine.reset();
 }
 
-ReverbParams LegacyReverb::readParams(const EffectProcessContext& context)
+ReverbParams LegacyReverb::readParams(const EffectProcessContext& context) const
 {
     ReverbParams p;
-    p.mix = readModulatedSlotParameter(context, reverbType, "mix", 1);
-    p.algorithm = readSlotInt(context, reverbType, "algorithm");
-    p.preDelay = readModulatedSlotParameter(context, reverbType, "preDelay", 60);
-    p.size = readModulatedSlotParameter(context, reverbType, "size", 29);
-    p.decay = readModulatedSlotParameter(context, reverbType, "decay", 16);
-    p.damping = readModulatedSlotParameter(context, reverbType, "damping", 7);
-    p.width = readModulatedSlotParameter(context, reverbType, "width", 31);
-    p.lowCut = readSlotParameter(context, reverbType, "lowCut");
-    p.highCut = readSlotParameter(context, reverbType, "highCut");
-    p.motionRate = readModulatedSlotParameter(context, reverbType, "motionRate", 19);
-    p.motionDepth = readModulatedSlotParameter(context, reverbType, "motionDepth", 32);
-    p.gravity = readModulatedSlotParameter(context, reverbType, "gravity", 30);
-    p.gravityFeedback = readModulatedSlotParameter(context, reverbType, "gravityFeedback", 6);
-    p.freeze = readModulatedSlotParameter(context, reverbType, "freeze", 47) >= 0.5f;
-    p.gateEnabled = readModulatedSlotParameter(context, reverbType, "gateEnabled", 26) >= 0.5f;
-    p.gateSync = readSlotBool(context, reverbType, "gateTiming");
-    p.gateLength = readModulatedSlotParameter(context, reverbType, "gateLength", 25);
-    p.gateDivision = roundHalfEven(readModulatedSlotParameter(context, reverbType, "gateDivision", 27));
-    p.gateHold = readModulatedSlotParameter(context, reverbType, "gateHold", 59);
-    p.gateRelease = readSlotParameter(context, reverbType, "gateRelease");
-    p.gateThreshold = readModulatedSlotParameter(context, reverbType, "gateThreshold", 61);
-    p.gateRetrigger = readSlotInt(context, reverbType, "gateRetrigger");
-    p.gateCurve = readModulatedSlotParameter(context, reverbType, "gateCurve", 21);
+    p.mix = param(Param::mix).modulated(context);
+    p.algorithm = param(Param::algorithm).asInt();
+    p.preDelay = param(Param::preDelay).modulated(context);
+    p.size = param(Param::size).modulated(context);
+    p.decay = param(Param::decay).modulated(context);
+    p.damping = param(Param::damping).modulated(context);
+    p.width = param(Param::width).modulated(context);
+    p.lowCut = param(Param::lowCut).value();
+    p.highCut = param(Param::highCut).value();
+    p.motionRate = param(Param::motionRate).modulated(context);
+    p.motionDepth = param(Param::motionDepth).modulated(context);
+    p.gravity = param(Param::gravity).modulated(context);
+    p.gravityFeedback = param(Param::gravityFeedback).modulated(context);
+    p.freeze = param(Param::freeze).modulated(context) >= 0.5f;
+    p.gateEnabled = param(Param::gateEnabled).modulated(context) >= 0.5f;
+    p.gateSync = param(Param::gateTiming).on();
+    p.gateLength = param(Param::gateLength).modulated(context);
+    p.gateDivision = roundHalfEven(param(Param::gateDivision).modulated(context));
+    p.gateHold = param(Param::gateHold).modulated(context);
+    p.gateRelease = param(Param::gateRelease).value();
+    p.gateThreshold = param(Param::gateThreshold).modulated(context);
+    p.gateRetrigger = param(Param::gateRetrigger).asInt();
+    p.gateCurve = param(Param::gateCurve).modulated(context);
     return p;
 }
 

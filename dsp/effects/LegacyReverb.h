@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/LegacyReverbEngine.h"
 
 namespace ZorvSlotDSP
@@ -8,6 +10,16 @@ namespace ZorvSlotDSP
 // Type 9: reverb with swept pre-delay, pitch-shifted gravity feedback, wet cuts and a gate.
 class LegacyReverb final : public EffectOfType<EffectType::nullspaceReverb>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, algorithm, preDelay, size, decay, damping, width, lowCut, highCut, motionRate, motionDepth, gravity, gravityFeedback, freeze, gateEnabled, gateTiming, gateLength, gateDivision, gateHold, gateRelease, gateThreshold, gateRetrigger, gateCurve,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "algorithm", "preDelay", "size", "decay", "damping", "width", "lowCut", "highCut", "motionRate", "motionDepth", "gravity", "gravityFeedback", "freeze", "gateEnabled", "gateTiming", "gateLength", "gateDivision", "gateHold", "gateRelease", "gateThreshold", "gateRetrigger", "gateCurve"};
+
 public:
     LegacyReverb();
     ~LegacyReverb() override;
@@ -16,7 +28,7 @@ public:
     void reset() override;
     void process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context) override;
 
-    static ReverbParams readParams(const EffectProcessContext& context);
+    ReverbParams readParams(const EffectProcessContext& context) const;
 
     LegacyReverbEngine& getEngine() noexcept { return engine; }
 

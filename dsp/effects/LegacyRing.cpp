@@ -1,7 +1,6 @@
 #include "dsp/effects/LegacyRing.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -24,20 +23,6 @@ enum Waveform
     noise,
     sampleAndHold
 };
-
-// A modulated choice can sit between two shapes; ties go to the even one.
-int roundHalfToEven(float value) noexcept
-{
-    const double v = value;
-    const double lower = std::floor(v);
-    const double difference = v - lower;
-    if (difference > 0.5)
-        return static_cast<int>(lower + 1.0);
-    if (difference < 0.5)
-        return static_cast<int>(lower);
-    const auto whole = static_cast<int>(lower);
-    return whole % 2 == 0 ? whole : whole + 1;
-}
 
 float nextNoise(std::uint32_t& state) noexcept
 {
@@ -72,7 +57,10 @@ float carrierValue(int shape, double p) noexcept
 }
 } // namespace
 
-LegacyRing::LegacyRing() = default;
+LegacyRing::LegacyRing()
+{
+    declareParameters(parameterIds);
+}
 LegacyRing::~LegacyRing() = default;
 
 void LegacyRing::prepare(double newSampleRate, int maximumBlockSize)
@@ -91,12 +79,11 @@ void LegacyRing::reset()
 
 void LegacyRing::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    constexpr int type = 4;
-    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
-    const float carrier = readModulatedSlotParameter(context, type, "carrier", 14);
-    const float waveform = readModulatedSlotParameter(context, type, "waveform", 15);
-    const float noteTrack = readSlotParameter(context, type, "noteTrack");
-    const float stereoPhase = readSlotParameter(context, type, "stereoPhase");
+    const float mix = param(Param::mix).modulated(context);
+    const float carrier = param(Param::carrier).modulated(context);
+    const float waveform = param(Param::waveform).modulated(context);
+    const float noteTrack = param(Param::noteTrack).value();
+    const float stereoPhase = param(Param::stereoPhase).value();
 
     const float wet = std::clamp(mix, 0.0f, 1.0f);
     const int numSamples = buffer.getNumSamples();

@@ -10,6 +10,16 @@ namespace ZorvSlotDSP
 // Ring modulator with ten carrier shapes, optional note tracking and a right-channel phase offset.
 class LegacyRing final : public EffectOfType<EffectType::ringMod>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, carrier, waveform, noteTrack, stereoPhase,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "carrier", "waveform", "noteTrack", "stereoPhase"};
+
 public:
     LegacyRing();
     ~LegacyRing() override;

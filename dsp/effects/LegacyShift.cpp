@@ -1,15 +1,16 @@
 #include "dsp/effects/LegacyShift.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int shiftType = LegacyShift::effectType;
 }
 
-LegacyShift::LegacyShift() = default;
+LegacyShift::LegacyShift()
+{
+    declareParameters(parameterIds);
+}
 LegacyShift::~LegacyShift() = default;
 
 void LegacyShift::prepare(double newSampleRate, int maximumBlockSize)
@@ -27,11 +28,11 @@ void LegacyShift::reset()
 void LegacyShift::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
     FrequencyShifterParams params;
-    params.wet = readModulatedSlotParameter(context, shiftType, "mix", 1);
-    params.shift = readModulatedSlotParameter(context, shiftType, "shift", 17);
-    params.fine = readSlotParameter(context, shiftType, "fine");
-    params.feedback = readModulatedSlotParameter(context, shiftType, "feedback", 6);
-    params.stereo = readModulatedSlotParameter(context, shiftType, "stereo", 64);
+    params.wet = param(Param::mix).modulated(context);
+    params.shift = param(Param::shift).modulated(context);
+    params.fine = param(Param::fine).value();
+    params.feedback = param(Param::feedback).modulated(context);
+    params.stereo = param(Param::stereo).modulated(context);
     FrequencyShifterCore(state, buffer, params);
 }
 } // namespace ZorvSlotDSP

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/FrequencyShifterCore.h"
 
 namespace ZorvSlotDSP
@@ -8,6 +10,16 @@ namespace ZorvSlotDSP
 // Type 6: phasor frequency shifter with stereo divergence and saturated feedback.
 class LegacyShift final : public EffectOfType<EffectType::frequencyShifter>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, shift, fine, feedback, stereo,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "shift", "fine", "feedback", "stereo"};
+
 public:
     LegacyShift();
     ~LegacyShift() override;

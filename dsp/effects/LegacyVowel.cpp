@@ -1,10 +1,12 @@
 #include "dsp/effects/LegacyVowel.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 namespace ZorvSlotDSP
 {
-LegacyVowel::LegacyVowel() = default;
+LegacyVowel::LegacyVowel()
+{
+    declareParameters(parameterIds);
+}
 LegacyVowel::~LegacyVowel() = default;
 
 void LegacyVowel::prepare(double sampleRate, int maximumBlockSize)
@@ -19,14 +21,13 @@ void LegacyVowel::reset()
 
 void LegacyVowel::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    constexpr int type = 2;
     LegacyFilterParams params;
     params.mode = 5;
-    params.mix = readModulatedSlotParameter(context, type, "mix", 1);
-    params.morph = readModulatedSlotParameter(context, type, "morph", 8);
-    params.spread = readModulatedSlotParameter(context, type, "spread", 9);
-    params.resonance = readModulatedSlotParameter(context, type, "resonance", 3);
-    params.drive = readModulatedSlotParameter(context, type, "drive", 4);
+    params.mix = param(Param::mix).modulated(context);
+    params.morph = param(Param::morph).modulated(context);
+    params.spread = param(Param::spread).modulated(context);
+    params.resonance = param(Param::resonance).modulated(context);
+    params.drive = param(Param::drive).modulated(context);
     engine.process(buffer, params, context.noteNumber);
 }
 } // namespace ZorvSlotDSP

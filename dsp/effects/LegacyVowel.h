@@ -1,12 +1,24 @@
 #pragma once
 
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/LegacyFilterEngine.h"
 
 namespace ZorvSlotDSP
 {
 class LegacyVowel final : public EffectOfType<EffectType::vowel>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, morph, spread, resonance, drive,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "morph", "spread", "resonance", "drive"};
+
 public:
     LegacyVowel();
     ~LegacyVowel() override;

@@ -1,6 +1,5 @@
 #include "dsp/effects/MultibandPannerEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int type = 23;
 constexpr float silentMix = 1.0e-6f;
 constexpr double sqrtTwo = 1.4142135623730951;
 
@@ -50,7 +48,10 @@ void balanceBand(float& left, float& right, float midFactor, float sideFactor) n
 }
 } // namespace
 
-MultibandPannerEffect::MultibandPannerEffect() = default;
+MultibandPannerEffect::MultibandPannerEffect()
+{
+    declareParameters(parameterIds);
+}
 MultibandPannerEffect::~MultibandPannerEffect() = default;
 
 void MultibandPannerEffect::LinkwitzRileyCrossover::setCutoff(double rate, double cutoffHz) noexcept
@@ -167,15 +168,15 @@ void MultibandPannerEffect::process(juce::AudioBuffer<float>& buffer, const Effe
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
-    const float mix = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "mix", 1));
+    const float mix = juce::jlimit(0.0f, 1.0f, param(Param::mix).modulated(context));
     if (!(mix > silentMix))
         return;
 
     juce::ScopedNoDenormals noDenormals;
 
-    const bool threeBand = juce::jlimit(0, 1, readSlotInt(context, type, "mode")) == 1;
-    const bool triangular = readSlotInt(context, type, "panLaw") > 0;
-    const float smoothMs = juce::jmin(readSlotParameter(context, type, "smooth"), 250.0f);
+    const bool threeBand = juce::jlimit(0, 1, param(Param::mode).asInt()) == 1;
+    const bool triangular = param(Param::panLaw).asInt() > 0;
+    const float smoothMs = juce::jmin(param(Param::smooth).value(), 250.0f);
     const float g = smoothMs > 0.01f
                         ? static_cast<float>(std::exp(-1.0 / (static_cast<double>(smoothMs) * sampleRate * 0.001)))
                         : 0.0f;
@@ -192,14 +193,14 @@ void MultibandPannerEffect::process(juce::AudioBuffer<float>& buffer, const Effe
 
     if (threeBand)
     {
-        lowPanTarget = juce::jlimit(-1.0f, 1.0f, readModulatedSlotParameter(context, type, "lowPan", 70));
-        midPanTarget = juce::jlimit(-1.0f, 1.0f, readModulatedSlotParameter(context, type, "midPan", 71));
-        highPanTarget = juce::jlimit(-1.0f, 1.0f, readModulatedSlotParameter(context, type, "highPan", 72));
-        balanceTarget = juce::jlimit(-1.0f, 1.0f, readModulatedSlotParameter(context, type, "msBalance", 73));
+        lowPanTarget = juce::jlimit(-1.0f, 1.0f, param(Param::lowPan).modulated(context));
+        midPanTarget = juce::jlimit(-1.0f, 1.0f, param(Param::midPan).modulated(context));
+        highPanTarget = juce::jlimit(-1.0f, 1.0f, param(Param::highPan).modulated(context));
+        balanceTarget = juce::jlimit(-1.0f, 1.0f, param(Param::msBalance).modulated(context));
 
-        const float lowTarget = juce::jlimit(80.0f, 2000.0f, readSlotParameter(context, type, "lowMidX"));
+        const float lowTarget = juce::jlimit(80.0f, 2000.0f, param(Param::lowMidX).value());
         const float highTarget = juce::jmax(lowTarget + 100.0f,
-                                            juce::jlimit(1000.0f, 12000.0f, readSlotParameter(context, type, "midHighX")));
+                                            juce::jlimit(1000.0f, 12000.0f, param(Param::midHighX).value()));
         const double tau = juce::jmax(sampleRate, 1.0) * 0.03;
         const auto step = static_cast<float>(1.0 - std::exp(-static_cast<double>(juce::jmax(numSamples, 1)) / tau));
         lowCrossoverHz += (lowTarget - lowCrossoverHz) * step;
@@ -212,10 +213,10 @@ void MultibandPannerEffect::process(juce::AudioBuffer<float>& buffer, const Effe
     }
     else
     {
-        panTarget = juce::jlimit(-1.0f, 1.0f, readModulatedSlotParameter(context, type, "pan", 22));
-        midGainTarget = panLevelDbToGain(readModulatedSlotParameter(context, type, "mid", 68));
-        sideGainTarget = panLevelDbToGain(readModulatedSlotParameter(context, type, "side", 69));
-        const float outputDb = readSlotParameter(context, type, "output");
+        panTarget = juce::jlimit(-1.0f, 1.0f, param(Param::pan).modulated(context));
+        midGainTarget = panLevelDbToGain(param(Param::mid).modulated(context));
+        sideGainTarget = panLevelDbToGain(param(Param::side).modulated(context));
+        const float outputDb = param(Param::output).value();
         outputGain = outputDb <= -100.0f ? 0.0f : std::pow(10.0f, outputDb / 20.0f);
     }
 

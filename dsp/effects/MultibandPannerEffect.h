@@ -11,6 +11,16 @@ namespace ZorvSlotDSP
 // against side. Linking neighbouring band pans is the editor's and the processor's business.
 class MultibandPannerEffect final : public EffectOfType<EffectType::multibandPanner>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, mode, panLaw, smooth, lowPan, midPan, highPan, msBalance, lowMidX, midHighX, pan, mid, side, output,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "mode", "panLaw", "smooth", "lowPan", "midPan", "highPan", "msBalance", "lowMidX", "midHighX", "pan", "mid", "side", "output"};
+
 public:
     static constexpr int panLawTableSize = 2048;
 

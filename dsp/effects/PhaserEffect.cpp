@@ -1,7 +1,6 @@
 #include "dsp/effects/PhaserEffect.h"
 
 #include "dsp/DspHelpers.h"
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -9,11 +8,13 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int phaserType = PhaserEffect::effectType;
 constexpr double sweepFloorHz = 30.0;
 } // namespace
 
-PhaserEffect::PhaserEffect() = default;
+PhaserEffect::PhaserEffect()
+{
+    declareParameters(parameterIds);
+}
 PhaserEffect::~PhaserEffect() = default;
 
 double PhaserEffect::sweepCeilingHz(double rate) noexcept
@@ -46,38 +47,30 @@ void PhaserEffect::reset()
         for (auto& z : channel)
             z = 0.0f;
     feedbackMemory[0] = feedbackMemory[1] = 0.0f;
-    smoothedRate = 0.0f;
-    rateInitialised = false;
+    sweepRate.reset();
 }
 
 void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
-    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0)
+    const auto block = stereoBlockOf(buffer);
+    if (block.isEmpty())
         return;
+    const int numSamples = block.numSamples;
+    const int numChannels = block.numChannels;
 
-    const float mix = readModulatedSlotParameter(context, phaserType, "mix", 1);
-    const bool synced = readSlotBool(context, phaserType, "timing");
-    const int division = juce::jlimit(0, 7, readSlotInt(context, phaserType, "division"));
-    const float freeRate = readModulatedSlotParameter(context, phaserType, "rate", 19);
-    const float centre = readModulatedSlotParameter(context, phaserType, "centre", 34);
-    const float depth = readModulatedSlotParameter(context, phaserType, "depth", 32);
-    const float feedback = readModulatedSlotParameter(context, phaserType, "feedback", 6);
-    const float stereo = readModulatedSlotParameter(context, phaserType, "stereo", 64);
+    const float mix = param(Param::mix).modulated(context);
+    const bool synced = param(Param::timing).on();
+    const int division = juce::jlimit(0, 7, param(Param::division).asInt());
+    const float freeRate = param(Param::rate).modulated(context);
+    const float centre = param(Param::centre).modulated(context);
+    const float depth = param(Param::depth).modulated(context);
+    const float feedback = param(Param::feedback).modulated(context);
+    const float stereo = param(Param::stereo).modulated(context);
     const int stages = juce::jlimit(2, maximumStages,
-                                    static_cast<int>(std::nearbyint(readModulatedSlotParameter(context, phaserType, "stages", 35))));
+                                    static_cast<int>(std::nearbyint(param(Param::stages).modulated(context))));
 
     const float targetRate = synced ? syncedCycleRateHz(sweepDivisionBeats(division), context.tempoBpm) : freeRate;
-    if (rateInitialised)
-    {
-        smoothedRate = smoothTowards(smoothedRate, targetRate, sampleRate, numSamples, 0.02);
-    }
-    else
-    {
-        smoothedRate = targetRate;
-        rateInitialised = true;
-    }
+    const float smoothedRate = sweepRate.next(targetRate, sampleRate, numSamples);
 
     const double phaseIncrement = static_cast<double>(smoothedRate) / sampleRate;
     const double rightPhaseOffset = static_cast<double>(stereo) * 0.5;
@@ -91,8 +84,7 @@ void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
                   && isSilent(allPassState[channel], stages) && isSilent(&feedbackMemory[channel], 1);
     if (settled)
     {
-        for (int i = 0; i < numSamples; ++i)
-            phase = wrapCycle(phase + phaseIncrement);
+        phase = advanceCycle(phase, phaseIncrement, numSamples);
         return;
     }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
+
+#include <array>
 
 namespace ZorvSlotDSP
 {
@@ -8,6 +11,16 @@ namespace ZorvSlotDSP
 // under a free or tempo-synced sine, with feedback from the chain's output.
 class PhaserEffect final : public EffectOfType<EffectType::phaser>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, timing, division, rate, centre, depth, feedback, stereo, stages,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "timing", "division", "rate", "centre", "depth", "feedback", "stereo", "stages"};
+
 public:
     static constexpr int maximumStages = 12;
 
@@ -28,7 +41,6 @@ private:
     double phase = 0.0;
     float allPassState[2][16] = {};
     float feedbackMemory[2] = { 0.0f, 0.0f };
-    float smoothedRate = 0.0f;
-    bool rateInitialised = false;
+    SweepRate sweepRate;
 };
 } // namespace ZorvSlotDSP

@@ -1,6 +1,5 @@
 #include "dsp/effects/PitchEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int pitchType = PitchEffect::effectType;
 
 float flushTiny(float v) noexcept
 {
@@ -16,7 +14,10 @@ float flushTiny(float v) noexcept
 }
 } // namespace
 
-PitchEffect::PitchEffect() = default;
+PitchEffect::PitchEffect()
+{
+    declareParameters(parameterIds);
+}
 PitchEffect::~PitchEffect() = default;
 
 void PitchEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -50,13 +51,13 @@ void PitchEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessC
     if (numChannels < 1 || numSamples < 1)
         return;
 
-    const int algorithm = juce::jlimit(0, 1, readSlotInt(context, pitchType, "algorithm"));
-    const float mix = readModulatedSlotParameter(context, pitchType, "mix", 1);
-    const float pitch = readModulatedSlotParameter(context, pitchType, "pitch", 20);
-    const float fine = readModulatedSlotParameter(context, pitchType, "fine", 36);
-    const float windowMs = readModulatedSlotParameter(context, pitchType, "window", 38);
-    const float stereo = readModulatedSlotParameter(context, pitchType, "stereo", 64);
-    const float feedback = juce::jlimit(0.0f, 0.8f, readModulatedSlotParameter(context, pitchType, "feedback", 6));
+    const int algorithm = juce::jlimit(0, 1, param(Param::algorithm).asInt());
+    const float mix = param(Param::mix).modulated(context);
+    const float pitch = param(Param::pitch).modulated(context);
+    const float fine = param(Param::fine).modulated(context);
+    const float windowMs = param(Param::window).modulated(context);
+    const float stereo = param(Param::stereo).modulated(context);
+    const float feedback = juce::jlimit(0.0f, 0.8f, param(Param::feedback).modulated(context));
 
     if (algorithm != currentAlgorithm)
     {

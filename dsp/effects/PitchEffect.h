@@ -2,6 +2,8 @@
 
 #include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
+
+#include <array>
 #include "dsp/PitchShiftDelayLine.h"
 #include "dsp/SpectralPitchShifter.h"
 
@@ -11,6 +13,16 @@ namespace ZorvSlotDSP
 // ("FFT VOCODER", 1024 samples late, with its dry path delayed to match).
 class PitchEffect final : public EffectOfType<EffectType::pitchShifter>
 {
+    struct Param
+    {
+        enum : int
+        {
+            algorithm, mix, pitch, fine, window, stereo, feedback,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"algorithm", "mix", "pitch", "fine", "window", "stereo", "feedback"};
+
 public:
     PitchEffect();
     ~PitchEffect() override;

@@ -1,6 +1,5 @@
 #include "dsp/effects/ShufflerEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <array>
 #include <cmath>
@@ -10,7 +9,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int type = 21;
 constexpr float threshold = 1.0e-4f;
 constexpr std::array<double, 4> bufferBeats{ 1.0, 2.0, 4.0, 8.0 };
 constexpr double longestSlice = 1 << 30;
@@ -21,7 +19,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-ShufflerEffect::ShufflerEffect() = default;
+ShufflerEffect::ShufflerEffect()
+{
+    declareParameters(parameterIds);
+}
 ShufflerEffect::~ShufflerEffect() = default;
 
 int ShufflerEffect::sliceLengthSamples(double tempoBpm, double rate, double beats, int slices) noexcept
@@ -68,15 +69,15 @@ void ShufflerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProce
 
     juce::ScopedNoDenormals noDenormals;
 
-    const float mix = readModulatedSlotParameter(context, type, "mix", 1);
-    const int division = juce::jlimit(0, 3, roundHalfEven(readModulatedSlotParameter(context, type, "division", 27)));
-    const int slices = juce::jlimit(2, 32, roundHalfEven(readModulatedSlotParameter(context, type, "slices", 56)));
-    const float shuffle = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "shuffle", 57));
-    const float probability = readModulatedSlotParameter(context, type, "probability", 55);
-    const float reverseChance = readModulatedSlotParameter(context, type, "reverse", 54);
-    const float jitter = readModulatedSlotParameter(context, type, "jitter", 58);
-    const float pitchRange = readModulatedSlotParameter(context, type, "pitch", 20);
-    const float gate = readModulatedSlotParameter(context, type, "gate", 25);
+    const float mix = param(Param::mix).modulated(context);
+    const int division = juce::jlimit(0, 3, roundHalfEven(param(Param::division).modulated(context)));
+    const int slices = juce::jlimit(2, 32, roundHalfEven(param(Param::slices).modulated(context)));
+    const float shuffle = juce::jlimit(0.0f, 1.0f, param(Param::shuffle).modulated(context));
+    const float probability = param(Param::probability).modulated(context);
+    const float reverseChance = param(Param::reverse).modulated(context);
+    const float jitter = param(Param::jitter).modulated(context);
+    const float pitchRange = param(Param::pitch).modulated(context);
+    const float gate = param(Param::gate).modulated(context);
 
     const int sliceLength = sliceLengthSamples(context.tempoBpm, sampleRate,
                                                bufferBeats[static_cast<size_t>(division)], slices);

@@ -3,6 +3,8 @@
 #include "dsp/DspHelpers.h"
 #include "dsp/Effect.h"
 
+#include <array>
+
 namespace ZorvSlotDSP
 {
 // Records the input into a 20-second history, cuts a tempo-synced buffer into equal slices and,
@@ -10,6 +12,16 @@ namespace ZorvSlotDSP
 // recent past, reversed, pitched or displaced.
 class ShufflerEffect final : public EffectOfType<EffectType::bufferShuffler>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, division, slices, shuffle, probability, reverse, jitter, pitch, gate,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "division", "slices", "shuffle", "probability", "reverse", "jitter", "pitch", "gate"};
+
 public:
     static constexpr float historyMs = 20000.0f;
     static constexpr int minimumSliceSamples = 16;

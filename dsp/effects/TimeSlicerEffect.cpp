@@ -1,6 +1,5 @@
 #include "dsp/effects/TimeSlicerEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int type = 22;
 constexpr double periodBeats[] = { 1.0, 2.0, 4.0, 8.0 };
 constexpr float mixThreshold = 1.0e-6f;
 constexpr float sqrtHalf = 0.70710677f;
@@ -32,7 +30,10 @@ float flushTiny(float value) noexcept
 }
 } // namespace
 
-TimeSlicerEffect::TimeSlicerEffect() = default;
+TimeSlicerEffect::TimeSlicerEffect()
+{
+    declareParameters(parameterIds);
+}
 TimeSlicerEffect::~TimeSlicerEffect() = default;
 
 const TimeSlicerEffect::WindowTables& TimeSlicerEffect::windowTables()
@@ -326,9 +327,9 @@ void TimeSlicerEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
     juce::ScopedNoDenormals noDenormals;
 
     const double bpm = context.tempoBpm > 0.0 ? juce::jlimit(20.0, 400.0, context.tempoBpm) : 120.0;
-    const float mix = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "mix", 1));
-    const int division = juce::jlimit(0, 3, roundHalfEven(readSlotParameter(context, type, "division")));
-    const int selected = juce::jlimit(0, 1, roundHalfEven(readSlotParameter(context, type, "engine")));
+    const float mix = juce::jlimit(0.0f, 1.0f, param(Param::mix).modulated(context));
+    const int division = juce::jlimit(0, 3, roundHalfEven(param(Param::division).value()));
+    const int selected = juce::jlimit(0, 1, roundHalfEven(param(Param::engine).value()));
 
     const auto periodLength = std::llround(60.0 / bpm * sampleRate * periodBeats[division]);
     const int nextLength = periodLength < 32 ? 32 : static_cast<int>(juce::jmin(periodLength, static_cast<long long>(capacity - 8)));
@@ -349,27 +350,27 @@ void TimeSlicerEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
         engine = selected;
     }
 
-    const float nextWarp = juce::jlimit(-1.0f, 1.0f, readModulatedSlotParameter(context, type, "decelAccel", 67));
-    const float pitch = juce::jlimit(-24.0f, 24.0f, readModulatedSlotParameter(context, type, "pitch", 20));
-    const float jitter = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "jitter", 58));
+    const float nextWarp = juce::jlimit(-1.0f, 1.0f, param(Param::decelAccel).modulated(context));
+    const float pitch = juce::jlimit(-24.0f, 24.0f, param(Param::pitch).modulated(context));
+    const float jitter = juce::jlimit(0.0f, 1.0f, param(Param::jitter).modulated(context));
 
     SliceSettings sliceSettings;
     GrainSettings grainSettings;
     if (engine == 0)
     {
-        sliceSettings.slices = juce::jlimit(2, maximumSlices, roundHalfEven(readModulatedSlotParameter(context, type, "slices", 56)));
-        sliceSettings.probability = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "probability", 55));
-        sliceSettings.gate = juce::jlimit(0.05f, 1.0f, readModulatedSlotParameter(context, type, "gate", 25));
-        sliceSettings.crossfade = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "crossfade", 33));
+        sliceSettings.slices = juce::jlimit(2, maximumSlices, roundHalfEven(param(Param::slices).modulated(context)));
+        sliceSettings.probability = juce::jlimit(0.0f, 1.0f, param(Param::probability).modulated(context));
+        sliceSettings.gate = juce::jlimit(0.05f, 1.0f, param(Param::gate).modulated(context));
+        sliceSettings.crossfade = juce::jlimit(0.0f, 1.0f, param(Param::crossfade).modulated(context));
     }
     else
     {
-        const double grainMs = juce::jlimit(5.0, 120.0, static_cast<double>(readModulatedSlotParameter(context, type, "grainSize", 43)));
-        const double overlap = juce::jlimit(0.0, 0.95, static_cast<double>(readModulatedSlotParameter(context, type, "overlap", 46)));
+        const double grainMs = juce::jlimit(5.0, 120.0, static_cast<double>(param(Param::grainSize).modulated(context)));
+        const double overlap = juce::jlimit(0.0, 0.95, static_cast<double>(param(Param::overlap).modulated(context)));
         grainSettings.grainLength = juce::jmax(8, static_cast<int>(grainMs * 0.001 * sampleRate));
         grainSettings.interval = juce::jmax(8, static_cast<int>((1.0 - overlap) * grainSettings.grainLength));
-        grainSettings.spread = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "stereoSpread", 64));
-        grainSettings.window = juce::jlimit(0, 2, roundHalfEven(readSlotParameter(context, type, "window")));
+        grainSettings.spread = juce::jlimit(0.0f, 1.0f, param(Param::stereoSpread).modulated(context));
+        grainSettings.window = juce::jlimit(0, 2, roundHalfEven(param(Param::window).value()));
     }
 
     auto* leftChannel = buffer.getWritePointer(0);

@@ -13,6 +13,16 @@ namespace ZorvSlotDSP
 // records, replays the last one through a slice engine or a grain engine.
 class TimeSlicerEffect final : public EffectOfType<EffectType::timeSlicer>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, division, engine, decelAccel, pitch, jitter, slices, probability, gate, crossfade, grainSize, overlap, stereoSpread, window,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "division", "engine", "decelAccel", "pitch", "jitter", "slices", "probability", "gate", "crossfade", "grainSize", "overlap", "stereoSpread", "window"};
+
 public:
     static constexpr int windowSize = 2048;
     static constexpr int maximumGrains = 32;

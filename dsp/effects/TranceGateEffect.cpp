@@ -1,6 +1,7 @@
 #include "dsp/effects/TranceGateEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
+#include "dsp/ModulationEngine.h"
+#include "model/ModulationDestinations.h"
 
 #include <cmath>
 
@@ -8,19 +9,9 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int type = 18;
 constexpr float silentLevel = 1.0e-4f;
+constexpr int stepLengthNumber = 50; // the generic Step Length destination
 constexpr std::array<int, 7> patternLengths{ 2, 3, 4, 6, 8, 12, 16 };
-
-// Literals, so that the binding cache sees one stable address per id.
-constexpr std::array<const char*, TranceGateEffect::numSteps> stepIds{
-    "step01", "step02", "step03", "step04", "step05", "step06", "step07", "step08",
-    "step09", "step10", "step11", "step12", "step13", "step14", "step15", "step16"
-};
-constexpr std::array<const char*, TranceGateEffect::numSteps> probabilityIds{
-    "prob01", "prob02", "prob03", "prob04", "prob05", "prob06", "prob07", "prob08",
-    "prob09", "prob10", "prob11", "prob12", "prob13", "prob14", "prob15", "prob16"
-};
 
 int roundHalfEven(float value) noexcept
 {
@@ -28,7 +19,10 @@ int roundHalfEven(float value) noexcept
 }
 } // namespace
 
-TranceGateEffect::TranceGateEffect() = default;
+TranceGateEffect::TranceGateEffect()
+{
+    declareParameters(parameterIds);
+}
 TranceGateEffect::~TranceGateEffect() = default;
 
 void TranceGateEffect::prepare(double newSampleRate, int maximumBlockSize)
@@ -111,25 +105,37 @@ int TranceGateEffect::gateSpan(const std::array<float, numSteps>& levels, int in
     return patternLength;
 }
 
+float TranceGateEffect::stepLengthValue(const EffectProcessContext& context) const noexcept
+{
+    const auto& stepLength = param(Param::stepLength);
+    if (context.modulation == nullptr)
+        return stepLength.value();
+
+    // Its own Gate Length destination and the Step Length destination both move the step length.
+    const auto offset = context.modulation->getDestinationOffset(stepLength.destination)
+                        + context.modulation->getDestinationOffset(slotDestinationId(context.slot, stepLengthNumber));
+    return stepLength.offsetBy(offset);
+}
+
 void TranceGateEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcessContext& context)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const float mix = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "mix", 1));
-    const int division = juce::jlimit(0, 15, roundHalfEven(readModulatedSlotParameter(context, type, "division", 27)));
+    const float mix = juce::jlimit(0.0f, 1.0f, param(Param::mix).modulated(context));
+    const int division = juce::jlimit(0, 15, roundHalfEven(param(Param::division).modulated(context)));
     const double beatsPerStep = tranceGateDivisionBeats(division);
-    const float stepLength = juce::jlimit(0.02f, 1.0f, readStepLength(context, type));
-    const float smooth = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "smooth", 33));
-    const float depth = juce::jlimit(0.0f, 1.0f, readModulatedSlotParameter(context, type, "depth", 32));
-    const int patternLength = patternLengths[static_cast<size_t>(juce::jlimit(0, 6, readSlotInt(context, type, "patternLength")))];
-    const bool autoRandomise = readSlotBool(context, type, "autoRandomise");
-    const bool binary = readSlotBool(context, type, "autoRandomiseBinary");
-    const bool nextGateMode = readSlotBool(context, type, "gateLengthMode");
+    const float stepLength = juce::jlimit(0.02f, 1.0f, stepLengthValue(context));
+    const float smooth = juce::jlimit(0.0f, 1.0f, param(Param::smooth).modulated(context));
+    const float depth = juce::jlimit(0.0f, 1.0f, param(Param::depth).modulated(context));
+    const int patternLength = patternLengths[static_cast<size_t>(juce::jlimit(0, 6, param(Param::patternLength).asInt()))];
+    const bool autoRandomise = param(Param::autoRandomise).on();
+    const bool binary = param(Param::autoRandomiseBinary).on();
+    const bool nextGateMode = param(Param::gateLengthMode).on();
 
     for (size_t k = 0; k < static_cast<size_t>(numSteps); ++k)
     {
-        parameterPattern[k] = readSlotParameter(context, type, stepIds[k]);
-        probabilities[k] = juce::jlimit(0.0f, 1.0f, readSlotParameter(context, type, probabilityIds[k]));
+        parameterPattern[k] = param(Param::firstStep + static_cast<int>(k)).value();
+        probabilities[k] = juce::jlimit(0.0f, 1.0f, param(Param::firstProbability + static_cast<int>(k)).value());
     }
 
     const int autoMode = autoRandomise ? (binary ? 2 : 1) : 0;

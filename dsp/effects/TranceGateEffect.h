@@ -13,8 +13,23 @@ namespace ZorvSlotDSP
 // Tempo-driven 16-step volume gate with per-step levels and trigger probabilities.
 class TranceGateEffect final : public EffectOfType<EffectType::tranceGate>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, division, stepLength, smooth, depth, patternLength, autoRandomise, autoRandomiseBinary,
+            gateLengthMode, firstStep, firstProbability = firstStep + 16, numParams = firstProbability + 16
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{
+        "mix", "division", "stepLength", "smooth", "depth", "patternLength", "autoRandomise", "autoRandomiseBinary",
+        "gateLengthMode",
+        "step01", "step02", "step03", "step04", "step05", "step06", "step07", "step08", "step09", "step10", "step11", "step12", "step13", "step14", "step15", "step16",
+        "prob01", "prob02", "prob03", "prob04", "prob05", "prob06", "prob07", "prob08", "prob09", "prob10", "prob11", "prob12", "prob13", "prob14", "prob15", "prob16"};
+
 public:
     static constexpr int numSteps = 16;
+    static_assert(Param::firstProbability - Param::firstStep == numSteps);
 
     TranceGateEffect();
     ~TranceGateEffect() override;
@@ -28,6 +43,7 @@ public:
     float getDisplayStepLevel(int step) const override;
 
 private:
+    float stepLengthValue(const EffectProcessContext& context) const noexcept;
     static constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
 
     void clearState() noexcept;

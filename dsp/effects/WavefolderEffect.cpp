@@ -1,6 +1,5 @@
 #include "dsp/effects/WavefolderEffect.h"
 
-#include "dsp/SlotParameterReaders.h"
 
 #include <cmath>
 
@@ -8,7 +7,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr int wavefolderType = WavefolderEffect::effectType;
 constexpr float tinyState = 1.0e-15f;
 constexpr float reductionDecibels[] = { -6.0f, -12.0f, -18.0f, -24.0f };
 
@@ -19,7 +17,10 @@ inline float flushTiny(float value) noexcept
 }
 } // namespace
 
-WavefolderEffect::WavefolderEffect() = default;
+WavefolderEffect::WavefolderEffect()
+{
+    declareParameters(parameterIds);
+}
 WavefolderEffect::~WavefolderEffect() = default;
 
 float WavefolderEffect::wavefold(float x, float bias, float symmetry, float drive, float folds, float threshold, int stages) noexcept
@@ -59,16 +60,16 @@ void WavefolderEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
-    const float mix = readModulatedSlotParameter(context, wavefolderType, "mix", 1);
-    const float drive = readModulatedSlotParameter(context, wavefolderType, "drive", 4);
-    const float folds = readModulatedSlotParameter(context, wavefolderType, "folds", 39);
+    const float mix = param(Param::mix).modulated(context);
+    const float drive = param(Param::drive).modulated(context);
+    const float folds = param(Param::folds).modulated(context);
     const int stages = juce::jlimit(minimumStages, maximumStages,
-                                    static_cast<int>(std::nearbyint(readModulatedSlotParameter(context, wavefolderType, "stages", 35))));
-    const float threshold = juce::jlimit(0.1f, 1.0f, readModulatedSlotParameter(context, wavefolderType, "threshold", 61));
-    const float symmetry = readModulatedSlotParameter(context, wavefolderType, "symmetry", 40);
-    const float bias = readModulatedSlotParameter(context, wavefolderType, "bias", 41);
-    const float toneHz = readModulatedSlotParameter(context, wavefolderType, "tone", 24);
-    const int reduction = juce::jlimit(0, 3, static_cast<int>(std::nearbyint(readSlotParameter(context, wavefolderType, "gainReduction"))));
+                                    static_cast<int>(std::nearbyint(param(Param::stages).modulated(context))));
+    const float threshold = juce::jlimit(0.1f, 1.0f, param(Param::threshold).modulated(context));
+    const float symmetry = param(Param::symmetry).modulated(context);
+    const float bias = param(Param::bias).modulated(context);
+    const float toneHz = param(Param::tone).modulated(context);
+    const int reduction = juce::jlimit(0, 3, static_cast<int>(std::nearbyint(param(Param::gainReduction).value())));
 
     const float level = juce::Decibels::decibelsToGain(reductionDecibels[reduction], -100.0f);
     const float k = std::exp(-juce::MathConstants<float>::twoPi * toneHz / static_cast<float>(sampleRate));

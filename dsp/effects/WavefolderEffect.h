@@ -2,11 +2,23 @@
 
 #include "dsp/Effect.h"
 
+#include <array>
+
 namespace ZorvSlotDSP
 {
 // Triangular folding stages, offset removal, a one-pole tone low-pass and a fixed level cut.
 class WavefolderEffect final : public EffectOfType<EffectType::wavefolder>
 {
+    struct Param
+    {
+        enum : int
+        {
+            mix, drive, folds, stages, threshold, symmetry, bias, tone, gainReduction,
+            numParams
+        };
+    };
+    static constexpr std::array<const char*, Param::numParams> parameterIds{"mix", "drive", "folds", "stages", "threshold", "symmetry", "bias", "tone", "gainReduction"};
+
 public:
     static constexpr int minimumStages = 1;
     static constexpr int maximumStages = 8;
