@@ -70,9 +70,12 @@ void writeParameterValuesBack(juce::AudioProcessorValueTreeState& parameters)
         const auto* raw = parameters.getRawParameterValue(child.getProperty(idProperty).toString());
         if (raw == nullptr)
             continue;
+        // The framework takes a value within its tolerance of the held one as no change (so what
+        // is held then depends on what was held before); such a stored value stays, or a re-save
+        // restored into another instance would be saved again as a different number.
         const auto held = raw->load();
         const auto stored = ZorvGuarded::floatFromVar(child.getProperty(valueProperty));
-        if (!stored || !juce::exactlyEqual(*stored, held))
+        if (!stored || !juce::approximatelyEqual(*stored, held))
             child.setProperty(valueProperty, static_cast<double>(held), nullptr);
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/FuzzHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <iostream>
 
@@ -114,10 +116,33 @@ void runFuzzCases(const char* name, const juce::Array<juce::MemoryBlock>& seeds,
     const auto seed = fuzzSeed(0x2a);
     juce::Random random(seed);
     const auto start = std::chrono::steady_clock::now();
+    // The first failing case ends the run and is shown, so it can become a fixture; later
+    // cases could only repeat it.
+    const auto failed = [name](const juce::MemoryBlock& input, int index) {
+        if (!::testing::Test::HasFailure())
+            return false;
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(
+            juce::File::createLegalFileName("fuzz-failure " + juce::String(name) + ".bin"));
+        file.replaceWithData(input.getData(), input.getSize());
+        std::cout << "[ fuzz ] " << name << ": case " << index << " failed, input in "
+                  << file.getFullPathName().toStdString() << "\n";
+        if (input.getSize() <= 512)
+            std::cout << "[ fuzz ] hex " << juce::String::toHexString(input.getData(), static_cast<int>(input.getSize()), 0).toStdString() << "\n";
+        return true;
+    };
     for (const auto& input : seeds)
+    {
         oneCase(input);
+        if (failed(input, -1))
+            return;
+    }
     for (int i = 0; i < cases; ++i)
-        oneCase(mutateInput(seeds[random.nextInt(seeds.size())], random));
+    {
+        const auto input = mutateInput(seeds[random.nextInt(seeds.size())], random);
+        oneCase(input);
+        if (failed(input, i))
+            return;
+    }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "[ fuzz ] " << name << ": " << cases << " cases, seed " << seed << ", " << seconds << " s\n";
 }

@@ -19,7 +19,8 @@ juce::int64 fuzzSeed(juce::int64 defaultSeed);
 juce::MemoryBlock mutateInput(const juce::MemoryBlock& seed, juce::Random& random);
 
 // Runs one case per mutated input of the seeds (the seeds themselves first) and reports the
-// figures; the check is inside the case.
+// figures; the check is inside the case. The first case that fails ends the run; its input is
+// written to "fuzz-failure <name>.bin" in the working folder (and shown in hex when short).
 void runFuzzCases(const char* name, const juce::Array<juce::MemoryBlock>& seeds, int defaultCases,
                   const std::function<void(const juce::MemoryBlock&)>& oneCase);
 
