@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/ComponentProperties.h"
+#include "editor/ParameterCombo.h"
+#include "editor/ParameterToggle.h"
 #include "editor/VeskSlider.h"
 #include "editor/ZorvLookAndFeel.h"
 #include "editor/ZorvTheme.h"
@@ -37,6 +39,7 @@ public:
     {
         addAndMakeVisible(host);
         veskSliders();
+        togglesAndCombos();
         layOut();
     }
 
@@ -136,6 +139,48 @@ private:
         slider(bars, "vertical + VESK", 5, "damping", VeskSlider::Vertical, true, 80, 170).refreshModulationState();
         rows.push_back(std::move(bars));
         processor.notifyMidiLearnStateChanged(-1);
+    }
+
+    ParameterToggle& toggle(Row& row, const juce::String& caption, int type, const char* parameter, bool learnable)
+    {
+        const auto* spec = findEffectParameterSpec(type, parameter);
+        auto& t = own(std::make_unique<ParameterToggle>(processor.getParameterTree(), id(type, parameter), spec->name,
+                                                        learnable ? &processor : nullptr));
+        row.items.push_back({{caption, &t}, {130, 38}});
+        return t;
+    }
+
+    ParameterCombo& combo(Row& row, const juce::String& caption, int type, const char* parameter)
+    {
+        const auto* spec = findEffectParameterSpec(type, parameter);
+        auto& c = own(std::make_unique<ParameterCombo>(processor.getParameterTree(), id(type, parameter), spec->name,
+                                                       juce::StringArray::fromTokens(spec->choices, "|", "")));
+        row.items.push_back({{caption, &c}, {150, 46}});
+        return c;
+    }
+
+    void togglesAndCombos()
+    {
+        auto& tree = processor.getParameterTree();
+        Row row{"PARAMETER TOGGLE AND COMBO", {}};
+        toggle(row, "on", 8, "pingPong", true);
+        setParameterNotifyingHost(tree, id(8, "freeze"), 0.0f);
+        toggle(row, "off", 8, "freeze", true);
+        toggle(row, "hover", 8, "bbd", true).getButton().setState(juce::Button::buttonOver);
+        // One parameter at a time can be learning: the knob row shows that state.
+        toggle(row, "mapped CC12", 8, "gateEnabled", true);
+        MidiAssignmentFields fields{12, 0, processor.getParameterIndex(id(8, "gateEnabled"))};
+        processor.setMidiAssignment(1, fields);
+        toggle(row, "mapping switched off", 9, "freeze", true);
+        MidiAssignmentFields off{13, 0, processor.getParameterIndex(id(9, "freeze")), false, true, false};
+        processor.setMidiAssignment(2, off);
+        toggle(row, "not learnable", 16, "freeze", false);
+        toggle(row, "disabled", 18, "autoRandomise", true).setEnabled(false);
+
+        combo(row, "parameter order", 9, "algorithm");
+        combo(row, "division, by length", 19, "division");
+        combo(row, "disabled", 4, "waveform").setEnabled(false);
+        rows.push_back(std::move(row));
     }
 
     void layOut()
