@@ -131,20 +131,46 @@ inline float expm1(float x) noexcept
     return x > 24.0f ? exp(x) - 1.0f : detail::expm1Below88(x);
 }
 
+namespace detail
+{
+// Bitwise choice between two floats, which keeps a loop over arrays free of branches.
+inline float select(bool condition, float whenTrue, float whenFalse) noexcept
+{
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(condition);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(whenTrue) & mask)
+                                | (std::bit_cast<std::uint32_t>(whenFalse) & ~mask));
+}
+
 // tanh(x) = e / (e + 2) with e = expm1(2|x|), which keeps the relative precision near zero. In
 // double inside, so the float result is almost always the correctly rounded one: a resonant or
-// driven path downstream then has next to nothing to amplify.
+// driven path downstream then has next to nothing to amplify. Below 1e-4 tanh(x) rounds to x
+// itself, and from 9.1 on to 1.
+inline float tanhLane(float x) noexcept
+{
+    const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
+    const float magnitude = flipSign(x, sign);
+    // A NaN fails the compare and stays a NaN.
+    const float a = select(magnitude > 9.1f, 9.1f, magnitude);
+    const double e = expm1Double(static_cast<double>(a) * 2.0);
+    const float t = flipSign(static_cast<float>(e / (e + 2.0)), sign);
+    return select(magnitude < 1.0e-4f, x, t);
+}
+} // namespace detail
+
 inline float tanh(float x) noexcept
 {
-    // Below 1e-4 tanh(x) rounds to x itself; decaying tails and silence take this short way.
+    // Decaying tails and silence take the short way.
     if (x < 1.0e-4f && x > -1.0e-4f)
         return x;
-    const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
-    float a = detail::flipSign(x, sign);
-    a = a > 9.1f ? 9.1f : a; // tanh is 1 in float from 9.1 on
-    const double y = static_cast<double>(a) * 2.0;
-    const double e = detail::expm1Double(y);
-    return detail::flipSign(static_cast<float>(e / (e + 2.0)), sign);
+    return detail::tanhLane(x);
+}
+
+// The same values as tanh() element by element, for loops whose results do not feed back:
+// without branches, so the compiler runs it on several samples at once. In place is fine.
+inline void tanh(const float* input, float* output, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        output[i] = detail::tanhLane(input[i]);
 }
 
 // sin and cos of x radians together. The reduction by pi / 2 runs in double, so it stays exact

@@ -33,10 +33,15 @@ inline float shapeArgument(float x, float bias, float driveGain) noexcept
     return 0.12f * bias * x * x + driveGain * x;
 }
 
-inline float shapeInput(float x, float bias, float driveGain) noexcept
+inline void shapeArguments(const float* x, float* arguments, int count, float bias, float driveGain) noexcept
 {
-    return fast::tanh(shapeArgument(x, bias, driveGain));
+    for (int i = 0; i < count; ++i)
+        arguments[i] = shapeArgument(x[i], bias, driveGain);
 }
+
+// The per-sample loops run in chunks of this length, so that the saturations that feed no
+// state can run over a whole chunk at once.
+constexpr int chunkLength = 128;
 } // namespace
 
 void LegacyFilterEngine::prepare(double newSampleRate, int maximumBlockSize)
@@ -243,29 +248,37 @@ void LegacyFilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int
 {
     const bool secondStage = slope >= 1;
     const bool notch = mode == 3;
+    std::array<float, chunkLength> shaped;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += chunkLength)
         {
-            const float x = samples[i];
-            // Tuned near Nyquist the pair cancels so much that a one-bit change of its input
-            // shows at -114 dB in its output: the shaper keeps the library's rounding.
-            const float u = std::tanh(shapeArgument(x, bias, driveGain));
-            float y;
-            if (notch)
+            const int n = std::min(chunkLength, numSamples - start);
+            float* x = samples + start;
+            for (int i = 0; i < n; ++i)
             {
-                y = u - filterA.processSample(channel, u);
-                if (secondStage)
-                    y = y - filterB.processSample(channel, y);
+                // Tuned near Nyquist the pair cancels so much that a one-bit change of its input
+                // shows at -114 dB in its output: the shaper keeps the library's rounding.
+                const float u = std::tanh(shapeArgument(x[i], bias, driveGain));
+                float y;
+                if (notch)
+                {
+                    y = u - filterA.processSample(channel, u);
+                    if (secondStage)
+                        y = y - filterB.processSample(channel, y);
+                }
+                else
+                {
+                    y = filterA.processSample(channel, u);
+                    if (secondStage)
+                        y = filterB.processSample(channel, y);
+                }
+                shaped[static_cast<std::size_t>(i)] = y;
             }
-            else
-            {
-                y = filterA.processSample(channel, u);
-                if (secondStage)
-                    y = filterB.processSample(channel, y);
-            }
-            samples[i] = flushDenormal(fast::tanh(y) * mix + (1.0f - mix) * x);
+            fast::tanh(shaped.data(), shaped.data(), n);
+            for (int i = 0; i < n; ++i)
+                x[i] = flushDenormal(shaped[static_cast<std::size_t>(i)] * mix + (1.0f - mix) * x[i]);
         }
     }
 }
@@ -275,19 +288,28 @@ void LegacyFilterEngine::processVowel(juce::AudioBuffer<float>& buffer, int numC
                                       float norm) noexcept
 {
     const float scale = 1.12f / std::max(norm, 0.5f);
+    std::array<float, chunkLength> shaped, summed;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += chunkLength)
         {
-            const float x = samples[i];
-            const float u = shapeInput(x, bias, driveGain);
-            const float sum = weight1 * formants[0].processSample(channel, u)
-                              + weight2 * formants[1].processSample(channel, u)
-                              + 0.48f * formants[2].processSample(channel, u)
-                              + 0.22f * formants[3].processSample(channel, u);
-            const float y = fast::tanh(sum * scale + 0.06f * u);
-            samples[i] = flushDenormal(y * mix + (1.0f - mix) * x);
+            const int n = std::min(chunkLength, numSamples - start);
+            float* x = samples + start;
+            shapeArguments(x, shaped.data(), n, bias, driveGain);
+            fast::tanh(shaped.data(), shaped.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float u = shaped[static_cast<std::size_t>(i)];
+                const float sum = weight1 * formants[0].processSample(channel, u)
+                                  + weight2 * formants[1].processSample(channel, u)
+                                  + 0.48f * formants[2].processSample(channel, u)
+                                  + 0.22f * formants[3].processSample(channel, u);
+                summed[static_cast<std::size_t>(i)] = sum * scale + 0.06f * u;
+            }
+            fast::tanh(summed.data(), summed.data(), n);
+            for (int i = 0; i < n; ++i)
+                x[i] = flushDenormal(summed[static_cast<std::size_t>(i)] * mix + (1.0f - mix) * x[i]);
         }
     }
 }
@@ -299,37 +321,55 @@ void LegacyFilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numCh
     const int length = static_cast<int>(combBuffers[0].size());
     const float outputGain = 0.55f + 0.55f * resonance;
     std::array<float*, 2> channels { buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr };
+    // Shaped inputs, then the outputs before their saturation, per channel.
+    std::array<std::array<float, chunkLength>, 2> shaped, outputs;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const float delay = advanceSmoothedDelay(targetDelay, glide);
-        double position = static_cast<double>(combWritePosition) - static_cast<double>(delay);
-        while (position < 0.0)
-            position += length;
-        const double whole = std::floor(position);
-        const auto fraction = static_cast<float>(position - whole);
-        // The position is at least 0 here, so a compare does the modulo's work in the usual case.
-        int index0 = static_cast<int>(whole);
-        if (index0 >= length)
-            index0 %= length;
-        const int index1 = index0 + 1 < length ? index0 + 1 : 0;
-
-        for (int channel = 0; channel < numChannels; ++channel)
+        const int n = std::min(chunkLength, numSamples - start);
+        for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
         {
-            auto& line = combBuffers[static_cast<std::size_t>(channel)];
-            auto& state = combFeedbackState[static_cast<std::size_t>(channel)];
-            float* samples = channels[static_cast<std::size_t>(channel)];
-
-            const float x = samples[i];
-            const float u = shapeInput(x, bias, driveGain);
-            const float a = line[static_cast<std::size_t>(index0)];
-            const float v = a + (line[static_cast<std::size_t>(index1)] - a) * fraction;
-            state = flushTiny(damping * state + (1.0f - damping) * v);
-            line[static_cast<std::size_t>(combWritePosition)] = flushTiny(fast::tanh(state * feedback + u));
-            samples[i] = fast::tanh(v * outputGain + u) * mix + (1.0f - mix) * x;
+            shapeArguments(channels[channel] + start, shaped[channel].data(), n, bias, driveGain);
+            fast::tanh(shaped[channel].data(), shaped[channel].data(), n);
         }
-        if (++combWritePosition >= length)
-            combWritePosition = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float delay = advanceSmoothedDelay(targetDelay, glide);
+            double position = static_cast<double>(combWritePosition) - static_cast<double>(delay);
+            while (position < 0.0)
+                position += length;
+            const double whole = std::floor(position);
+            const auto fraction = static_cast<float>(position - whole);
+            // The position is at least 0 here, so a compare does the modulo's work in the usual case.
+            int index0 = static_cast<int>(whole);
+            if (index0 >= length)
+                index0 %= length;
+            const int index1 = index0 + 1 < length ? index0 + 1 : 0;
+
+            for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
+            {
+                auto& line = combBuffers[channel];
+                auto& state = combFeedbackState[channel];
+                const float u = shaped[channel][static_cast<std::size_t>(i)];
+                const float a = line[static_cast<std::size_t>(index0)];
+                const float v = a + (line[static_cast<std::size_t>(index1)] - a) * fraction;
+                state = flushTiny(damping * state + (1.0f - damping) * v);
+                line[static_cast<std::size_t>(combWritePosition)] = flushTiny(fast::tanh(state * feedback + u));
+                outputs[channel][static_cast<std::size_t>(i)] = v * outputGain + u;
+            }
+            if (++combWritePosition >= length)
+                combWritePosition = 0;
+        }
+
+        for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
+        {
+            float* x = channels[channel] + start;
+            auto& out = outputs[channel];
+            fast::tanh(out.data(), out.data(), n);
+            for (int i = 0; i < n; ++i)
+                x[i] = out[static_cast<std::size_t>(i)] * mix + (1.0f - mix) * x[i];
+        }
     }
 }
 

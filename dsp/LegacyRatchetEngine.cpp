@@ -85,6 +85,21 @@ void LegacyRatchetEngine::trigger(const RatchetParams& params, double tempoBpm) 
     playCounter = 0;
     firstUnfinished = 0;
     lastStarted = -1;
+    onsetsTabulated = false;
+}
+
+void LegacyRatchetEngine::tabulateOnsets(const RatchetParams& params) noexcept
+{
+    for (int k = 0; k < onsetCount; ++k)
+    {
+        const double progress = onsetCount < 2 ? 1.0 : static_cast<double>(k + 1) / static_cast<double>(onsetCount);
+        const auto index = static_cast<size_t>(k);
+        onsetRates[index] = std::pow(2.0, progress * static_cast<double>(params.pitch) / 12.0);
+        const float a = juce::jlimit(-1.0f, 1.0f, static_cast<float>(progress) * params.pan);
+        onsetGainsLeft[index] = std::sqrt((1.0f - a) * 0.5f);
+        onsetGainsRight[index] = std::sqrt((1.0f + a) * 0.5f);
+    }
+    onsetsTabulated = true;
 }
 
 void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const RatchetParams& params, double tempoBpm,
@@ -113,6 +128,27 @@ void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const Ratche
 
     float* left = buffer.getWritePointer(0);
     float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+
+    // The pitch and pan of this block.
+    onsetsTabulated = false;
+    // Saturation arguments of a chunk, saturated together once the chunk's state has run.
+    constexpr int chunkLength = 128;
+    std::array<float, chunkLength> outLeft, outRight;
+    int chunkStart = 0;
+    auto saturateChunk = [&](int end) noexcept
+    {
+        const int n = end - chunkStart;
+        fast::tanh(outLeft.data(), outLeft.data(), n);
+        for (int i = 0; i < n; ++i)
+            left[chunkStart + i] = outLeft[static_cast<size_t>(i)] * wet + left[chunkStart + i] * (1.0f - wet);
+        if (right != nullptr)
+        {
+            fast::tanh(outRight.data(), outRight.data(), n);
+            for (int i = 0; i < n; ++i)
+                right[chunkStart + i] = outRight[static_cast<size_t>(i)] * wet + right[chunkStart + i] * (1.0f - wet);
+        }
+        chunkStart = end;
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -152,6 +188,8 @@ void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const Ratche
                    && counter >= onsetTimes[static_cast<size_t>(firstUnfinished)] + static_cast<double>(segmentLength))
                 ++firstUnfinished;
 
+            if (! onsetsTabulated)
+                tabulateOnsets(params);
             const bool captureComplete = ! capturing && capturedLength >= segmentLength;
             for (int k = firstUnfinished; k <= lastStarted && captureComplete; ++k)
             {
@@ -159,14 +197,13 @@ void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const Ratche
                 if (elapsed < 0.0 || elapsed >= static_cast<double>(segmentLength))
                     continue;
 
-                const double progress = onsetCount < 2 ? 1.0 : static_cast<double>(k + 1) / static_cast<double>(onsetCount);
-                const double position = elapsed * std::pow(2.0, progress * static_cast<double>(params.pitch) / 12.0);
+                const auto onset = static_cast<size_t>(k);
+                const double position = elapsed * onsetRates[onset];
                 if (position >= static_cast<double>(segmentLength - 1))
                     continue;
 
-                const float a = juce::jlimit(-1.0f, 1.0f, static_cast<float>(progress) * params.pan);
-                const float gainLeft = std::sqrt((1.0f - a) * 0.5f);
-                const float gainRight = std::sqrt((1.0f + a) * 0.5f);
+                const float gainLeft = onsetGainsLeft[onset];
+                const float gainRight = onsetGainsRight[onset];
 
                 const int lastValid = capturedLength - 1;
                 const int index = juce::jmin(static_cast<int>(position), lastValid);
@@ -189,10 +226,12 @@ void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const Ratche
             }
         }
 
-        left[i] = fast::tanh(0.72f * burstLeft + x) * wet + x * (1.0f - wet);
-        if (right != nullptr)
-            right[i] = fast::tanh(0.72f * burstRight + y) * wet + y * (1.0f - wet);
+        outLeft[static_cast<size_t>(i - chunkStart)] = 0.72f * burstLeft + x;
+        outRight[static_cast<size_t>(i - chunkStart)] = 0.72f * burstRight + y;
+        if (i + 1 - chunkStart == chunkLength)
+            saturateChunk(i + 1);
     }
+    saturateChunk(numSamples);
 
     if (inputSilent && std::abs(follower) < 1.0e-10f)
         follower = 0.0f;

@@ -58,6 +58,9 @@ public:
 
 private:
     void clearState() noexcept;
+    // Each onset's playback rate and pan gains, from the burst's onset count and the block's
+    // pitch and pan: worked out once, not for every sample.
+    void tabulateOnsets(const RatchetParams& params) noexcept;
 
     double sampleRate = 48000.0;
     int capacity = 0;
@@ -71,6 +74,9 @@ private:
     int firstUnfinished = 0;
     int lastStarted = -1;
     std::array<double, maxOnsets> onsetTimes {};
+    std::array<double, maxOnsets> onsetRates {};
+    std::array<float, maxOnsets> onsetGainsLeft {}, onsetGainsRight {};
+    bool onsetsTabulated = false;
     Lcg48 random { fourCharSeed('R', 'T', 'C', 'H') };
     float follower = 0.0f;
     int holdOff = 0;

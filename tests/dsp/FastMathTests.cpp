@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace ZorvSlotDSP;
 
@@ -67,6 +68,29 @@ TEST(FastMath, TanhStaysWithinTheToleranceOverTheWholeFloatLine)
     });
     report("tanh", worst);
     EXPECT_LE(worst.error, tolerance) << "at " << worst.at;
+}
+
+// The block form runs without branches on several samples at once; it must give the very
+// values of the one-at-a-time form, or a batched loop would sound different from a plain one.
+TEST(FastMath, BlockTanhGivesTheValuesOfTheScalarTanh)
+{
+    std::vector<float> inputs;
+    const auto inf = std::numeric_limits<float>::infinity();
+    forInputs(-inf, inf, -12.0f, 12.0f, [&](float x) { inputs.push_back(x); });
+    for (const float x : {0.0f, -0.0f, 1.0e-4f, -1.0e-4f, 9.1f, -9.1f, inf, -inf, 1.0e-40f})
+        inputs.push_back(x);
+    std::vector<float> outputs(inputs.size());
+    fast::tanh(inputs.data(), outputs.data(), static_cast<int>(inputs.size()));
+    size_t mismatches = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        mismatches += std::bit_cast<std::uint32_t>(outputs[i]) != std::bit_cast<std::uint32_t>(fast::tanh(inputs[i])) ? 1 : 0;
+    EXPECT_EQ(mismatches, 0u);
+
+    float nanInPlace[3] = {0.5f, std::numeric_limits<float>::quiet_NaN(), -0.5f};
+    fast::tanh(nanInPlace, nanInPlace, 3);
+    EXPECT_TRUE(std::isnan(nanInPlace[1]));
+    EXPECT_EQ(nanInPlace[0], fast::tanh(0.5f));
+    EXPECT_EQ(nanInPlace[2], -fast::tanh(0.5f));
 }
 
 TEST(FastMath, ExpAndExpm1StayWithinTheToleranceOverTheirRange)
