@@ -3,6 +3,7 @@
 #include "dsp/DspHelpers.h"
 #include "dsp/FastMath.h"
 
+#include <array>
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -25,6 +26,9 @@ void FrequencyShifterCore(FrequencyShifterState& state, juce::AudioBuffer<float>
     const double increment[2] { (base + divergence) / rate, (base - divergence) / rate };
     const float h = juce::jlimit(0.0f, 0.95f, params.feedback);
     const float dryShare = 1.0f - wet;
+    constexpr int chunkLength = 128;
+    std::array<double, chunkLength> angles;
+    std::array<float, chunkLength> sines, cosines;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -48,30 +52,39 @@ void FrequencyShifterCore(FrequencyShifterState& state, juce::AudioBuffer<float>
             continue;
         }
 
-        for (int i = 0; i < numSamples; ++i)
+        // The oscillator runs ahead over a chunk, its sines and cosines together (the
+        // compiler runs those on several samples at once), then the loop with its memories.
+        for (int start = 0; start < numSamples; start += chunkLength)
         {
-            const double advanced = phase + increment[ch];
-            phase = advanced - std::floor(advanced);
-            if (phase >= 1.0) // floor rounding of tiny negative values
-                phase = 0.0;
-
-            const double angle = juce::MathConstants<double>::twoPi * phase;
-            const float x = samples[i];
-            const float fed = x + h * feedbackState;
-            float sine, cosine;
-            fast::sinCos(angle, sine, cosine);
-            const float y = cosine * fed - sine * previous;
-            previous = fed;
-
-            if (h > 0.0f || i == numSamples - 1)
+            const int n = juce::jmin(chunkLength, numSamples - start);
+            for (int i = 0; i < n; ++i)
             {
-                feedbackState = fast::tanh(y);
-                // A decaying loop would otherwise pass through denormals.
-                if (std::abs(feedbackState) < 1.0e-30f)
-                    feedbackState = 0.0f;
+                const double advanced = phase + increment[ch];
+                phase = advanced - std::floor(advanced);
+                if (phase >= 1.0) // floor rounding of tiny negative values
+                    phase = 0.0;
+                angles[static_cast<size_t>(i)] = juce::MathConstants<double>::twoPi * phase;
             }
+            for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+                fast::sinCos(angles[i], sines[i], cosines[i]);
 
-            samples[i] = dryShare * x + wet * y;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = samples[start + i];
+                const float fed = x + h * feedbackState;
+                const float y = cosines[static_cast<size_t>(i)] * fed - sines[static_cast<size_t>(i)] * previous;
+                previous = fed;
+
+                if (h > 0.0f || start + i == numSamples - 1)
+                {
+                    feedbackState = fast::tanh(y);
+                    // A decaying loop would otherwise pass through denormals.
+                    if (std::abs(feedbackState) < 1.0e-30f)
+                        feedbackState = 0.0f;
+                }
+
+                samples[start + i] = dryShare * x + wet * y;
+            }
         }
 
         // Tiny memories would decay into denormals through the feedback loop.

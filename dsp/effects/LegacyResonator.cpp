@@ -80,42 +80,57 @@ void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProc
 
     std::array<float*, 2> channels { buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr };
 
-    for (int i = 0; i < numSamples; ++i)
+    // The output saturation feeds no state: it runs over a chunk at a time.
+    constexpr int chunkLength = 128;
+    std::array<std::array<float, chunkLength>, 2> outputs;
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        if (glide >= 0.999999f)
-            smoothedDelay = targetDelay;
-        else
-            smoothedDelay += (targetDelay - smoothedDelay) * glide;
-
-        for (int channel = 0; channel < numChannels; ++channel)
+        const int n = std::min(chunkLength, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            const auto c = static_cast<std::size_t>(channel);
-            auto& line = delayBuffers[c];
-            const int lineLength = static_cast<int>(line.size());
-            float v = 0.0f;
-            if (lineLength >= 2)
-            {
-                double position = static_cast<double>(writePosition) - static_cast<double>(smoothedDelay);
-                while (position < 0.0)
-                    position += lineLength;
-                while (position >= lineLength)
-                    position -= lineLength;
-                const int index0 = std::min(static_cast<int>(position), lineLength - 1);
-                const int index1 = index0 + 1 < lineLength ? index0 + 1 : 0;
-                const auto fraction = static_cast<float>(position - index0);
-                const float a = line[static_cast<std::size_t>(index0)];
-                v = a + (line[static_cast<std::size_t>(index1)] - a) * fraction;
-            }
+            if (glide >= 0.999999f)
+                smoothedDelay = targetDelay;
+            else
+                smoothedDelay += (targetDelay - smoothedDelay) * glide;
 
-            auto& state = dampingState[c];
-            state = flushTiny(dampingCoefficient * state + (1.0f - dampingCoefficient) * v);
-            float* samples = channels[c];
-            const float x = samples[i];
-            line[static_cast<std::size_t>(writePosition)] = flushTiny(fast::tanh(state * loopGain + x));
-            samples[i] = fast::tanh(0.9f * v + x) * wet + (1.0f - wet) * x;
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const auto c = static_cast<std::size_t>(channel);
+                auto& line = delayBuffers[c];
+                const int lineLength = static_cast<int>(line.size());
+                float v = 0.0f;
+                if (lineLength >= 2)
+                {
+                    double position = static_cast<double>(writePosition) - static_cast<double>(smoothedDelay);
+                    while (position < 0.0)
+                        position += lineLength;
+                    while (position >= lineLength)
+                        position -= lineLength;
+                    const int index0 = std::min(static_cast<int>(position), lineLength - 1);
+                    const int index1 = index0 + 1 < lineLength ? index0 + 1 : 0;
+                    const auto fraction = static_cast<float>(position - index0);
+                    const float a = line[static_cast<std::size_t>(index0)];
+                    v = a + (line[static_cast<std::size_t>(index1)] - a) * fraction;
+                }
+
+                auto& state = dampingState[c];
+                state = flushTiny(dampingCoefficient * state + (1.0f - dampingCoefficient) * v);
+                const float x = channels[c][start + i];
+                line[static_cast<std::size_t>(writePosition)] = flushTiny(fast::tanh(state * loopGain + x));
+                outputs[c][static_cast<std::size_t>(i)] = 0.9f * v + x;
+            }
+            if (++writePosition >= length)
+                writePosition = 0;
         }
-        if (++writePosition >= length)
-            writePosition = 0;
+
+        for (std::size_t c = 0; c < static_cast<std::size_t>(numChannels); ++c)
+        {
+            float* samples = channels[c] + start;
+            auto& out = outputs[c];
+            fast::tanh(out.data(), out.data(), n);
+            for (int i = 0; i < n; ++i)
+                samples[i] = out[static_cast<std::size_t>(i)] * wet + (1.0f - wet) * samples[i];
+        }
     }
 }
 } // namespace ZorvSlotDSP
