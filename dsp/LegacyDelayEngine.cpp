@@ -1,6 +1,7 @@
 #include "dsp/LegacyDelayEngine.h"
 #include "dsp/FastMath.h"
 
+#include <array>
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -344,8 +345,23 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
     const float smoothing = (1.0f - juce::jlimit(0.0f, 1.0f, params.bbdClock)) * 0.22f + 0.08f;
     const double doubleWindowSamples = juce::jlimit(10.0, 180.0, static_cast<double>(window)) * 0.001 * sampleRate * 2.0;
 
+    // The mix ramp feeds nothing else in the loop: its sine and cosine gains are worked out a
+    // chunk ahead, several samples at once.
+    constexpr int gainChunk = 64;
+    std::array<float, gainChunk> mixAngles, wetGains, dryGains;
+
     for (int i = 0; i < numSamples; ++i)
     {
+        const auto gainIndex = static_cast<size_t>(i % gainChunk);
+        if (gainIndex == 0)
+        {
+            const int n = juce::jmin(gainChunk, numSamples - i);
+            for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+                mixAngles[k] = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
+            for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+                fast::sinCos(mixAngles[k], wetGains[k], dryGains[k]);
+        }
+
         const float x0 = left[i];
         const float x1 = right != nullptr ? right[i] : x0;
 
@@ -536,9 +552,7 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
         filled = juce::jmin(filled + 1, length);
         silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
 
-        const float angle = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
-        float wetGain, dryGain;
-        fast::sinCos(angle, wetGain, dryGain);
+        const float wetGain = wetGains[gainIndex], dryGain = dryGains[gainIndex];
         left[i] = wetGain * wetLeft * h + dryGain * x0;
         if (right != nullptr)
             right[i] = wetGain * wetRight * h + dryGain * x1;
