@@ -3,6 +3,13 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    #include <emmintrin.h>
+    #define ZORV_FAST_MATH_SSE2 1
+#else
+    #define ZORV_FAST_MATH_SSE2 0
+#endif
+
 // Branch-free float tanh, exp and sin/cos for the per-sample loops. Each stays within 2e-7 of
 // the library function (absolute; relative where exp exceeds 1), far below 24-bit resolution,
 // and is plain arithmetic the compiler can vectorise across channels or samples. Zero maps to
@@ -163,6 +170,49 @@ inline float tanh(float x) noexcept
     if (x < 1.0e-4f && x > -1.0e-4f)
         return x;
     return detail::tanhLane(x);
+}
+
+#if ZORV_FAST_MATH_SSE2
+namespace detail
+{
+// expm1Double on two lanes, operation for operation, so each lane rounds exactly as there.
+inline __m128d expm1Double(__m128d y) noexcept
+{
+    const __m128d roundMagicDouble = _mm_set1_pd(6755399441055744.0);
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(y, _mm_set1_pd(1.4426950408889634074)), roundMagicDouble);
+    const __m128d n = _mm_sub_pd(shifted, roundMagicDouble);
+    const __m128d r = _mm_sub_pd(y, _mm_mul_pd(n, _mm_set1_pd(0.69314718055994530942)));
+    __m128d p = _mm_set1_pd(1.0 / 362880.0);
+    for (const double c : { 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0 })
+        p = _mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(r, p));
+    const __m128d m = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r), p));
+    const __m128i whole = _mm_sub_epi64(_mm_castpd_si128(shifted), _mm_castpd_si128(roundMagicDouble));
+    const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(whole, _mm_set1_epi64x(1023)), 52));
+    return _mm_add_pd(_mm_mul_pd(scale, m), _mm_sub_pd(scale, _mm_set1_pd(1.0)));
+}
+} // namespace detail
+#endif
+
+// tanh() of two values at once (the two channels of a stereo loop), with the very same results.
+inline void tanh(float& first, float& second) noexcept
+{
+#if ZORV_FAST_MATH_SSE2
+    // Widening is exact, and so are the magnitude, the limits and their compares in double.
+    const __m128d x = _mm_cvtps_pd(_mm_set_ps(0.0f, 0.0f, second, first));
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d magnitude = _mm_andnot_pd(signBit, x);
+    // The limit first: a NaN magnitude is passed on and stays a NaN.
+    const __m128d a = _mm_min_pd(_mm_set1_pd(static_cast<double>(9.1f)), magnitude);
+    const __m128d e = detail::expm1Double(_mm_mul_pd(a, _mm_set1_pd(2.0)));
+    const __m128d t = _mm_or_pd(_mm_div_pd(e, _mm_add_pd(e, _mm_set1_pd(2.0))), _mm_and_pd(signBit, x));
+    const __m128d small = _mm_cmplt_pd(magnitude, _mm_set1_pd(static_cast<double>(1.0e-4f)));
+    const __m128 result = _mm_cvtpd_ps(_mm_or_pd(_mm_and_pd(small, x), _mm_andnot_pd(small, t)));
+    first = _mm_cvtss_f32(result);
+    second = _mm_cvtss_f32(_mm_shuffle_ps(result, result, 1));
+#else
+    first = detail::tanhLane(first);
+    second = detail::tanhLane(second);
+#endif
 }
 
 // The same values as tanh() element by element, for loops whose results do not feed back:

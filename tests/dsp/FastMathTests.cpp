@@ -70,9 +70,10 @@ TEST(FastMath, TanhStaysWithinTheToleranceOverTheWholeFloatLine)
     EXPECT_LE(worst.error, tolerance) << "at " << worst.at;
 }
 
-// The block form runs without branches on several samples at once; it must give the very
-// values of the one-at-a-time form, or a batched loop would sound different from a plain one.
-TEST(FastMath, BlockTanhGivesTheValuesOfTheScalarTanh)
+// The block form runs without branches on several samples at once and the pair form on two
+// channels at once; both must give the very values of the one-at-a-time form, or a batched
+// loop would sound different from a plain one.
+TEST(FastMath, BlockAndPairTanhGiveTheValuesOfTheScalarTanh)
 {
     std::vector<float> inputs;
     const auto inf = std::numeric_limits<float>::infinity();
@@ -83,8 +84,25 @@ TEST(FastMath, BlockTanhGivesTheValuesOfTheScalarTanh)
     fast::tanh(inputs.data(), outputs.data(), static_cast<int>(inputs.size()));
     size_t mismatches = 0;
     for (size_t i = 0; i < inputs.size(); ++i)
-        mismatches += std::bit_cast<std::uint32_t>(outputs[i]) != std::bit_cast<std::uint32_t>(fast::tanh(inputs[i])) ? 1 : 0;
+        mismatches += std::bit_cast<std::uint32_t>(outputs[i]) != std::bit_cast<std::uint32_t>(fast::tanh(inputs[i])) ? 1u : 0u;
     EXPECT_EQ(mismatches, 0u);
+
+    size_t pairMismatches = 0;
+    for (size_t i = 0; i + 1 < inputs.size(); ++i)
+    {
+        float first = inputs[i], second = inputs[inputs.size() - 1 - i];
+        fast::tanh(first, second);
+        pairMismatches += std::bit_cast<std::uint32_t>(first) != std::bit_cast<std::uint32_t>(fast::tanh(inputs[i])) ? 1u : 0u;
+        pairMismatches += std::bit_cast<std::uint32_t>(second)
+                                  != std::bit_cast<std::uint32_t>(fast::tanh(inputs[inputs.size() - 1 - i]))
+                              ? 1u
+                              : 0u;
+    }
+    EXPECT_EQ(pairMismatches, 0u);
+    float nanFirst = std::numeric_limits<float>::quiet_NaN(), finiteSecond = -0.5f;
+    fast::tanh(nanFirst, finiteSecond);
+    EXPECT_TRUE(std::isnan(nanFirst));
+    EXPECT_EQ(finiteSecond, -fast::tanh(0.5f));
 
     float nanInPlace[3] = {0.5f, std::numeric_limits<float>::quiet_NaN(), -0.5f};
     fast::tanh(nanInPlace, nanInPlace, 3);
