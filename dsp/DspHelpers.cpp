@@ -1,4 +1,5 @@
 #include "dsp/DspHelpers.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <array>
@@ -193,5 +194,15 @@ bool isBufferSilent(const juce::AudioBuffer<float>& buffer, int numChannels) noe
         if (!isSilent(buffer.getReadPointer(ch), buffer.getNumSamples()))
             return false;
     return true;
+}
+
+void saturateAndMix(float* wet, float* dry, int count, float mix, bool flushDenormals) noexcept
+{
+    fast::tanh(wet, wet, count);
+    for (int i = 0; i < count; ++i)
+        dry[i] = wet[i] * mix + (1.0f - mix) * dry[i];
+    if (flushDenormals)
+        for (int i = 0; i < count; ++i)
+            dry[i] = std::abs(dry[i]) < std::numeric_limits<float>::min() ? 0.0f : dry[i];
 }
 } // namespace ZorvSlotDSP

@@ -178,4 +178,8 @@ bool isSilent(const float* samples, int count) noexcept;
 // True when every value v of the count has threshold > |v| (a NaN gives false).
 bool isBelow(const float* samples, int count, float threshold) noexcept;
 bool isBufferSilent(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
+// In place: dry[i] becomes tanh(wet[i]) * mix + (1 - mix) * dry[i], saturating a whole chunk at
+// once (wet is overwritten); with flushDenormals a denormal result becomes 0.
+void saturateAndMix(float* wet, float* dry, int count, float mix, bool flushDenormals = false) noexcept;
 } // namespace ZorvSlotDSP

@@ -21,13 +21,6 @@ inline float flushTiny(float value) noexcept
     return std::abs(value) < combFlushLevel ? 0.0f : value;
 }
 
-// A fast-ringing filter can pass through the denormal range within one block, before the
-// block-end clean-up runs; its output is flushed so no denormal leaves the effect.
-inline float flushDenormal(float value) noexcept
-{
-    return std::abs(value) < std::numeric_limits<float>::min() ? 0.0f : value;
-}
-
 inline float shapeArgument(float x, float bias, float driveGain) noexcept
 {
     return 0.12f * bias * x * x + driveGain * x;
@@ -276,9 +269,9 @@ void LegacyFilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int
                 }
                 shaped[static_cast<std::size_t>(i)] = y;
             }
-            fast::tanh(shaped.data(), shaped.data(), n);
-            for (int i = 0; i < n; ++i)
-                x[i] = flushDenormal(shaped[static_cast<std::size_t>(i)] * mix + (1.0f - mix) * x[i]);
+            // A fast-ringing filter can pass through the denormal range within one block,
+            // before the block-end clean-up runs: no denormal leaves the effect.
+            saturateAndMix(shaped.data(), x, n, mix, true);
         }
     }
 }
@@ -307,9 +300,7 @@ void LegacyFilterEngine::processVowel(juce::AudioBuffer<float>& buffer, int numC
                                   + 0.22f * formants[3].processSample(channel, u);
                 summed[static_cast<std::size_t>(i)] = sum * scale + 0.06f * u;
             }
-            fast::tanh(summed.data(), summed.data(), n);
-            for (int i = 0; i < n; ++i)
-                x[i] = flushDenormal(summed[static_cast<std::size_t>(i)] * mix + (1.0f - mix) * x[i]);
+            saturateAndMix(summed.data(), x, n, mix, true);
         }
     }
 }
@@ -363,13 +354,7 @@ void LegacyFilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numCh
         }
 
         for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
-        {
-            float* x = channels[channel] + start;
-            auto& out = outputs[channel];
-            fast::tanh(out.data(), out.data(), n);
-            for (int i = 0; i < n; ++i)
-                x[i] = out[static_cast<std::size_t>(i)] * mix + (1.0f - mix) * x[i];
-        }
+            saturateAndMix(outputs[channel].data(), channels[channel] + start, n, mix);
     }
 }
 

@@ -137,16 +137,9 @@ void LegacyRatchetEngine::process(juce::AudioBuffer<float>& buffer, const Ratche
     int chunkStart = 0;
     auto saturateChunk = [&](int end) noexcept
     {
-        const int n = end - chunkStart;
-        fast::tanh(outLeft.data(), outLeft.data(), n);
-        for (int i = 0; i < n; ++i)
-            left[chunkStart + i] = outLeft[static_cast<size_t>(i)] * wet + left[chunkStart + i] * (1.0f - wet);
+        saturateAndMix(outLeft.data(), left + chunkStart, end - chunkStart, wet);
         if (right != nullptr)
-        {
-            fast::tanh(outRight.data(), outRight.data(), n);
-            for (int i = 0; i < n; ++i)
-                right[chunkStart + i] = outRight[static_cast<size_t>(i)] * wet + right[chunkStart + i] * (1.0f - wet);
-        }
+            saturateAndMix(outRight.data(), right + chunkStart, end - chunkStart, wet);
         chunkStart = end;
     };
 

@@ -1,5 +1,6 @@
 #include "dsp/effects/LegacyResonator.h"
 
+#include "dsp/DspHelpers.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -124,13 +125,7 @@ void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProc
         }
 
         for (std::size_t c = 0; c < static_cast<std::size_t>(numChannels); ++c)
-        {
-            float* samples = channels[c] + start;
-            auto& out = outputs[c];
-            fast::tanh(out.data(), out.data(), n);
-            for (int i = 0; i < n; ++i)
-                samples[i] = out[static_cast<std::size_t>(i)] * wet + (1.0f - wet) * samples[i];
-        }
+            saturateAndMix(outputs[c].data(), channels[c] + start, n, wet);
     }
 }
 } // namespace ZorvSlotDSP
