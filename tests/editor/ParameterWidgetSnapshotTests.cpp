@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "editor/ComponentProperties.h"
+#include "editor/DelayTimingSelector.h"
 #include "editor/ParameterCombo.h"
 #include "editor/ParameterToggle.h"
 #include "editor/VeskSlider.h"
+#include "editor/ThemeManager.h"
 #include "editor/ZorvLookAndFeel.h"
 #include "editor/ZorvTheme.h"
 #include "model/EffectParameterCatalogue.h"
@@ -216,6 +218,81 @@ private:
     std::vector<Row> rows;
     std::vector<std::pair<juce::String, int>> titles;
 };
+// The delay timing selector in each view mode, with its list drawn open beside it. The modes are
+// settings shared by every selector, so each is painted in turn.
+juce::Image paintTimingModes(ZorvVeskAudioProcessor& processor, juce::LookAndFeel& lf)
+{
+    const struct
+    {
+        int categories;
+        bool byLength;
+        const char* caption;
+    } modes[] = {{7, true, "all, by length"},
+                 {4, false, "dotted only, grouped (current 1/8 kept)"},
+                 {3, false, "regular + triplet, grouped"}};
+    constexpr int panelWidth = 390, selectorWidth = 170, menuWidth = 170, itemHeight = 17;
+    // Headers get the height a menu gives them: half as much again as their ideal text height.
+    const auto headerHeight = [&lf](const juce::String& text)
+    {
+        int w = 0, h = 0;
+        lf.getIdealPopupMenuSectionHeaderSizeWithOptions(text, -1, w, h, {});
+        return h + h / 2;
+    };
+    const int height = 32 + 18 + 3 * headerHeight("REGULAR") + 17 * itemHeight + 8 + 12;
+    juce::Image strip(juce::Image::ARGB, pictureWidth, height, true);
+    juce::Graphics g(strip);
+    g.fillAll(ZorvTheme::mapColour(ZorvTheme::colourRoles[ZorvTheme::backgroundRole].design));
+    g.setFont(juce::FontOptions(13.0f, juce::Font::bold));
+    g.setColour(ZorvLookAndFeel::cyan().withAlpha((juce::uint8) 0xEB));
+    g.drawText("DELAY TIMING SELECTOR", 16, 0, 600, 18, juce::Justification::centredLeft);
+    g.setColour(ZorvLookAndFeel::cyan().withAlpha((juce::uint8) 0x30));
+    g.drawHorizontalLine(21, 16.0f, (float) pictureWidth - 16.0f);
+
+    const auto manager = ZorvTheme::Manager::getShared();
+    const auto id = slotParameterId(0, 8, "division");
+    int bottom = 0;
+    for (int m = 0; m < 3; ++m)
+    {
+        const auto& mode = modes[m];
+        manager->setDelayTimingOptions(mode.categories, mode.byLength);
+        DelayTimingSelector selector(processor.getParameterTree(), id, "DIVISION");
+        selector.setLookAndFeel(&lf);
+        selector.setBounds(0, 0, selectorWidth, 150);
+        const int x = 24 + m * panelWidth, y = 32;
+        g.setOpacity(1.0f);
+        g.drawImageAt(zorv::test::paintComponent(selector), x, y);
+
+        // The open list, drawn as the pop-up menu draws it.
+        juce::Rectangle<int> menu(x + selectorWidth + 12, y + 18, menuWidth, 0);
+        int listHeight = 0;
+        for (juce::PopupMenu::MenuItemIterator it(*selector.getComboBox().getRootMenu()); it.next();)
+            listHeight += it.getItem().isSectionHeader ? headerHeight(it.getItem().text) : itemHeight;
+        menu.setHeight(listHeight + 8);
+        bottom = juce::jmax(bottom, menu.getBottom());
+        g.setColour(lf.findColour(juce::PopupMenu::backgroundColourId));
+        g.fillRect(menu);
+        g.setColour(ZorvLookAndFeel::cyan().withAlpha((juce::uint8) 0x40));
+        g.drawRect(menu);
+        auto itemArea = menu.reduced(1, 4);
+        const int selected = selector.getComboBox().getSelectedId();
+        for (juce::PopupMenu::MenuItemIterator it(*selector.getComboBox().getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            const auto row = itemArea.removeFromTop(item.isSectionHeader ? headerHeight(item.text) : itemHeight);
+            if (item.isSectionHeader)
+                lf.drawPopupMenuSectionHeader(g, row, item.text);
+            else
+                lf.drawPopupMenuItem(g, row, false, true, false, item.itemID == selected, false, item.text, {}, nullptr,
+                                     nullptr);
+        }
+        g.setFont(juce::FontOptions(11.0f));
+        g.setColour(juce::Colours::white.withAlpha(0.55f));
+        g.drawText(mode.caption, x, y + 156, panelWidth - 20, captionHeight, juce::Justification::centredLeft);
+        selector.setLookAndFeel(nullptr);
+    }
+    manager->setDelayTimingOptions(7, true);
+    return strip.getClippedImage({0, 0, pictureWidth, juce::jmin(height, bottom + 16)});
+}
 } // namespace
 
 TEST(ParameterWidgetSnapshot, WritesEveryWidgetStateIntoOnePicture)
@@ -228,7 +305,14 @@ TEST(ParameterWidgetSnapshot, WritesEveryWidgetStateIntoOnePicture)
     {
         auto processor = std::make_unique<ZorvVeskAudioProcessor>();
         Snapshot snapshot(*processor);
-        const auto picture = zorv::test::paintComponent(snapshot);
+        const auto widgets = zorv::test::paintComponent(snapshot);
+        const auto timing = paintTimingModes(*processor, lf);
+        juce::Image picture(juce::Image::RGB, pictureWidth, widgets.getHeight() + timing.getHeight(), true);
+        {
+            juce::Graphics g(picture);
+            g.drawImageAt(widgets, 0, 0);
+            g.drawImageAt(timing, 0, widgets.getHeight());
+        }
 
         ASSERT_TRUE(zorv::test::writeSnapshot(picture, "parameter-widgets.png").existsAsFile());
         EXPECT_EQ(picture.getWidth(), pictureWidth);
