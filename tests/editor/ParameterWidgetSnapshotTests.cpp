@@ -20,6 +20,7 @@
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -300,22 +301,55 @@ TEST(ParameterWidgetSnapshot, WritesEveryWidgetStateIntoOnePicture)
     ZorvTheme::resetColourTables();
     ZorvLookAndFeel lf;
     juce::LookAndFeel::setDefaultLookAndFeel(&lf);
-    const auto restoreDefault = juce::ErasedScopeGuard([] { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); });
+    const auto restoreDefault = juce::ErasedScopeGuard(
+        []
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+            ZorvTheme::resetColourTables();
+        });
     ZorvTest::useTestFont();
+    // The colours belong to the one settings manager; it lives through both pictures.
+    const auto manager = ZorvTheme::Manager::getShared();
     {
         auto processor = std::make_unique<ZorvVeskAudioProcessor>();
         Snapshot snapshot(*processor);
-        const auto widgets = zorv::test::paintComponent(snapshot);
-        const auto timing = paintTimingModes(*processor, lf);
-        juce::Image picture(juce::Image::RGB, pictureWidth, widgets.getHeight() + timing.getHeight(), true);
+        const auto paintAll = [&]
         {
-            juce::Graphics g(picture);
+            const auto widgets = zorv::test::paintComponent(snapshot);
+            const auto timing = paintTimingModes(*processor, lf);
+            juce::Image whole(juce::Image::RGB, pictureWidth, widgets.getHeight() + timing.getHeight(), true);
+            juce::Graphics g(whole);
             g.drawImageAt(widgets, 0, 0);
             g.drawImageAt(timing, 0, widgets.getHeight());
-        }
-
+            return whole;
+        };
+        const auto picture = paintAll();
         ASSERT_TRUE(zorv::test::writeSnapshot(picture, "parameter-widgets.png").existsAsFile());
         EXPECT_EQ(picture.getWidth(), pictureWidth);
+
+        // The same in a user palette: every role turned, the background a little brighter.
+        manager->setColours({150.0f, 300.0f, 20.0f, 200.0f}, {1.0f, 1.0f, 1.1f, 1.3f});
+        lf.applyThemeColours();
+        ZorvTheme::reapplyThemedColours(snapshot);
+        const auto themed = paintAll();
+        ASSERT_TRUE(zorv::test::writeSnapshot(themed, "parameter-widgets-themed.png").existsAsFile());
+        ASSERT_EQ(themed.getBounds(), picture.getBounds());
+        // Captions, rings and buttons follow the theme, not only the background.
+        int recoloured = 0;
+        for (const auto& cell : snapshot.cells)
+        {
+            const auto caption = cell.widget->getBoundsInParent().withHeight(16);
+            for (int y = caption.getY(); y < caption.getBottom(); ++y)
+                for (int x = caption.getX(); x < caption.getRight(); ++x)
+                {
+                    const auto before = picture.getPixelAt(x, y), after = themed.getPixelAt(x, y);
+                    if (before.getSaturation() > 0.4f && before.getBrightness() > 0.5f
+                        && std::abs(before.getHue() - after.getHue()) > 0.1f)
+                        ++recoloured;
+                }
+        }
+        EXPECT_GT(recoloured, 100);
+        manager->setColours({0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
 
         // Every widget painted something that differs from the plain background.
         const auto background = picture.getPixelAt(2, 2);
