@@ -1,5 +1,6 @@
 #include "services/UpdateService.h"
 
+#include "services/ExternalOpen.h"
 #include "services/GuardedReader.h"
 
 #include <cstring>
@@ -258,32 +259,6 @@ bool isValidDownloadUrl(const juce::String& text)
     return authority.isNotEmpty() && ! authority.containsChar('@');
 }
 
-bool openInDefaultBrowser(const juce::String& address)
-{
-#if JUCE_LINUX || JUCE_BSD
-    // The framework's launcher builds a /bin/sh command line from the address; an argument
-    // vector reaches xdg-open with the address as one word, whatever it contains.
-    static juce::CriticalSection launchLock;
-    static juce::OwnedArray<juce::ChildProcess> launched;
-
-    const juce::ScopedLock sl(launchLock);
-
-    // Reap launchers that have finished so that none lingers as a zombie.
-    for (int i = launched.size(); --i >= 0;)
-        if (! launched.getUnchecked(i)->isRunning())
-            launched.remove(i);
-
-    auto process = std::make_unique<juce::ChildProcess>();
-    if (! process->start(juce::StringArray{"xdg-open", address}, 0))
-        return false;
-
-    launched.add(process.release());
-    return true;
-#else
-    return juce::URL::createWithoutParsing(address).launchInDefaultBrowser();
-#endif
-}
-
 ManifestVerdict evaluateManifest(const juce::String& body)
 {
     ManifestVerdict verdict;
@@ -452,7 +427,7 @@ bool Service::openDownloadPage()
     if (! isValidDownloadUrl(address))
         return false;
 
-    return openInDefaultBrowser(address);
+    return ZorvExternal::openAddress(address);
 }
 
 bool Service::hasValidDownload() const

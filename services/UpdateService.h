@@ -25,9 +25,6 @@ bool isNewerVersion(const juce::String& a, const juce::String& b);
 // control characters, quotes, backticks, dollar signs or backslashes, and no user part.
 bool isValidDownloadUrl(const juce::String& text);
 
-// Opens an address in the system's default browser without a command interpreter in between.
-bool openInDefaultBrowser(const juce::String& address);
-
 // What a manifest body says, independent of how it was fetched.
 struct ManifestVerdict
 {

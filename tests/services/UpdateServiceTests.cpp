@@ -542,39 +542,3 @@ TEST(UpdateRequests, DroppedAutomaticRequestRestoresThePreviousStatus)
 
     EXPECT_GT(dropped, 0) << "the worker never found a dropped request";
 }
-
-#if JUCE_LINUX || JUCE_BSD
-TEST(UpdateBrowser, HandsTheAddressToTheLauncherAsOneArgumentWithoutAShell)
-{
-    // A stand-in xdg-open first on the search path records what it was given.
-    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    const auto bin = home.getChildFile("bin");
-    ASSERT_TRUE(bin.createDirectory().wasOk());
-    const auto record = home.getChildFile("launched.txt");
-    const auto marker = home.getChildFile("marker");
-    const auto launcher = bin.getChildFile("xdg-open");
-    ASSERT_TRUE(launcher.replaceWithText("#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \""
-                                         + record.getFullPathName() + ".part\"\nmv \""
-                                         + record.getFullPathName() + ".part\" \"" + record.getFullPathName()
-                                         + "\"\n",
-                                         false, false, "\n"));
-    ASSERT_TRUE(launcher.setExecutePermission(true));
-
-    const juce::String oldPath = juce::SystemStats::getEnvironmentVariable("PATH", "");
-    setenv("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-
-    // Even an address that the download check would refuse must reach the launcher unchanged.
-    const auto hostile = "https://x.example/$(touch " + marker.getFullPathName() + ")`touch "
-                         + marker.getFullPathName() + "`'\";touch " + marker.getFullPathName();
-    const auto launched = ZorvUpdate::openInDefaultBrowser(hostile);
-    setenv("PATH", oldPath.toRawUTF8(), 1);
-    ASSERT_TRUE(launched);
-
-    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
-        juce::Thread::sleep(10);
-
-    ASSERT_TRUE(record.existsAsFile());
-    EXPECT_EQ(record.loadFileAsString(), "1\n" + hostile);
-    EXPECT_FALSE(marker.exists());
-}
-#endif
