@@ -1,0 +1,252 @@
+// Desktop check of the manual viewer under an X server: opens the viewer with the shipped manual
+// in a real window, waits until the embedded view has drawn the page, saves screenshots and
+// checks the view's link policy and lifecycle. A program of its own, because the framework starts
+// the Linux web view's helper process by re-running the running program.
+//
+// Arguments: the folder for the screenshots, then the module whose shipped manual to show.
+// Exit code 0 when every check passed, 1 when one failed, 77 when there is no X display.
+#include "editor/ZorvTheme.h"
+#include "editor/settings/ManualViewer.h"
+#include "services/ExternalOpen.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <iostream>
+
+namespace
+{
+// The desktop's pixels inside an area, as the X server shows them (the web view draws in a
+// window of its own process, which a component snapshot cannot see).
+juce::Image captureScreen(juce::Rectangle<int> area);
+
+constexpr int skipped = 77;
+
+bool near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// What the page area shows: mostly the manual's dark background, with cyan headings on it.
+struct PageLook
+{
+    double background = 0.0, white = 0.0, cyan = 0.0, magenta = 0.0;
+
+    explicit PageLook(const juce::Image& image)
+    {
+        int total = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+            {
+                const auto c = image.getPixelAt(x, y);
+                ++total;
+                background += near(c, juce::Colour(0xff070b18), 6) ? 1 : 0;
+                white += near(c, juce::Colours::white, 8) ? 1 : 0;
+                cyan += near(c, juce::Colour(0xff58cbfd), 40) ? 1 : 0;
+                magenta += near(c, juce::Colour(0xffff4fd8), 40) ? 1 : 0;
+            }
+        if (total > 0)
+        {
+            background /= total;
+            white /= total;
+            cyan /= total;
+            magenta /= total;
+        }
+    }
+
+    bool showsTheManual() const { return background > 0.5 && white < 0.2 && cyan > 0.001; }
+};
+
+class ShotApp : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return "ZorvManualViewerShot"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override
+    {
+        const auto args = getCommandLineParameterArray();
+        if (args.size() < 2)
+            return finish(1, "usage: ZorvManualViewerShot OUTPUT_FOLDER MODULE");
+
+        outputFolder = juce::File(args[0]);
+        module = juce::File(args[1]);
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName("DejaVu Sans");
+
+        window = std::make_unique<juce::DocumentWindow>("ZorvVesk Manual Viewer", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar(false);
+        window->setTitleBarHeight(0);
+        auto content = std::make_unique<juce::Component>();
+        content->setSize(1100, 800);
+        viewer = std::make_unique<ManualViewer>(module);
+        content->addChildComponent(*viewer);
+        viewer->setBounds(content->getLocalBounds());
+        window->setContentOwned(content.release(), true);
+        window->setTopLeftPosition(40, 40);
+        window->setVisible(true);
+
+        expectedManual = findManualFile(module);
+        check(expectedManual.existsAsFile(), "the shipped manual is found beside " + module.getFullPathName());
+
+        viewer->open();
+        if (viewer->getBrowser() == nullptr)
+        {
+            // The system could not show the manual here: record what was handed over instead.
+            std::cout << "embedded view unavailable; handed to the system: " << recorded.joinIntoString(", ") << "\n";
+            saveSnapshot("manual-viewer-fallback.png", viewer->createComponentSnapshot(viewer->getLocalBounds()));
+            check(! viewer->isVisible(), "the viewer stays hidden when it cannot show the manual");
+            check(recorded == juce::StringArray{expectedManual.getFullPathName()}, "the manual went to the system");
+            return finish(failures == 0 ? 0 : 1, {});
+        }
+
+        check(viewer->isVisible(), "the viewer is shown");
+        firstBrowser = viewer->getBrowser();
+        startTimer(250);
+    }
+
+    void shutdown() override
+    {
+        viewer = nullptr;
+        window = nullptr;
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    // First the top of the manual, then its signal-flow diagram (an image beside the manual).
+    void timerCallback() override
+    {
+        ++ticks;
+        const PageLook look(captureScreen(firstBrowser->getScreenBounds()));
+        const bool diagramStep = ticks > diagramStart && diagramStart > 0;
+        const bool shown = diagramStep ? look.showsTheManual() && look.magenta > 0.0005 : look.showsTheManual();
+
+        if (! shown && ticks - diagramStart < 80)
+            return;
+
+        std::cout << "page area: background " << look.background << ", white " << look.white << ", cyan "
+                  << look.cyan << ", magenta " << look.magenta << "\n";
+
+        if (! diagramStep)
+        {
+            check(shown, "the embedded view draws the manual (dark page with cyan headings)");
+            saveSnapshot("manual-viewer.png", captureScreen(viewer->getScreenBounds()));
+            firstBrowser->goToURL(manualFileUrl(expectedManual) + "#signal");
+            diagramStart = ticks;
+            return;
+        }
+
+        stopTimer();
+        check(shown, "the manual's own diagram is drawn from its images folder");
+        saveSnapshot("manual-viewer-diagram.png", captureScreen(viewer->getScreenBounds()));
+        checkLinksAndLifecycle();
+    }
+
+    void checkLinksAndLifecycle()
+    {
+        auto& browser = *firstBrowser;
+        const auto url = manualFileUrl(expectedManual);
+
+        recorded.clear();
+        check(browser.pageAboutToLoad(url + "#effects"), "an anchor of the manual loads in the view");
+        check(! browser.pageAboutToLoad("HTTPS://example.test/page"), "a web link leaves the view");
+        check(! browser.pageAboutToLoad("mailto:someone@example.test"), "a mail link leaves the view");
+        check(browser.pageAboutToLoad("about:blank"), "other addresses load in the view");
+        browser.newWindowAttemptingToLoad(url);
+        check(recorded == juce::StringArray{"HTTPS://example.test/page", "mailto:someone@example.test", url},
+              "links and new windows go to the system: " + recorded.joinIntoString(", "));
+
+        viewer->open();
+        check(viewer->getBrowser() == firstBrowser, "opening again keeps the browser and its page");
+        viewer->getCloseButton().triggerClick();
+        juce::Timer::callAfterDelay(100, [this]
+        {
+            check(! viewer->isVisible() && viewer->getBrowser() == nullptr, "CLOSE hides the viewer and drops the browser");
+            finish(0, {});
+        });
+    }
+
+    void saveSnapshot(const juce::String& name, const juce::Image& image)
+    {
+        const auto file = outputFolder.getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat png;
+        check(image.isValid() && out.openedOk() && png.writeImageToStream(image, out), "saved " + file.getFullPathName());
+        std::cout << "screenshot: " << file.getFullPathName() << "\n";
+    }
+
+    void check(bool ok, const juce::String& what)
+    {
+        std::cout << (ok ? "ok: " : "FAILED: ") << what << "\n";
+        failures += ok ? 0 : 1;
+    }
+
+    void finish(int code, const juce::String& message)
+    {
+        if (message.isNotEmpty())
+            std::cout << message << "\n";
+        setApplicationReturnValue(failures > 0 ? 1 : code);
+        quit();
+    }
+
+    juce::StringArray recorded;
+    ZorvExternal::ScopedRecorder recorder{[this](const juce::String& target)
+                                          {
+                                              recorded.add(target);
+                                              return true;
+                                          }};
+    juce::File outputFolder, module, expectedManual;
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<ManualViewer> viewer;
+    ManualViewer::Browser* firstBrowser = nullptr;
+    int ticks = 0, diagramStart = 0, failures = 0;
+};
+} // namespace
+
+JUCE_CREATE_APPLICATION_DEFINE(ShotApp)
+
+int main(int argc, char* argv[])
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty()
+        && ! (argc >= 2 && juce::String(argv[1]) == "--juce-gtkwebkitfork-child"))
+    {
+        std::cout << "no X display: run under xvfb-run\n";
+        return skipped;
+    }
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}
+
+// The X library's macros would collide with the framework's names, so it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+juce::Image captureScreen(juce::Rectangle<int> area)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || area.isEmpty())
+        return {};
+
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                                 static_cast<unsigned int>(area.getWidth()), static_cast<unsigned int>(area.getHeight()),
+                                 AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel(shot, x, y);
+                image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>((pixel & shot->red_mask) >> 16),
+                                                    static_cast<juce::uint8>((pixel & shot->green_mask) >> 8),
+                                                    static_cast<juce::uint8>(pixel & shot->blue_mask)));
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+} // namespace
