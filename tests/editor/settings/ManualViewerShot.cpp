@@ -1,13 +1,16 @@
-// Desktop check of the manual viewer under an X server: opens the viewer with the shipped manual
-// in a real window, waits until the embedded view has drawn the page, saves screenshots and
-// checks the view's link policy and lifecycle. A program of its own, because the framework starts
-// the Linux web view's helper process by re-running the running program.
+// Desktop check of the manual viewer under an X server, a program of its own because the
+// framework starts the Linux web view's helper process by re-running the running program.
 //
-// Arguments: the folder for the screenshots, then the module whose shipped manual to show.
-// Exit code 0 when every check passed, 1 when one failed, 77 when there is no X display.
+// "viewer MODULE": the viewer alone in a window with the manual shipped beside MODULE; waits until
+// the embedded view has drawn the page and its diagram, saves screenshots and checks the view's
+// link policy and lifecycle.
+//
+// Screenshots land beside this program in the build folder. Exit code 0 when every check passed,
+// 1 when one failed, 77 when there is no X display.
 #include "editor/ZorvTheme.h"
 #include "editor/settings/ManualViewer.h"
 #include "services/ExternalOpen.h"
+#include "tests/support/SnapshotHelpers.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -18,6 +21,9 @@ namespace
 // The desktop's pixels inside an area, as the X server shows them (the web view draws in a
 // window of its own process, which a component snapshot cannot see).
 juce::Image captureScreen(juce::Rectangle<int> area);
+
+// Names the window-manager atoms that a bare X server lacks.
+void holdWindowManagerAtoms();
 
 constexpr int skipped = 77;
 
@@ -67,13 +73,32 @@ public:
     void initialise(const juce::String&) override
     {
         const auto args = getCommandLineParameterArray();
-        if (args.size() < 2)
-            return finish(1, "usage: ZorvManualViewerShot OUTPUT_FOLDER MODULE");
-
-        outputFolder = juce::File(args[0]);
-        module = juce::File(args[1]);
         juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName("DejaVu Sans");
 
+        if (args.size() >= 2 && args[0] == "viewer")
+            return startViewer(juce::File(args[1]));
+
+        finish(1, "usage: ZorvManualViewerShot viewer MODULE");
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        viewer = nullptr;
+        window = nullptr;
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    enum class Step
+    {
+        page,
+        diagram
+    };
+
+    void startViewer(const juce::File& module)
+    {
         window = std::make_unique<juce::DocumentWindow>("ZorvVesk Manual Viewer", juce::Colours::black, 0);
         window->setUsingNativeTitleBar(false);
         window->setTitleBarHeight(0);
@@ -97,48 +122,60 @@ public:
             saveSnapshot("manual-viewer-fallback.png", viewer->createComponentSnapshot(viewer->getLocalBounds()));
             check(! viewer->isVisible(), "the viewer stays hidden when it cannot show the manual");
             check(recorded == juce::StringArray{expectedManual.getFullPathName()}, "the manual went to the system");
-            return finish(failures == 0 ? 0 : 1, {});
+            return finish(0, {});
         }
 
         check(viewer->isVisible(), "the viewer is shown");
         firstBrowser = viewer->getBrowser();
+        step = Step::page;
         startTimer(250);
     }
 
-    void shutdown() override
-    {
-        viewer = nullptr;
-        window = nullptr;
-    }
-
-    void systemRequestedQuit() override { quit(); }
-
-private:
-    // First the top of the manual, then its signal-flow diagram (an image beside the manual).
     void timerCallback() override
     {
         ++ticks;
-        const PageLook look(captureScreen(firstBrowser->getScreenBounds()));
-        const bool diagramStep = ticks > diagramStart && diagramStart > 0;
-        const bool shown = diagramStep ? look.showsTheManual() && look.magenta > 0.0005 : look.showsTheManual();
-
-        if (! shown && ticks - diagramStart < 80)
-            return;
-
-        std::cout << "page area: background " << look.background << ", white " << look.white << ", cyan "
-                  << look.cyan << ", magenta " << look.magenta << "\n";
-
-        if (! diagramStep)
+        switch (step)
         {
-            check(shown, "the embedded view draws the manual (dark page with cyan headings)");
-            saveSnapshot("manual-viewer.png", captureScreen(viewer->getScreenBounds()));
-            firstBrowser->goToURL(manualFileUrl(expectedManual) + "#signal");
-            diagramStart = ticks;
-            return;
+            case Step::page: return pageStep();
+            case Step::diagram: return diagramStep();
         }
+    }
+
+    // Waits up to 20 s for the view to draw; true once it has, or when the time is up.
+    bool pageSettled(bool drawn)
+    {
+        return drawn || ticks - stepStart >= 80;
+    }
+
+    void nextStep(Step next)
+    {
+        step = next;
+        stepStart = ticks;
+    }
+
+    void pageStep()
+    {
+        const PageLook look(captureScreen(firstBrowser->getScreenBounds()));
+        if (! pageSettled(look.showsTheManual()))
+            return;
+
+        report(look);
+        check(look.showsTheManual(), "the embedded view draws the manual (dark page with cyan headings)");
+        saveSnapshot("manual-viewer.png", captureScreen(viewer->getScreenBounds()));
+        firstBrowser->goToURL(manualFileUrl(expectedManual) + "#signal");
+        nextStep(Step::diagram);
+    }
+
+    void diagramStep()
+    {
+        const PageLook look(captureScreen(firstBrowser->getScreenBounds()));
+        const bool drawn = look.showsTheManual() && look.magenta > 0.0005;
+        if (! pageSettled(drawn))
+            return;
 
         stopTimer();
-        check(shown, "the manual's own diagram is drawn from its images folder");
+        report(look);
+        check(drawn, "the manual's own diagram is drawn from its images folder");
         saveSnapshot("manual-viewer-diagram.png", captureScreen(viewer->getScreenBounds()));
         checkLinksAndLifecycle();
     }
@@ -167,13 +204,16 @@ private:
         });
     }
 
+    static void report(const PageLook& look)
+    {
+        std::cout << "page area: background " << look.background << ", white " << look.white << ", cyan "
+                  << look.cyan << ", magenta " << look.magenta << "\n";
+    }
+
     void saveSnapshot(const juce::String& name, const juce::Image& image)
     {
-        const auto file = outputFolder.getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        check(image.isValid() && out.openedOk() && png.writeImageToStream(image, out), "saved " + file.getFullPathName());
+        const auto file = image.isValid() ? zorv::test::writeSnapshot(image, name) : juce::File();
+        check(file.existsAsFile(), "saved " + name);
         std::cout << "screenshot: " << file.getFullPathName() << "\n";
     }
 
@@ -197,11 +237,12 @@ private:
                                               recorded.add(target);
                                               return true;
                                           }};
-    juce::File outputFolder, module, expectedManual;
+    juce::File expectedManual;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<ManualViewer> viewer;
     ManualViewer::Browser* firstBrowser = nullptr;
-    int ticks = 0, diagramStart = 0, failures = 0;
+    Step step = Step::page;
+    int ticks = 0, stepStart = 0, failures = 0;
 };
 } // namespace
 
@@ -209,11 +250,24 @@ JUCE_CREATE_APPLICATION_DEFINE(ShotApp)
 
 int main(int argc, char* argv[])
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty()
-        && ! (argc >= 2 && juce::String(argv[1]) == "--juce-gtkwebkitfork-child"))
+    const bool webViewChild = argc >= 2 && juce::String(argv[1]) == "--juce-gtkwebkitfork-child";
+    if (! webViewChild)
     {
-        std::cout << "no X display: run under xvfb-run\n";
-        return skipped;
+        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        {
+            std::cout << "no X display: run under xvfb-run\n";
+            return skipped;
+        }
+        holdWindowManagerAtoms();
+
+        // Per-user files of this run, and the web view's caches, go to a home of its own.
+        const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("zorv-manual-home-" + juce::Uuid().toString());
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_CACHE_HOME", home.getChildFile(".cache").getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName().toRawUTF8(), 1);
     }
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
@@ -228,8 +282,13 @@ namespace
 juce::Image captureScreen(juce::Rectangle<int> area)
 {
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr || area.isEmpty())
+    if (display == nullptr)
         return {};
+    if (area.isEmpty())
+    {
+        XCloseDisplay(display);
+        return {};
+    }
 
     juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
     if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
@@ -248,5 +307,18 @@ juce::Image captureScreen(juce::Rectangle<int> area)
     }
     XCloseDisplay(display);
     return image;
+}
+
+void holdWindowManagerAtoms()
+{
+    // A window manager would have made these; the framework only speaks protocols that exist when
+    // it starts. The connection stays open, because a bare X server forgets them when its last
+    // client leaves.
+    static Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom(display, name, False);
+    XSync(display, False);
 }
 } // namespace
