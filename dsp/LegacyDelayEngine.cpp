@@ -409,8 +409,10 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
                 const float s = juce::jlimit(0.0f, 1.0f, 4.0f * (std::abs(P) + std::abs(Q)) + 0.03f);
                 const float r = random.next();
                 const float v = (2.0f * r - 1.0f) * age * 0.006f * s;
-                heldLeft = fast::tanh(P * ageGain + v) / ageGain;
-                heldRight = fast::tanh(Q * ageGain - v) / ageGain;
+                float saturatedLeft = P * ageGain + v, saturatedRight = Q * ageGain - v;
+                fast::tanh(saturatedLeft, saturatedRight);
+                heldLeft = saturatedLeft / ageGain;
+                heldRight = saturatedRight / ageGain;
             }
             smoothLeft += (heldLeft - smoothLeft) * smoothing;
             smoothRight += (heldRight - smoothRight) * smoothing;
@@ -533,8 +535,9 @@ void LegacyDelayEngine::process(juce::AudioBuffer<float>& buffer, const DelayPar
                 inL = right != nullptr ? (x0 + x1) * 0.5f : x0;
                 inR = 0.0f;
             }
-            writeLeft = fast::tanh(makeUp * feedback * h * fL + inL * inputEnable);
-            writeRight = fast::tanh(makeUp * feedback * h * fR + inR * inputEnable);
+            writeLeft = makeUp * feedback * h * fL + inL * inputEnable;
+            writeRight = makeUp * feedback * h * fR + inR * inputEnable;
+            fast::tanh(writeLeft, writeRight);
         }
 
         // Tiny loop values would otherwise decay through denormals.

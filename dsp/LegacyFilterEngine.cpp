@@ -338,17 +338,21 @@ void LegacyFilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numCh
                 index0 %= length;
             const int index1 = index0 + 1 < length ? index0 + 1 : 0;
 
+            std::array<float, 2> written {};
             for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
             {
-                auto& line = combBuffers[channel];
+                const auto& line = combBuffers[channel];
                 auto& state = combFeedbackState[channel];
                 const float u = shaped[channel][static_cast<std::size_t>(i)];
                 const float a = line[static_cast<std::size_t>(index0)];
                 const float v = a + (line[static_cast<std::size_t>(index1)] - a) * fraction;
                 state = flushTiny(damping * state + (1.0f - damping) * v);
-                line[static_cast<std::size_t>(combWritePosition)] = flushTiny(fast::tanh(state * feedback + u));
+                written[channel] = state * feedback + u;
                 outputs[channel][static_cast<std::size_t>(i)] = v * outputGain + u;
             }
+            fast::tanh(written[0], written[1]);
+            for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
+                combBuffers[channel][static_cast<std::size_t>(combWritePosition)] = flushTiny(written[channel]);
             if (++combWritePosition >= length)
                 combWritePosition = 0;
         }

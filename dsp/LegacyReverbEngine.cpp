@@ -297,8 +297,9 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
 
         preDelayLeft[static_cast<size_t>(writePosition)] = dryL[i];
         preDelayRight[static_cast<size_t>(writePosition)] = dryR[i];
-        float V = fast::tanh(readPreDelay(preDelayLeft, juce::jlimit(1.0, maxDelay, preDelay + s * depth)) + loopGain * gravityLeft);
-        float U = fast::tanh(readPreDelay(preDelayRight, juce::jlimit(1.0, maxDelay, preDelay - s * depth)) + loopGain * gravityRight);
+        float V = readPreDelay(preDelayLeft, juce::jlimit(1.0, maxDelay, preDelay + s * depth)) + loopGain * gravityLeft;
+        float U = readPreDelay(preDelayRight, juce::jlimit(1.0, maxDelay, preDelay - s * depth)) + loopGain * gravityRight;
+        fast::tanh(V, U);
         writePosition = writePosition + 1 >= preDelayLength ? 0 : writePosition + 1;
 
         reverb.processStereoSample(V, U);
@@ -309,8 +310,10 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
             shiftedL = V;
         if (! std::isfinite(shiftedR))
             shiftedR = U;
-        gravityLeft += (fast::tanh((0.12f * V + 0.88f * shiftedL) * 0.7f) - gravityLeft) * 0.82f;
-        gravityRight += (fast::tanh((0.12f * U + 0.88f * shiftedR) * 0.7f) - gravityRight) * 0.82f;
+        float loopLeft = (0.12f * V + 0.88f * shiftedL) * 0.7f, loopRight = (0.12f * U + 0.88f * shiftedR) * 0.7f;
+        fast::tanh(loopLeft, loopRight);
+        gravityLeft += (loopLeft - gravityLeft) * 0.82f;
+        gravityRight += (loopRight - gravityRight) * 0.82f;
         if (! std::isfinite(gravityLeft) || ! std::isfinite(gravityRight))
             gravityLeft = gravityRight = 0.0f;
         // Tiny loop values would otherwise linger as denormals.

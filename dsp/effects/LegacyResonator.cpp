@@ -94,10 +94,11 @@ void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProc
             else
                 smoothedDelay += (targetDelay - smoothedDelay) * glide;
 
+            std::array<float, 2> written {};
             for (int channel = 0; channel < numChannels; ++channel)
             {
                 const auto c = static_cast<std::size_t>(channel);
-                auto& line = delayBuffers[c];
+                const auto& line = delayBuffers[c];
                 const int lineLength = static_cast<int>(line.size());
                 float v = 0.0f;
                 if (lineLength >= 2)
@@ -117,9 +118,13 @@ void LegacyResonator::process(juce::AudioBuffer<float>& buffer, const EffectProc
                 auto& state = dampingState[c];
                 state = flushTiny(dampingCoefficient * state + (1.0f - dampingCoefficient) * v);
                 const float x = channels[c][start + i];
-                line[static_cast<std::size_t>(writePosition)] = flushTiny(fast::tanh(state * loopGain + x));
+                written[c] = state * loopGain + x;
                 outputs[c][static_cast<std::size_t>(i)] = 0.9f * v + x;
             }
+            // Both channels' loop saturations at once.
+            fast::tanh(written[0], written[1]);
+            for (std::size_t c = 0; c < static_cast<std::size_t>(numChannels); ++c)
+                delayBuffers[c][static_cast<std::size_t>(writePosition)] = flushTiny(written[c]);
             if (++writePosition >= length)
                 writePosition = 0;
         }
