@@ -1,5 +1,7 @@
 #include "dsp/FreeverbCore.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <bit>
@@ -19,6 +21,69 @@ bool wordsZero(const std::vector<float>& values) noexcept
         if (std::bit_cast<std::uint32_t>(v) != 0u)
             return false;
     return true;
+}
+
+constexpr int blockChunk = 128;
+constexpr size_t combsPerRun = 4;
+
+// Four combs over a chunk: their damping memories are four independent recursions, which the
+// processor runs side by side. out[i] gets each comb's output added in comb order.
+template <typename Comb>
+void runCombs(Comb* group, const float* input, const float* damps, const float* feedbacks, float* out, int n) noexcept
+{
+    std::array<float*, combsPerRun> buffers;
+    std::array<int, combsPerRun> positions, sizes;
+    std::array<float, combsPerRun> lasts;
+    for (size_t k = 0; k < combsPerRun; ++k)
+    {
+        buffers[k] = group[k].buffer.data();
+        positions[k] = group[k].position;
+        sizes[k] = group[k].size;
+        lasts[k] = group[k].last;
+    }
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+    {
+        const float damp = damps[i], feedbackLevel = feedbacks[i];
+        float sum = out[i];
+        for (size_t k = 0; k < combsPerRun; ++k)
+        {
+            float* const slot = buffers[k] + positions[k];
+            const float output = *slot;
+            float last = (output * (1.0f - damp)) + (lasts[k] * damp);
+            JUCE_UNDENORMALISE(last);
+            lasts[k] = last;
+            float temp = input[i] + (last * feedbackLevel);
+            JUCE_UNDENORMALISE(temp);
+            *slot = temp;
+            if (++positions[k] >= sizes[k])
+                positions[k] = 0;
+            sum += output;
+        }
+        out[i] = sum;
+    }
+    for (size_t k = 0; k < combsPerRun; ++k)
+    {
+        group[k].position = positions[k];
+        group[k].last = lasts[k];
+    }
+}
+
+template <typename AllPass>
+void runAllPass(AllPass& allPass, float* out, int n) noexcept
+{
+    float* const buffer = allPass.buffer.data();
+    int position = allPass.position;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+    {
+        const float buffered = buffer[position];
+        float temp = out[i] + (buffered * 0.5f);
+        JUCE_UNDENORMALISE(temp);
+        buffer[position] = temp;
+        if (++position >= allPass.size)
+            position = 0;
+        out[i] = buffered - out[i];
+    }
+    allPass.position = position;
 }
 
 // n steps of a linear ramp, taken one by one so that the result matches n reads exactly.
@@ -154,6 +219,43 @@ void FreeverbCore::processStereoSample(float& left, float& right) noexcept
     const float inLeft = left, inRight = right;
     left = outs[0] * wet1 + outs[1] * wet2 + inLeft * dry;
     right = outs[1] * wet1 + outs[0] * wet2 + inRight * dry;
+}
+
+void FreeverbCore::processStereoBlock(float* left, float* right, int numSamples) noexcept
+{
+    static_assert(numCombs % combsPerRun == 0);
+    std::array<float, blockChunk> input, damps, feedbacks;
+    std::array<std::array<float, blockChunk>, numChannels> outs;
+    for (int start = 0; start < numSamples; start += blockChunk)
+    {
+        const int n = juce::jmin(blockChunk, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        {
+            input[i] = (l[i] + r[i]) * gain;
+            damps[i] = damping.getNextValue();
+            feedbacks[i] = feedback.getNextValue();
+        }
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            float* const out = outs[c].data();
+            std::fill(out, out + n, 0.0f);
+            for (size_t first = 0; first < numCombs; first += combsPerRun)
+                runCombs(combs[c].data() + first, input.data(), damps.data(), feedbacks.data(), out, n);
+            for (auto& allPass : allPasses[c])
+                runAllPass(allPass, out, n);
+        }
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        {
+            const float dry = dryGain.getNextValue();
+            const float wet1 = wetGain1.getNextValue();
+            const float wet2 = wetGain2.getNextValue();
+            const float inLeft = l[i], inRight = r[i];
+            l[i] = outs[0][i] * wet1 + outs[1][i] * wet2 + inLeft * dry;
+            r[i] = outs[1][i] * wet1 + outs[0][i] * wet2 + inRight * dry;
+        }
+    }
 }
 
 void FreeverbCore::skip(int numSamples) noexcept

@@ -31,6 +31,9 @@ public:
     void clear() noexcept;
 
     void processStereoSample(float& left, float& right) noexcept;
+    // The same values as numSamples calls of processStereoSample, for inputs known beforehand:
+    // each comb and all-pass runs over a chunk at a time.
+    void processStereoBlock(float* left, float* right, int numSamples) noexcept;
 
     // Advances n samples of silence on an already silent reverb: positions move on, the
     // smoothed gains take n steps, nothing is written.

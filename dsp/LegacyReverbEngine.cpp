@@ -283,27 +283,27 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
     // it moves the pre-delay taps by up to 0.004 s, where float precision would be audible.
     double sine = std::sin(motionPhase), cosine = std::cos(motionPhase);
     const double stepSine = std::sin(increment), stepCosine = std::cos(increment);
-    for (int i = 0; i < n; ++i)
+    auto readInputs = [&](int i, float loopGain, float& V, float& U) noexcept
     {
         const double s = sine;
         const double rotated = sine * stepCosine + cosine * stepSine;
         cosine = cosine * stepCosine - sine * stepSine;
         sine = rotated;
         motionPhase = wrapPhase(motionPhase + increment);
-        const float k = gravityFeedbackRamp.getNextValue();
-        const float g = gravityPitchRamp.getNextValue();
-        const float w = juce::jlimit(0.0f, 1.0f, std::abs(g) / 3.0f);
-        const float loopGain = k * w * w * 0.88f;
-
         preDelayLeft[static_cast<size_t>(writePosition)] = dryL[i];
         preDelayRight[static_cast<size_t>(writePosition)] = dryR[i];
-        float V = readPreDelay(preDelayLeft, juce::jlimit(1.0, maxDelay, preDelay + s * depth)) + loopGain * gravityLeft;
-        float U = readPreDelay(preDelayRight, juce::jlimit(1.0, maxDelay, preDelay - s * depth)) + loopGain * gravityRight;
-        fast::tanh(V, U);
+        V = readPreDelay(preDelayLeft, juce::jlimit(1.0, maxDelay, preDelay + s * depth)) + loopGain * gravityLeft;
+        U = readPreDelay(preDelayRight, juce::jlimit(1.0, maxDelay, preDelay - s * depth)) + loopGain * gravityRight;
         writePosition = writePosition + 1 >= preDelayLength ? 0 : writePosition + 1;
-
-        reverb.processStereoSample(V, U);
-
+    };
+    auto loopGainOf = [](float k, float g) noexcept
+    {
+        const float w = juce::jlimit(0.0f, 1.0f, std::abs(g) / 3.0f);
+        return k * w * w * 0.88f;
+    };
+    // The gravity loop takes the reverb's output after the pitch shifter.
+    auto feedGravity = [&](float V, float U, float g) noexcept
+    {
         float shiftedL = V, shiftedR = U;
         shifter.process(V, U, g, gravityWindowMs, shiftedL, shiftedR);
         if (! std::isfinite(shiftedL))
@@ -321,9 +321,41 @@ void LegacyReverbEngine::processChunk(float* left, float* right, int n, const Re
             gravityLeft = 0.0f;
         if (std::abs(gravityRight) < 1.0e-30f)
             gravityRight = 0.0f;
+    };
 
-        wetL[i] = V;
-        wetR[i] = U;
+    const bool loopOpen = gravityFeedbackRamp.isSmoothing() || gravityPitchRamp.isSmoothing()
+                          || ! (loopGainOf(gravityFeedbackRamp.getTargetValue(), gravityPitchRamp.getTargetValue()) <= 0.0f);
+    if (loopOpen)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float k = gravityFeedbackRamp.getNextValue();
+            const float g = gravityPitchRamp.getNextValue();
+            float V, U;
+            readInputs(i, loopGainOf(k, g), V, U);
+            fast::tanh(V, U);
+            reverb.processStereoSample(V, U);
+            feedGravity(V, U, g);
+            wetL[i] = V;
+            wetR[i] = U;
+        }
+    }
+    else
+    {
+        // Nothing of the output comes back into the input (a zero loop gain adds only a signed
+        // zero, which the reverb's rounding clears): inputs, reverb and loop a chunk at a time.
+        const float g = gravityPitchRamp.getTargetValue();
+        for (int i = 0; i < n; ++i)
+        {
+            gravityFeedbackRamp.getNextValue();
+            gravityPitchRamp.getNextValue();
+            readInputs(i, 0.0f, wetL[i], wetR[i]);
+        }
+        fast::tanh(wetL, wetL, n);
+        fast::tanh(wetR, wetR, n);
+        reverb.processStereoBlock(wetL, wetR, n);
+        for (int i = 0; i < n; ++i)
+            feedGravity(wetL[i], wetR[i], g);
     }
 
     updateFilters(params);
