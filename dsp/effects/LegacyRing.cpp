@@ -4,6 +4,7 @@
 #include "dsp/FastMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -124,38 +125,55 @@ void LegacyRing::process(juce::AudioBuffer<float>& buffer, const EffectProcessCo
         }
     }
 
-    for (int i = 0; i < numSamples && ! (silent[0] && (numChannels < 2 || silent[1])); ++i)
+    // The channels' oscillators are independent: each channel runs alone, a chunk at a time,
+    // its sine carrier for the whole chunk at once.
+    constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
+    const bool drawn = shape == noise || shape == sampleAndHold;
+    const bool sineCarrier = shape < triangle || shape > sampleAndHold;
+    constexpr int chunkLength = 128;
+    std::array<double, chunkLength> phases;
+    std::array<float, chunkLength> carriers;
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
+        if (silent[channel])
+            continue;
+        const auto c = static_cast<std::size_t>(channel);
+        float* samples = channels[c];
+        for (int start = 0; start < numSamples; start += chunkLength)
         {
-            if (silent[channel])
-                continue;
-            const auto c = static_cast<std::size_t>(channel);
-            const double previous = phase[c];
-            const double advanced = previous + increment;
-            phase[c] = advanced - std::floor(advanced);
+            const auto n = static_cast<std::size_t>(std::min(chunkLength, numSamples - start));
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const double previous = phase[c];
+                const double advanced = previous + increment;
+                phase[c] = advanced - std::floor(advanced);
+                if (shape == noise)
+                {
+                    carriers[i] = nextNoise(noiseState[c]);
+                }
+                else if (shape == sampleAndHold)
+                {
+                    if (previous > phase[c])
+                        heldLevel[c] = nextNoise(noiseState[c]);
+                    carriers[i] = heldLevel[c];
+                }
+                else
+                {
+                    double p = phase[c] + (channel == 1 ? rightOffset : 0.0);
+                    p -= std::floor(p);
+                    phases[i] = p;
+                }
+            }
+            if (sineCarrier)
+                for (std::size_t i = 0; i < n; ++i)
+                    carriers[i] = fast::sin(twoPi * phases[i]);
+            else if (! drawn)
+                for (std::size_t i = 0; i < n; ++i)
+                    carriers[i] = carrierValue(shape, phases[i]);
 
-            float e;
-            if (shape == noise)
-            {
-                e = nextNoise(noiseState[c]);
-            }
-            else if (shape == sampleAndHold)
-            {
-                if (previous > phase[c])
-                    heldLevel[c] = nextNoise(noiseState[c]);
-                e = heldLevel[c];
-            }
-            else
-            {
-                double p = phase[c] + (channel == 1 ? rightOffset : 0.0);
-                p -= std::floor(p);
-                e = carrierValue(shape, p);
-            }
-
-            float* samples = channels[c];
-            const float x = samples[i];
-            samples[i] = x * e * wet + (1.0f - wet) * x;
+            float* x = samples + start;
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = x[i] * carriers[i] * wet + (1.0f - wet) * x[i];
         }
     }
 }
