@@ -104,11 +104,46 @@ float ModulationEngine::draw() noexcept
 void ModulationEngine::prepare(double newSampleRate, juce::AudioProcessorValueTreeState& tree)
 {
     sampleRate = std::max(newSampleRate, 1.0);
+    bindParameters(tree);
+    reset();
+}
+
+void ModulationEngine::bindParameters(const juce::AudioProcessorValueTreeState& tree)
+{
+    using namespace ZorvModIds;
+    auto find = [&tree](const char* id) -> RawValue { return tree.getRawParameterValue(id); };
+
     for (int t = 0; t < numRateModulators; ++t)
         for (int s = 0; s < numRateModulators; ++s)
             rateIntermodTable[static_cast<size_t>(t * numRateModulators + s)] =
                 t == s ? nullptr : tree.getRawParameterValue(rateIntermodIds[t][s]);
-    reset();
+
+    for (int k = 0; k < 6; ++k)
+        bound.lfo[k] = {find(lfoMode[k]),     find(lfoPlaybackSync[k]), find(lfoRunStopped[k]), find(lfoPhase[k]),
+                        find(lfoRate[k]),     find(lfoDivision[k]),     find(lfoModifier[k]),   find(lfoRetrigger[k]),
+                        find(lfoFade[k]),     find(lfoSmooth[k]),       find(lfoShape[k]),      find(lfoUnipolar[k])};
+    for (int m = 0; m < 3; ++m)
+        bound.motion[m] = {find(motionMode[m]),  find(motionRate[m]),   find(motionDivision[m]),
+                           find(motionModifier[m]), find(motionRange[m]), find(motionSmooth[m]),
+                           find(motionUnipolar[m])};
+    for (int j = 0; j < numRateModulators; ++j)
+        bound.modulatorUnipolar[j] = find(modulatorUnipolar[j]);
+    for (int q = 0; q < 2; ++q)
+    {
+        const auto& ids = stepSequencer[q];
+        auto& values = bound.stepSequencer[q];
+        values = {find(ids.patternLength), find(ids.retrigger), find(ids.sync),  find(ids.division),
+                  find(ids.modifier),      find(ids.bipolar),   find(ids.smooth), {}};
+        for (int i = 0; i < 16; ++i)
+            values.steps[i] = find(ids.steps[i]);
+    }
+    for (int r = 0; r < numModulationRoutes; ++r)
+        bound.routes[r] = {find(routes[r].enabled), find(routes[r].source), find(routes[r].destination),
+                           find(routes[r].amount), find(routes[r].curve)};
+    for (int i = 0; i < 10; ++i)
+        bound.slotBypass[i] = tree.getRawParameterValue(slotBypassParameterId(i));
+    bound.vesk = find(vesk);
+    boundTree = &tree;
 }
 
 void ModulationEngine::reset() noexcept
@@ -204,6 +239,8 @@ void ModulationEngine::processBlock(const juce::AudioProcessorValueTreeState& tr
         previousBlockValues[static_cast<size_t>(j)] =
             sourceValues[static_cast<size_t>(19 + j)].load(std::memory_order_relaxed);
 
+    bindIfOther(tree);
+
     for (int k = 0; k < 6; ++k)
         processLfo(tree, k, tempoBpm, n, dt, restarted, position, playing);
     for (int m = 0; m < 3; ++m)
@@ -211,15 +248,15 @@ void ModulationEngine::processBlock(const juce::AudioProcessorValueTreeState& tr
     for (int j = 0; j < numRateModulators; ++j)
         setSource(19 + j, getSourceValue(1 + j));
 
-    processStepSequencer(tree, 0, tempoBpm, n, dt, restarted);
-    processStepSequencer(tree, 1, tempoBpm, n, dt, restarted);
+    processStepSequencer(0, tempoBpm, n, dt, restarted);
+    processStepSequencer(1, tempoBpm, n, dt, restarted);
 
     setSource(11, velocity);
     setSource(12, 2.0f * note - 1.0f);
     setSource(13, modWheel);
     setSource(14, randomPerHit);
     setSource(15, driftValue);
-    setSource(16, raw(tree, ZorvModIds::vesk));
+    setSource(16, raw(bound.vesk));
     setSource(17, std::max(inputEnvelope, noteEnvelope));
 
     evaluateMatrix(tree);
@@ -227,15 +264,17 @@ void ModulationEngine::processBlock(const juce::AudioProcessorValueTreeState& tr
 
 float ModulationEngine::intermodInput(const juce::AudioProcessorValueTreeState& tree, int source) noexcept
 {
+    bindIfOther(tree);
     const int j = juce::jlimit(0, numRateModulators - 1, source);
     float v = juce::jlimit(-1.0f, 1.0f, previousBlockValues[static_cast<size_t>(j)]);
-    if (raw(tree, ZorvModIds::modulatorUnipolar[j]) >= 0.5f)
+    if (raw(bound.modulatorUnipolar[j]) >= 0.5f)
         v = 2.0f * v - 1.0f;
     return juce::jlimit(-1.0f, 1.0f, v);
 }
 
 double ModulationEngine::rateIntermodFactor(const juce::AudioProcessorValueTreeState& tree, int target) noexcept
 {
+    bindIfOther(tree);
     if (static_cast<unsigned>(target) >= static_cast<unsigned>(numRateModulators))
         return 1.0;
     double sum = 0.0;
@@ -257,12 +296,13 @@ double ModulationEngine::rateIntermodFactor(const juce::AudioProcessorValueTreeS
 
 bool ModulationEngine::isSourceUnipolar(const juce::AudioProcessorValueTreeState& tree, int source) noexcept
 {
+    bindIfOther(tree);
     if (source >= 1 && source <= 9)
-        return raw(tree, ZorvModIds::modulatorUnipolar[source - 1]) >= 0.5f;
+        return raw(bound.modulatorUnipolar[source - 1]) >= 0.5f;
     if (source == 10)
-        return raw(tree, ZorvModIds::stepSequencer[0].bipolar) < 0.5f;
+        return raw(bound.stepSequencer[0].bipolar) < 0.5f;
     if (source == 18)
-        return raw(tree, ZorvModIds::stepSequencer[1].bipolar) < 0.5f;
+        return raw(bound.stepSequencer[1].bipolar) < 0.5f;
     return source == 11 || source == 13 || source == 16 || source == 17;
 }
 
@@ -313,16 +353,16 @@ void ModulationEngine::processLfo(const juce::AudioProcessorValueTreeState& tree
     using namespace ZorvModIds;
     auto& state = lfos[static_cast<size_t>(k)];
 
-    const bool synced = raw(tree, lfoMode[k]) >= 0.5f;
-    const bool follow = synced && raw(tree, lfoPlaybackSync[k]) >= 0.5f;
-    const bool runsWhenStopped = !synced || raw(tree, lfoRunStopped[k]) >= 0.5f;
-    const double phaseOffset = raw(tree, lfoPhase[k]);
-    const float fade = raw(tree, lfoFade[k]);
-    const int division = roundParameter(raw(tree, lfoDivision[k]));
-    const int modifier = roundParameter(raw(tree, lfoModifier[k]));
+    const bool synced = raw(bound.lfo[k].mode) >= 0.5f;
+    const bool follow = synced && raw(bound.lfo[k].playbackSync) >= 0.5f;
+    const bool runsWhenStopped = !synced || raw(bound.lfo[k].runStopped) >= 0.5f;
+    const double phaseOffset = raw(bound.lfo[k].phase);
+    const float fade = raw(bound.lfo[k].fade);
+    const int division = roundParameter(raw(bound.lfo[k].division));
+    const int modifier = roundParameter(raw(bound.lfo[k].modifier));
 
     const double f = rateIntermodFactor(tree, k);
-    const double base = synced ? syncedRateHz(division, modifier, tempoBpm) : static_cast<double>(raw(tree, lfoRate[k]));
+    const double base = synced ? syncedRateHz(division, modifier, tempoBpm) : static_cast<double>(raw(bound.lfo[k].rate));
     const double rate = juce::jlimit(1.0e-5, 160.0, f * base);
     rates[static_cast<size_t>(k)].store(rate, std::memory_order_relaxed);
 
@@ -356,7 +396,7 @@ void ModulationEngine::processLfo(const juce::AudioProcessorValueTreeState& tree
             state.accumulator = 0.0;
         }
     }
-    else if (noteOnFlag && raw(tree, lfoRetrigger[k]) >= 0.5f)
+    else if (noteOnFlag && raw(bound.lfo[k].retrigger) >= 0.5f)
     {
         state.accumulator = 0.0;
         state.fadeLevel = fade > 0.0f ? 0.0f : 1.0f;
@@ -383,10 +423,10 @@ void ModulationEngine::processLfo(const juce::AudioProcessorValueTreeState& tree
     else
         state.fadeLevel = 1.0f;
 
-    float v = computeLfoWaveform(roundParameter(raw(tree, lfoShape[k])), phase, newCycle, state,
-                                 raw(tree, lfoSmooth[k]))
+    float v = computeLfoWaveform(roundParameter(raw(bound.lfo[k].shape)), phase, newCycle, state,
+                                 raw(bound.lfo[k].smooth))
               * state.fadeLevel;
-    if (raw(tree, lfoUnipolar[k]) >= 0.5f)
+    if (raw(bound.lfo[k].unipolar) >= 0.5f)
         v = 0.5f * v + 0.5f;
     setSource(1 + k, v);
 }
@@ -397,13 +437,13 @@ void ModulationEngine::processMotion(const juce::AudioProcessorValueTreeState& t
     using namespace ZorvModIds;
     auto& state = motions[static_cast<size_t>(m)];
 
-    const double base = raw(tree, motionMode[m]) >= 0.5f
-                            ? syncedRateHz(roundParameter(raw(tree, motionDivision[m])),
-                                           roundParameter(raw(tree, motionModifier[m])), tempoBpm)
-                            : static_cast<double>(raw(tree, motionRate[m]));
+    const double base = raw(bound.motion[m].mode) >= 0.5f
+                            ? syncedRateHz(roundParameter(raw(bound.motion[m].division)),
+                                           roundParameter(raw(bound.motion[m].modifier)), tempoBpm)
+                            : static_cast<double>(raw(bound.motion[m].rate));
     const double hz = juce::jlimit(1.0e-5, 16.0, rateIntermodFactor(tree, 6 + m) * base);
     rates[static_cast<size_t>(6 + m)].store(hz, std::memory_order_relaxed);
-    const float range = juce::jlimit(0.0f, 1.0f, raw(tree, motionRange[m]));
+    const float range = juce::jlimit(0.0f, 1.0f, raw(bound.motion[m].range));
 
     state.samplesUntilNextTarget -= n;
     if (state.samplesUntilNextTarget <= 0.0)
@@ -417,12 +457,12 @@ void ModulationEngine::processMotion(const juce::AudioProcessorValueTreeState& t
         else
             t = (0.55f * u + 0.45f) * (state.target >= 0.0f ? -1.0f : 1.0f);
         state.target = t * range;
-        if (raw(tree, motionUnipolar[m]) >= 0.5f)
+        if (raw(bound.motion[m].unipolar) >= 0.5f)
             state.target = 0.5f * state.target + 0.5f * range;
         state.samplesUntilNextTarget += sampleRate / hz;
     }
 
-    const double s = juce::jlimit(0.0f, 1.0f, raw(tree, motionSmooth[m]));
+    const double s = juce::jlimit(0.0f, 1.0f, raw(bound.motion[m].smooth));
     const double period = 1.0 / hz;
     const double tauMin = std::max(0.01 * period, 0.004);
     const double tauMax = std::max(0.72 * period, 0.02);
@@ -431,27 +471,27 @@ void ModulationEngine::processMotion(const juce::AudioProcessorValueTreeState& t
     setSource(7 + m, juce::jlimit(-1.0f, 1.0f, state.value));
 }
 
-void ModulationEngine::processStepSequencer(const juce::AudioProcessorValueTreeState& tree, int sequencer,
+void ModulationEngine::processStepSequencer(int sequencer,
                                             double tempoBpm, int n, float dt, bool restarted) noexcept
 {
-    const auto& ids = ZorvModIds::stepSequencer[sequencer];
+    const auto& ids = bound.stepSequencer[sequencer];
     auto& state = stepSequencers[static_cast<size_t>(sequencer)];
 
-    const int length = juce::jlimit(2, 16, roundParameter(raw(tree, ids.patternLength)) + 2);
+    const int length = juce::jlimit(2, 16, roundParameter(raw(ids.patternLength)) + 2);
     int step = state.step.load(std::memory_order_relaxed);
     if (step >= length)
         step %= length;
     if (step < 0)
         step = 0;
 
-    if ((noteOnFlag && raw(tree, ids.retrigger) >= 0.5f) || (restarted && raw(tree, ids.sync) >= 0.5f))
+    if ((noteOnFlag && raw(ids.retrigger) >= 0.5f) || (restarted && raw(ids.sync) >= 0.5f))
     {
         step = 0;
         state.samplesLeft = 0.0;
     }
 
-    const double stepSamples = stepLengthSamples(roundParameter(raw(tree, ids.division)),
-                                                 roundParameter(raw(tree, ids.modifier)), tempoBpm, sampleRate);
+    const double stepSamples = stepLengthSamples(roundParameter(raw(ids.division)),
+                                                 roundParameter(raw(ids.modifier)), tempoBpm, sampleRate);
     if (state.samplesLeft <= 0.0)
         state.samplesLeft = stepSamples;
     state.samplesLeft -= n;
@@ -462,10 +502,10 @@ void ModulationEngine::processStepSequencer(const juce::AudioProcessorValueTreeS
     }
     state.step.store(step, std::memory_order_relaxed);
 
-    const int g = juce::jlimit(0, 7, roundParameter(raw(tree, ids.steps[step])));
-    const float target = raw(tree, ids.bipolar) >= 0.5f ? static_cast<float>(g) * 2.0f / 7.0f - 1.0f
+    const int g = juce::jlimit(0, 7, roundParameter(raw(ids.steps[step])));
+    const float target = raw(ids.bipolar) >= 0.5f ? static_cast<float>(g) * 2.0f / 7.0f - 1.0f
                                                         : static_cast<float>(g) / 7.0f;
-    const float smooth = raw(tree, ids.smooth);
+    const float smooth = raw(ids.smooth);
     const float k = (!(smooth > 1.0e-4f)) ? 1.0f : 1.0f - std::exp(-dt / (std::min(smooth, 1.0f) * 0.248f + 0.002f));
     state.level += (target - state.level) * k;
     setSource(sequencer == 0 ? 10 : 18, juce::jlimit(-1.0f, 1.0f, state.level));
@@ -482,38 +522,38 @@ void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& 
     std::array<bool, 10> modulated{};
     for (int i = 0; i < 10; ++i)
         baseActivation[static_cast<size_t>(i)] =
-            raw(tree, slotBypassParameterId(i).toRawUTF8()) >= 0.5f ? 0.0f : 1.0f;
+            raw(bound.slotBypass[i]) >= 0.5f ? 0.0f : 1.0f;
 
     auto scale = [this, &tree](int source) { return isSourceUnipolar(tree, source) ? 1.0f : 0.5f; };
 
     float veskSum = 0.0f;
-    for (const auto& route : routes)
+    for (const auto& route : bound.routes)
     {
-        if (raw(tree, route.enabled) < 0.5f || roundParameter(raw(tree, route.destination)) != 794)
+        if (raw(route.enabled) < 0.5f || roundParameter(raw(route.destination)) != 794)
             continue;
-        int s = roundParameter(raw(tree, route.source));
+        int s = roundParameter(raw(route.source));
         if (s < 0)
             continue;
         s = std::min(s, 18);
         if (s == 0 || s == 16)
             continue;
-        const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(tree, route.curve)));
-        veskSum = juce::jlimit(-1.0f, 1.0f, veskSum + raw(tree, route.amount) * w * scale(s));
+        const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(route.curve)));
+        veskSum = juce::jlimit(-1.0f, 1.0f, veskSum + raw(route.amount) * w * scale(s));
     }
     offsets[veskDestination].store(veskSum, std::memory_order_relaxed);
     if (veskSum != 0.0f)
         setSource(16, juce::jlimit(0.0f, 1.0f, getSourceValue(16) + veskSum));
 
-    for (const auto& route : routes)
+    for (const auto& route : bound.routes)
     {
-        if (raw(tree, route.enabled) < 0.5f)
+        if (raw(route.enabled) < 0.5f)
             continue;
-        const int s = juce::jlimit(0, 18, roundParameter(raw(tree, route.source)));
-        const int d = juce::jlimit(0, numModulationDestinations - 1, roundParameter(raw(tree, route.destination)));
+        const int s = juce::jlimit(0, 18, roundParameter(raw(route.source)));
+        const int d = juce::jlimit(0, numModulationDestinations - 1, roundParameter(raw(route.destination)));
         if (s == 0 || d == 0 || d == 794)
             continue;
-        const float a = raw(tree, route.amount);
-        const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(tree, route.curve)));
+        const float a = raw(route.amount);
+        const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(route.curve)));
         auto& offset = offsets[static_cast<size_t>(d)];
         if (d >= 704 && d <= 713)
         {

@@ -146,9 +146,48 @@ protected:
         float level = 0.0f;
     };
 
-    float raw(const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept
+    // The raw values the engine reads, bound from the tree once: no block looks an id up.
+    using RawValue = const std::atomic<float>*;
+    struct LfoValues
     {
-        return parameterCache.readRaw(tree, id);
+        RawValue mode, playbackSync, runStopped, phase, rate, division, modifier, retrigger, fade, smooth, shape,
+            unipolar;
+    };
+    struct MotionValues
+    {
+        RawValue mode, rate, division, modifier, range, smooth, unipolar;
+    };
+    struct StepSequencerValues
+    {
+        RawValue patternLength, retrigger, sync, division, modifier, bipolar, smooth;
+        RawValue steps[16];
+    };
+    struct RouteValues
+    {
+        RawValue enabled, source, destination, amount, curve;
+    };
+    struct BoundValues
+    {
+        LfoValues lfo[6]{};
+        MotionValues motion[3]{};
+        RawValue modulatorUnipolar[numRateModulators]{};
+        StepSequencerValues stepSequencer[2]{};
+        RouteValues routes[numModulationRoutes]{};
+        RawValue slotBypass[10]{};
+        RawValue vesk = nullptr;
+    };
+
+    // 0 for a parameter the tree lacks.
+    static float raw(RawValue value) noexcept
+    {
+        return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
+    }
+    void bindParameters(const juce::AudioProcessorValueTreeState& tree);
+    // A tree no prepare() has bound is bound on its first read, once.
+    void bindIfOther(const juce::AudioProcessorValueTreeState& tree)
+    {
+        if (&tree != boundTree)
+            bindParameters(tree);
     }
 
     float draw() noexcept;
@@ -162,12 +201,14 @@ protected:
                     bool restarted, Transport position, bool playing) noexcept;
     void processMotion(const juce::AudioProcessorValueTreeState& tree, int motion, double tempoBpm, int n,
                        float dt) noexcept;
-    void processStepSequencer(const juce::AudioProcessorValueTreeState& tree, int sequencer, double tempoBpm, int n,
+    void processStepSequencer(int sequencer, double tempoBpm, int n,
                               float dt, bool restarted) noexcept;
     void evaluateMatrix(const juce::AudioProcessorValueTreeState& tree) noexcept;
     float computeLfoWaveform(int shape, double x, bool newCycle, LfoState& state, float smooth) noexcept;
 
     ParameterPointerCache parameterCache;
+    BoundValues bound;
+    const juce::AudioProcessorValueTreeState* boundTree = nullptr;
     bool noteOnFlag = false;
     std::array<std::atomic<float>*, numRateModulators * numRateModulators> rateIntermodTable{};
     double sampleRate = 48000.0;

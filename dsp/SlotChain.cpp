@@ -66,11 +66,25 @@ EffectOrder SlotChain::unpackOrder(std::uint64_t packed) noexcept
     return order;
 }
 
+namespace
+{
+constexpr const char inputGainId[] = "inputDb";
+constexpr const char outputGainId[] = "outputDb";
+} // namespace
+
 void SlotChain::setParameterTree(juce::AudioProcessorValueTreeState* newTree,
                                  const std::array<std::atomic<float>*, numEffectSlots>& newBypassValues)
 {
     tree = newTree;
     bypassValues = newBypassValues;
+    auto bind = [newTree](const char* id) -> BoundParameter
+    {
+        if (newTree == nullptr)
+            return {};
+        return {newTree->getRawParameterValue(id), newTree->getParameter(id)};
+    };
+    inputGain = bind(inputGainId);
+    outputGain = bind(outputGainId);
 }
 
 void SlotChain::retire(EffectPtr effect)
@@ -358,9 +372,6 @@ void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
 
 namespace
 {
-constexpr const char inputGainId[] = "inputDb";
-constexpr const char outputGainId[] = "outputDb";
-
 void applyGainDb(juce::AudioBuffer<float>& buffer, float gainDb) noexcept
 {
     if (!(std::abs(gainDb) > 1.0e-7f))
@@ -376,7 +387,7 @@ void applyGainDb(juce::AudioBuffer<float>& buffer, float gainDb) noexcept
 void SlotChain::processChain(juce::AudioBuffer<float>& buffer, juce::AudioProcessorValueTreeState& chainTree,
                              ModulationEngine& engine, const ZorvSlotDSP::EffectProcessContext& blockContext) noexcept
 {
-    applyGainDb(buffer, engine.getModulatedParameterValueCached(chainTree, inputGainId, 1));
+    applyGainDb(buffer, modulatedGainDb(chainTree, engine, inputGain, inputGainId, 1));
 
     auto context = blockContext;
     context.tree = &chainTree;
@@ -384,7 +395,17 @@ void SlotChain::processChain(juce::AudioBuffer<float>& buffer, juce::AudioProces
     for (const auto slot : getEffectOrder())
         processSlot(slot, buffer, context);
 
-    applyGainDb(buffer, engine.getModulatedParameterValueCached(chainTree, outputGainId, 2));
+    applyGainDb(buffer, modulatedGainDb(chainTree, engine, outputGain, outputGainId, 2));
+}
+
+float SlotChain::modulatedGainDb(const juce::AudioProcessorValueTreeState& chainTree, ModulationEngine& engine,
+                                 const BoundParameter& bound, const char* id, int destination) const noexcept
+{
+    if (&chainTree == tree && bound.rawValue != nullptr && bound.parameter != nullptr)
+        return applyModulationOffset(engine, bound.rawValue->load(std::memory_order_relaxed), *bound.parameter,
+                                     destination);
+    // A tree the chain was not bound to.
+    return engine.getModulatedParameterValueCached(chainTree, id, destination);
 }
 
 int SlotChain::getSlotDisplayStep(int slot) const noexcept

@@ -116,8 +116,18 @@ private:
     static std::uint64_t packOrder(const EffectOrder& order) noexcept;
     static EffectOrder unpackOrder(std::uint64_t packed) noexcept;
 
+    // A chain-level parameter bound from the tree once.
+    struct BoundParameter
+    {
+        std::atomic<float>* rawValue = nullptr;
+        juce::RangedAudioParameter* parameter = nullptr;
+    };
+    float modulatedGainDb(const juce::AudioProcessorValueTreeState& chainTree, ModulationEngine& engine,
+                          const BoundParameter& bound, const char* id, int destination) const noexcept;
+
     juce::AudioProcessorValueTreeState* tree = nullptr;
     std::array<std::atomic<float>*, numEffectSlots> bypassValues{};
+    BoundParameter inputGain, outputGain;
     std::array<EffectSlot, numEffectSlots> slots;
     std::array<std::atomic<std::uint32_t>, numEffectSlots> processCounts{};
 

@@ -401,6 +401,29 @@ TEST_F(EngineFixture, VeskPassRunsFirstAndMovesSourceSixteen)
     EXPECT_EQ(engine.getDestinationOffset(120), 0.0f);
 }
 
+// The engine reads the parameters it bound at prepare(); a block handed another tree reads
+// that tree from then on, and the prepared one again when it comes back.
+TEST_F(EngineFixture, ReadsTheTreeOfTheBlockEvenIfAnotherWasPrepared)
+{
+    ZorvVeskAudioProcessor other;
+    auto& otherTree = other.getParameterTree();
+    set("vesk", 0.25f);
+    auto* otherVesk = otherTree.getParameter("vesk");
+    ASSERT_NE(otherVesk, nullptr);
+    otherVesk->setValueNotifyingHost(otherVesk->convertTo0to1(0.75f));
+
+    run();
+    EXPECT_FLOAT_EQ(engine.getSourceValue(16), 0.25f);
+    engine.processBlock(otherTree, 120.0, block, false, {}, false);
+    EXPECT_FLOAT_EQ(engine.getSourceValue(16), 0.75f);
+    run();
+    EXPECT_FLOAT_EQ(engine.getSourceValue(16), 0.25f);
+
+    set("vesk", 0.5f);
+    run();
+    EXPECT_FLOAT_EQ(engine.getSourceValue(16), 0.5f) << "bound values follow the parameter";
+}
+
 TEST_F(EngineFixture, IoRoutesFadeSlotsInAndOut)
 {
     set("lfo4Mode", 0.0f);
