@@ -3,6 +3,8 @@
 #include "editor/ZorvTheme.h"
 #include "services/ExternalOpen.h"
 
+#include <algorithm>
+
 #ifndef ZORV_MAKER_SITE
  #error "ZORV_MAKER_SITE must name the maker's https web site"
 #endif
@@ -20,32 +22,13 @@ std::function<bool()>& libraryCheckOverride()
     return check;
 }
 
-// The libraries the framework's Linux view opens, by the names it opens them. Whatever opened
-// stays loaded for the life of the process, as the framework keeps them: unloading WebKit while
-// threads it started still run would crash.
+// The libraries the framework's Linux view opens, by the names it opens them.
 bool webViewLibrariesLoad()
 {
 #if JUCE_LINUX || JUCE_BSD
-    static const bool loaded = []
-    {
-        static auto* const kept = new juce::OwnedArray<juce::DynamicLibrary>();
-
-        const auto all = [](std::initializer_list<const char*> names)
-        {
-            for (auto* name : names)
-            {
-                auto library = std::make_unique<juce::DynamicLibrary>();
-                if (! library->open(name))
-                    return false;
-                kept->add(library.release());
-            }
-            return true;
-        };
-
-        return all({"libgtk-3.so", "libglib-2.0.so"})
-               && (all({"libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libsoup-3.0.so"})
-                   || all({"libwebkit2gtk-4.0.so", "libjavascriptcoregtk-4.0.so", "libsoup-2.4.so"}));
-    }();
+    static const bool loaded = librariesLoad({"libgtk-3.so", "libglib-2.0.so"},
+                                             {{"libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libsoup-3.0.so"},
+                                              {"libwebkit2gtk-4.0.so", "libjavascriptcoregtk-4.0.so", "libsoup-2.4.so"}});
     return loaded;
 #else
     // Elsewhere the framework's own check loads the runtime.
@@ -79,6 +62,30 @@ bool isExternalAddress(const juce::String& address)
            || address.startsWithIgnoreCase("mailto:");
 }
 } // namespace
+
+bool librariesLoad(const juce::StringArray& required, const std::vector<juce::StringArray>& alternatives)
+{
+    // Whatever opened stays loaded for the life of the process, as the framework keeps its
+    // libraries: unloading WebKit while threads it started still run would crash.
+    static auto* const kept = new juce::OwnedArray<juce::DynamicLibrary>();
+    static juce::CriticalSection keptLock;
+    const juce::ScopedLock sl(keptLock);
+
+    const auto all = [](const juce::StringArray& names)
+    {
+        for (const auto& name : names)
+        {
+            auto library = std::make_unique<juce::DynamicLibrary>();
+            if (! library->open(name))
+                return false;
+            kept->add(library.release());
+        }
+        return true;
+    };
+
+    return all(required)
+           && (alternatives.empty() || std::any_of(alternatives.begin(), alternatives.end(), all));
+}
 
 juce::File runningModule()
 {

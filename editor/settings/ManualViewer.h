@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The file of the code module running this code: the program in the standalone build, the
 // plug-in's module in the plug-in build.
@@ -37,6 +38,10 @@ juce::WebBrowserComponent::Options makeManualBrowserOptions();
 // Linux even when the WebKitGTK libraries are missing, and the view then stays blank, so the
 // libraries must load as well.
 bool canShowEmbeddedManual(const juce::WebBrowserComponent::Options& options);
+
+// Whether shared libraries load by these names: every one of `required`, and every one of at least
+// one of `alternatives` (none given: `required` alone decides). What opened stays loaded.
+bool librariesLoad(const juce::StringArray& required, const std::vector<juce::StringArray>& alternatives);
 
 // For tests: while alive, replaces the check that the web view's libraries load.
 class ScopedWebViewLibraryCheck

@@ -52,8 +52,12 @@ TEST(ManualFiles, EveryImageAndAnchorTheManualUsesExists)
 
     const auto ids = attributeValues(html, "id");
     for (const auto& href : attributeValues(html, "href"))
+    {
         if (href.startsWithChar('#'))
+        {
             EXPECT_TRUE(ids.contains(href.substring(1))) << href;
+        }
+    }
 }
 
 TEST(ManualFiles, DescribesEveryEffectWithAllItsControls)
@@ -88,8 +92,12 @@ TEST(ManualFiles, NamesEveryModulationSource)
     const auto html = manualText();
     const auto sources = html.substring(html.indexOf("id=\"sources\""), html.indexOf("id=\"lfos\""));
     for (const auto& source : choice->choices)
+    {
         if (source != "Off")
+        {
             EXPECT_TRUE(sources.contains(source.replace("&", "&amp;"))) << source;
+        }
+    }
 }
 
 TEST(ManualFiles, ShipsBesideThePlugInAndTheStandaloneProgram)

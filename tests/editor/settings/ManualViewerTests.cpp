@@ -190,6 +190,33 @@ TEST(ManualBrowserOptions, AvailabilityNeedsTheLibrariesToLoad)
     }
 }
 
+#if JUCE_LINUX || JUCE_BSD
+TEST(ManualBrowserOptions, LibrariesLoadOnlyWhenAllOfOneSetDo)
+{
+    // The build machine has the web view's libraries; these names do not exist anywhere.
+    const juce::String present = "libglib-2.0.so", missing = "libzorv-absent-webview.so";
+    struct Case
+    {
+        const char* name;
+        juce::StringArray required;
+        std::vector<juce::StringArray> alternatives;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"required present, no alternatives", {present}, {}, true},
+        {"a required library missing", {present, missing}, {{present}}, false},
+        {"the first alternative incomplete, the second whole", {present}, {{present, missing}, {present}}, true},
+        {"no alternative whole", {present}, {{missing}, {present, missing}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(librariesLoad(c.required, c.alternatives), c.loads) << c.name;
+
+    // The libraries the framework's view opens are there, so the view is offered.
+    EXPECT_EQ(canShowEmbeddedManual(makeManualBrowserOptions()),
+              juce::WebBrowserComponent::areOptionsSupported(makeManualBrowserOptions()));
+}
+#endif
+
 TEST(ManualBrowserOptions, MakerWebSiteIsAnHttpsAddress)
 {
     EXPECT_TRUE(makerWebSite().startsWith("https://"));
