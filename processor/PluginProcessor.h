@@ -5,6 +5,7 @@
 
 #include "dsp/ModulationEngine.h"
 #include "dsp/SlotChain.h"
+#include "editor/ScalingModes.h"
 #include "processor/MatrixDestinationCache.h"
 #include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
@@ -71,10 +72,12 @@ public:
         int height = 0;
     };
 
-    static constexpr int minEditorWidth = 1220;
-    static constexpr int maxEditorWidth = 2200;
-    static constexpr int minEditorHeight = 760;
-    static constexpr int maxEditorHeight = 1500;
+    // Any size one of the scaling modes allows (915..2496 x 564..1520); the editor fits a
+    // stored size to its current mode when it opens.
+    static constexpr int minEditorWidth = ZorvScaling::unionMinimum().width;
+    static constexpr int maxEditorWidth = ZorvScaling::unionMaximum().width;
+    static constexpr int minEditorHeight = ZorvScaling::unionMinimum().height;
+    static constexpr int maxEditorHeight = ZorvScaling::unionMaximum().height;
 
     ZorvVeskAudioProcessor();
     ~ZorvVeskAudioProcessor() override;

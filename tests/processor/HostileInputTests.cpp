@@ -193,8 +193,9 @@ TEST(HostileState, StoredNumbersBeyondEveryRangeAreReadWithoutOverflow)
     expectFiniteParameters(p);
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 23);
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(1), 0);
-    EXPECT_EQ(p.getEditorSize().width, 2200);
-    EXPECT_EQ(p.getEditorSize().height, 760);
+    // Saturated, then clamped to the sizes the scaling modes allow.
+    EXPECT_EQ(p.getEditorSize().width, 2496);
+    EXPECT_EQ(p.getEditorSize().height, 564);
     EXPECT_TRUE(p.isLimiterRandomLocked());
     EXPECT_EQ(p.countActiveMidiAssignments(), 0);
 

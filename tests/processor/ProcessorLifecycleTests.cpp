@@ -70,11 +70,14 @@ TEST(ProcessorLifecycle, EditorSizeIsEmptyUntilStoredThenClamped)
         int w, h, expectW, expectH;
     };
     const Case cases[] = {
-        {100, 5000, 1220, 1500},
+        {100, 5000, 915, 1520},
         {1500, 900, 1500, 900},
-        {99999, -5, 2200, 760},
+        {99999, -5, 2496, 564},
         {1220, 760, 1220, 760},
         {2200, 1500, 2200, 1500},
+        // A small COMPACT window and a large RELAXED one stay as they were.
+        {1000, 623, 1000, 623},
+        {2496, 1504, 2496, 1504},
     };
     for (const auto& c : cases)
     {

@@ -213,8 +213,8 @@ TEST(StateBlob, RestoreClampsSizesTypesAndOrders)
              x.setAttribute("editorHeight", 100);
          },
          [](auto& p) {
-             EXPECT_EQ(p.getEditorSize().width, 2200);
-             EXPECT_EQ(p.getEditorSize().height, 760);
+             EXPECT_EQ(p.getEditorSize().width, 2496);
+             EXPECT_EQ(p.getEditorSize().height, 564);
          }},
         {"width alone",
          [](auto& x) { x.setAttribute("editorWidth", 1600); },
@@ -494,7 +494,7 @@ TEST(StateBlob, DamagedBlobsNeverCrashAndLeaveAUsableState)
     for (auto* parameter : p.getParameterList())
         ASSERT_TRUE(std::isfinite(parameter->getValue())) << parameter->getParameterID();
     const auto size = p.getEditorSize();
-    EXPECT_TRUE(size.width == 0 || (size.width >= 1220 && size.width <= 2200));
+    EXPECT_TRUE(size.width == 0 || (size.width >= 915 && size.width <= 2496));
 
     // And a valid blob still restores afterwards.
     restore(p, valid);
