@@ -1,29 +1,154 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/HyperspaceSweep.h"
+#include "editor/LogoArea.h"
+#include "editor/MidiLearnClient.h"
+#include "editor/RightClickControls.h"
+#include "editor/ScalingModes.h"
+#include "editor/SvgIconButton.h"
 #include "editor/ThemeManager.h"
+#include "editor/TransmissionOverlay.h"
+#include "editor/VeskHeaderKnob.h"
+#include "editor/ZorvLookAndFeel.h"
+#include "editor/modulation/LfoPage.h"
+#include "editor/modulation/MatrixPage.h"
+#include "editor/rack/DeepEditor.h"
+#include "editor/rack/EffectRack.h"
+#include "editor/rack/PresetDialogLayer.h"
+#include "editor/PlaceholderPanel.h"
+#include "editor/settings/RandomisationSettingsLayer.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 
 class ZorvVeskAudioProcessor;
 
-// The editor window. Until its pages exist it shows the product name on the background.
-class ZorvVeskAudioProcessorEditor : public juce::AudioProcessorEditor, private ZorvTheme::Manager::Listener
+// The one window of the product: header, pages and overlays under a root that carries the scale
+// of the scaling mode, with the manual viewer and the tooltip windows outside it.
+class ZorvVeskAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::DragAndDropContainer,
+                                     public MidiLearnHost,
+                                     private ZorvTheme::Manager::Listener,
+                                     private juce::Timer
 {
 public:
+    enum Page
+    {
+        mainPage = 0,
+        lfosPage = 1,
+        matrixPage = 2
+    };
+
     explicit ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcessor& owner);
     ~ZorvVeskAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void handleMidiLearnRequest(const juce::String& parameterId, juce::Component* source) override;
+
+    void showPage(int page);
+    int getCurrentPage() const noexcept { return currentPage; }
+    void refreshAfterStateChange();
+    void updateIoLabels();
+    void updateLimitLabel();
+    void setHelpTooltipsEnabled(bool on);
+    bool areHelpTooltipsEnabled() const noexcept { return helpTooltipWindow != nullptr; }
+
+    // Layout and scaling.
+    void layoutContent(int width, int height);
+    ZorvScaling::WindowSize constrainToScalingMode(int width, int height) const;
+    const ZorvScaling::Mode& currentMode() const noexcept { return ZorvScaling::mode(scalingMode); }
+    int getScalingMode() const noexcept { return scalingMode; }
+    // One timer duty: stores the size once a resize has rested for 450 ms.
+    void saveWindowSizeIfSettled();
+
+    // The editor's timer tick; public so tests can drive it without waiting.
+    void timerCallback() override;
+
+    // Millisecond counter of the size tracking; tests replace it.
+    std::function<juce::uint32()> millisecondCounter;
+
+    // For tests and the pages that come later.
+    ScaledLayoutRoot& getLayoutRoot() noexcept { return layoutRoot; }
+    LogoSettingsArea& getLogoArea() noexcept { return logoArea; }
+    ZorvUpdateNotice& getUpdateNotice() noexcept { return updateNotice; }
+    TransmissionOverlay& getTransmissionOverlay() noexcept { return transmissionOverlay; }
+    HyperspaceSweep& getHyperspaceSweep() noexcept { return hyperspaceSweep; }
+    RandomisationSettingsLayer& getSettingsLayer() noexcept { return settingsLayer; }
+    ManualViewerPlaceholder& getManualViewer() noexcept { return manualViewer; }
+    EffectRack& getEffectRack() noexcept { return effectRack; }
+    DeepEditor& getDeepEditor() noexcept { return deepEditor; }
+    LfoPage& getLfoPage() noexcept { return lfoPage; }
+    MatrixPage& getMatrixPage() noexcept { return matrixPageComponent; }
+    PresetDialogLayer& getPresetLayer() noexcept { return presetLayer; }
+    PersistentTooltipWindow* getPersistentTooltipWindow() noexcept { return persistentTooltipWindow.get(); }
+    juce::Label& getLevelLabel(int control) noexcept;
+    juce::Slider& getLevelControl(int control) noexcept;
+    juce::Button& getMainButton() noexcept { return mainButton; }
+    juce::Button& getLfosButton() noexcept { return lfosButton; }
+    juce::Button& getMatrixButton() noexcept { return matrixButton; }
+    SvgIconButton& getHelpButton() noexcept { return *helpButton; }
+    SvgIconButton& getUndoButton() noexcept { return *undoButton; }
+    // The header buttons in layout order: row A, then row B.
+    std::array<juce::Button*, 12> getHeaderButtons() noexcept;
+    const juce::Image& getLogoImage() const noexcept { return logoImage; }
 
 private:
     void themeSettingsChanged(bool coloursChanged) override;
 
+    void configureHeaderSlider(juce::Slider& slider, const juce::String& suffix, int decimals);
+    void paintBackground(juce::Graphics& g);
+    void applySizeLimits();
+    void restoreWindowSize();
+    void saveWindowSizeOnClose();
+    static void reapplyInitialSize(juce::Component::SafePointer<ZorvVeskAudioProcessorEditor> editor,
+                                   ZorvScaling::WindowSize size);
+    void storeSize(ZorvScaling::WindowSize size);
+    ZorvScaling::WindowSize currentSize() const noexcept { return {getWidth(), getHeight()}; }
+
     ZorvVeskAudioProcessor& processorRef;
-    // Every open editor holds the process-wide theme.
     std::shared_ptr<ZorvTheme::Manager> theme;
+    ZorvLookAndFeel lookAndFeel;
+    juce::Image logoImage;
+    ScaledLayoutRoot layoutRoot;
+    int scalingMode = 0;
+    TransmissionOverlay transmissionOverlay;
+    HyperspaceSweep hyperspaceSweep;
+    LogoSettingsArea logoArea;
+    ZorvUpdateNotice updateNotice;
+    juce::Label veskLabel, inputLabel, limitLabel, outputLabel;
+    VeskHeaderKnob veskKnob;
+    RightClickSlider inputSlider, limitSlider, outputSlider;
+    juce::TextButton mainButton{"MAIN"};
+    RightClickTextButton lfosButton{"LFOs"}, matrixButton{"MATRIX"};
+    juce::TextButton saveButton{"SAVE"}, loadButton{"LOAD"};
+    RightClickTextButton initButton{"INIT"};
+    std::unique_ptr<SvgIconButton> undoButton, orderButton, paramButton, allButton;
+    RightClickTextButton panicButton{"PANIC"};
+    std::unique_ptr<SvgIconButton> helpButton;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    std::unique_ptr<SliderAttachment> veskAttachment, inputAttachment, limitAttachment, outputAttachment;
+    std::unique_ptr<juce::TooltipWindow> helpTooltipWindow;
+    std::unique_ptr<PersistentTooltipWindow> persistentTooltipWindow;
+    PresetDialogLayer presetLayer;
+    RandomisationSettingsLayer settingsLayer;
+    ManualViewerPlaceholder manualViewer;
+    EffectRack effectRack;
+    DeepEditor deepEditor;
+    LfoPage lfoPage;
+    MatrixPage matrixPageComponent;
+    int currentPage = mainPage;
+    bool shownLimitLock = false, shownInputOff = false, shownOutputOff = false;
+    bool sizeTrackingEnabled = false, sizeDirty = false;
+    ZorvScaling::WindowSize pendingSize, lastSavedSize;
+    juce::uint32 lastResizeMs = 0;
+    // Shown by the learn notices; hidden until then.
+    juce::Label learnNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessorEditor)
 };

@@ -68,6 +68,10 @@ int main(int argc, char** argv)
     // A window manager would have created these; JUCE only speaks protocols that exist at its start.
     XInternAtom(d, "WM_PROTOCOLS", False);
     XInternAtom(d, "WM_DELETE_WINDOW", False);
+    // Read by a window asking whether it is minimised or hidden.
+    XInternAtom(d, "WM_STATE", False);
+    XInternAtom(d, "_NET_WM_STATE", False);
+    XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
     XSync(d, False);
     if (std::strcmp(argv[1], "hold") == 0)
     {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "editor/PlaceholderPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class ZorvVeskAudioProcessor;
+
+// Placeholder for the LFOs page.
+class LfoPage : public PlaceholderPanel
+{
+public:
+    LfoPage(juce::AudioProcessorValueTreeState&, ZorvVeskAudioProcessor&) : PlaceholderPanel("LFOs page - not built yet") {}
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "editor/PlaceholderPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class ZorvVeskAudioProcessor;
+
+// Placeholder for the modulation matrix page.
+class MatrixPage : public PlaceholderPanel
+{
+public:
+    MatrixPage(juce::AudioProcessorValueTreeState&, ZorvVeskAudioProcessor&) : PlaceholderPanel("Matrix page - not built yet") {}
+};

@@ -1,0 +1,263 @@
+// Desktop checks of the editor window under an X server: the window on the desktop in every
+// scaling mode and with every overlay, saved as PNG pictures in the build folder, and opened and
+// closed many times with the processor alive. A program of its own: the window-manager atoms
+// must exist before the framework first talks to the X server.
+#include "editor/PluginEditor.h"
+#include "editor/ThemeManager.h"
+#include "processor/PluginProcessor.h"
+
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MessageLoopHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool haveDisplay = false;
+
+juce::File pictureFolder()
+{
+    return juce::File(ZORV_PICTURE_FOLDER);
+}
+
+// The editor as a window of its own on the desktop, as a host or the standalone program shows it.
+struct DesktopEditor
+{
+    explicit DesktopEditor(ZorvVeskAudioProcessor& processor)
+        : editor(dynamic_cast<ZorvVeskAudioProcessorEditor*>(processor.createEditorIfNeeded()))
+    {
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition(20, 20);
+        editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
+        editor->setVisible(true);
+        showing = zorv::test::dispatchMessagesUntil([this] { return editor->isShowing(); }, 5000);
+        // Let the deferred size calls and the first paint come round.
+        zorv::test::dispatchMessagesUntil([] { return false; }, 350);
+    }
+
+    ~DesktopEditor()
+    {
+        editor.reset();
+        zorv::test::dispatchPendingMessages();
+    }
+
+    std::unique_ptr<ZorvVeskAudioProcessorEditor> editor;
+    bool showing = false;
+};
+
+bool savePicture(const juce::Image& image, const juce::String& name)
+{
+    const auto file = pictureFolder().getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out);
+}
+
+juce::Point<int> onScreen(ZorvVeskAudioProcessorEditor& editor, float x, float y)
+{
+    return juce::Point<float>(x, y).transformedBy(editor.getLayoutRoot().getTransform()).roundToInt();
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+class EditorWindowDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay)
+            GTEST_SKIP() << "no X display";
+        ZorvTest::useTestFont();
+        ZorvTheme::resetColourTables();
+        theme = ZorvTheme::Manager::getShared();
+    }
+
+    void TearDown() override { theme.reset(); }
+
+    std::shared_ptr<ZorvTheme::Manager> theme;
+};
+
+struct Shot
+{
+    const char* name;
+    int mode;
+    int width, height;
+    std::function<void(ZorvVeskAudioProcessorEditor&)> setUp;
+};
+
+TEST_F(EditorWindowDesktop, PicturesOfEveryScalingModeAndOverlay)
+{
+    const auto none = [](ZorvVeskAudioProcessorEditor&) {};
+    const std::vector<Shot> shots{
+        {"editor-relaxed-1560x940.png", ZorvScaling::relaxedMode, 1560, 940, none},
+        {"editor-compact-minimum-915x570.png", ZorvScaling::compactMode, 915, 570, none},
+        {"editor-compact-1560x972.png", ZorvScaling::compactMode, 1560, 972, none},
+        {"editor-relaxed-minimum-936x564.png", ZorvScaling::relaxedMode, 936, 564, none},
+        {"editor-classic-1560x940.png", ZorvScaling::classicMode, 1560, 940, none},
+        {"editor-classic-1694x1000-one-line.png", ZorvScaling::classicMode, 1694, 1000, none},
+        {"editor-overlay-transmission.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) {
+             auto& overlay = e.getTransmissionOverlay();
+             const auto start = juce::Time::getMillisecondCounterHiRes();
+             overlay.nowMs = [start] { return start; };
+             overlay.startTransmission();
+             // Half typed, with the cursor behind the text.
+             const auto halfway = start + 1000.0 * overlay.getText().length() / 60.0;
+             overlay.nowMs = [halfway] { return halfway; };
+             overlay.repaint();
+         }},
+        {"editor-overlay-transmission-held.png", ZorvScaling::compactMode, 1220, 760,
+         [](ZorvVeskAudioProcessorEditor& e) {
+             auto& overlay = e.getTransmissionOverlay();
+             const auto start = juce::Time::getMillisecondCounterHiRes();
+             overlay.nowMs = [start] { return start; };
+             overlay.getRandom().setSeed(3);
+             overlay.startTransmission();
+             const auto held = start + 1000.0 * (overlay.getText().length() / 30.0 + 0.5);
+             overlay.nowMs = [held] { return held; };
+             overlay.repaint();
+         }},
+        {"editor-overlay-settings.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) { e.getSettingsLayer().show(); }},
+        {"editor-overlay-presets.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) { e.getPresetLayer().show(); }},
+        {"editor-overlay-manual.png", ZorvScaling::compactMode, 1560, 972,
+         [](ZorvVeskAudioProcessorEditor& e) { e.getManualViewer().open(); }},
+        {"editor-overlay-update-notice.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) { e.getUpdateNotice().setVisible(true); }},
+        {"editor-page-lfos.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) { e.showPage(ZorvVeskAudioProcessorEditor::lfosPage); }},
+        {"editor-page-matrix-help-on.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) {
+             e.showPage(ZorvVeskAudioProcessorEditor::matrixPage);
+             e.getHelpButton().triggerClick();
+         }},
+    };
+
+    for (const auto& shot : shots)
+    {
+        SCOPED_TRACE(shot.name);
+        theme->setScalingMode(shot.mode);
+        ZorvVeskAudioProcessor processor;
+        processor.setEditorSize(shot.width, shot.height);
+        DesktopEditor window(processor);
+        ASSERT_NE(window.editor, nullptr);
+        auto& editor = *window.editor;
+        ASSERT_TRUE(window.showing);
+        ASSERT_NE(editor.getPeer(), nullptr);
+        EXPECT_EQ(editor.getWidth(), shot.width);
+        EXPECT_EQ(editor.getHeight(), shot.height);
+
+        shot.setUp(editor);
+        zorv::test::dispatchMessagesUntil([] { return false; }, 120);
+        const auto picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        ASSERT_TRUE(savePicture(picture, shot.name));
+
+        const auto covered = juce::String(shot.name).contains("settings") || juce::String(shot.name).contains("presets")
+                             || juce::String(shot.name).contains("manual");
+        if (covered)
+        {
+            // A full-window layer dims everything beneath it.
+            const auto header = onScreen(editor, 280.0f, 146.0f);
+            EXPECT_LT(picture.getPixelAt(header.x, header.y).getBrightness(), 0.1f);
+            continue;
+        }
+
+        // The header band where nothing covers it.
+        const auto header = onScreen(editor, 280.0f, 146.0f);
+        EXPECT_TRUE(near(picture.getPixelAt(header.x, header.y), juce::Colour(0xff0a0e22), 4))
+            << picture.getPixelAt(header.x, header.y).toDisplayString(true);
+        // The logo's wordmark sits in the top left of the header.
+        int lit = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 190; ++x)
+            {
+                const auto p = onScreen(editor, static_cast<float>(x), static_cast<float>(y));
+                lit += picture.getPixelAt(p.x, p.y).getBrightness() > 0.6f ? 1 : 0;
+            }
+        EXPECT_GT(lit, 500);
+        // Scaled modes leave no bars: the content fills the window.
+        if (shot.mode != ZorvScaling::classicMode)
+        {
+            const auto corner = onScreen(editor, static_cast<float>(editor.getLayoutRoot().getWidth()) - 1.0f,
+                                         static_cast<float>(editor.getLayoutRoot().getHeight()) - 1.0f);
+            EXPECT_GE(corner.x, shot.width - 2);
+            EXPECT_GE(corner.y, shot.height - 2);
+        }
+    }
+}
+
+TEST_F(EditorWindowDesktop, OpenedAndClosedFiftyTimesOnTheDesktopWithTheProcessorAlive)
+{
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
+    for (int i = 0; i < 50; ++i)
+    {
+        SCOPED_TRACE(i);
+        std::unique_ptr<ZorvVeskAudioProcessorEditor> editor(
+            dynamic_cast<ZorvVeskAudioProcessorEditor*>(processor.createEditorIfNeeded()));
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        if (i % 3 == 0)
+        {
+            ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&editor] { return editor->isShowing(); }, 5000));
+            editor->getTransmissionOverlay().startTransmission();
+            editor->getHyperspaceSweep().start();
+            editor->getHelpButton().triggerClick();
+            zorv::test::dispatchMessagesUntil([] { return false; }, 60);
+        }
+        // Every other one closes before its deferred size calls came round.
+        editor.reset();
+        EXPECT_EQ(processor.getActiveEditor(), nullptr);
+        if (i % 2 == 0)
+            zorv::test::dispatchPendingMessages();
+    }
+    zorv::test::dispatchMessagesUntil([] { return false; }, 400);
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows);
+    EXPECT_FLOAT_EQ(ZorvTheme::globalHueOffset, 0.0f);
+}
+} // namespace
+
+// X11 last: its macros would clash with the framework's names above.
+#include <X11/Xlib.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // A window manager would have made these; the framework only speaks protocols that exist
+    // when it starts, and a bare X server forgets them when its last client leaves.
+    Display* display = std::getenv("DISPLAY") != nullptr ? XOpenDisplay(nullptr) : nullptr;
+    if (display != nullptr)
+    {
+        // The state atoms too: a window placed or asked whether it is minimised or hidden reads them.
+        for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+            XInternAtom(display, name, False);
+        XSync(display, False);
+        haveDisplay = true;
+    }
+    // Per-user files of this run go to a home of its own.
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("zorv-desktop-home-" + juce::Uuid().toString());
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    if (display != nullptr)
+        XCloseDisplay(display);
+    return result;
+}
