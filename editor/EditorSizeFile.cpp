@@ -1,26 +1,59 @@
 #include "editor/EditorSizeFile.h"
 
 #include "processor/UserSettingsFolder.h"
+#include "services/GuardedReader.h"
+
+#include <array>
 
 namespace ZorvEditorSize
 {
 namespace
 {
-int readLenientInteger(const juce::String& piece)
+bool isSeparator(char c)
 {
-    auto p = piece.getCharPointer();
+    return c == 'x' || c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Optional sign, then digits up to the first other byte; 0 without digits.
+int readLenientInteger(const char* piece, const char* end)
+{
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = (p.getAndAdvance() == '-');
+    if (piece != end && (*piece == '+' || *piece == '-'))
+        negative = (*piece++ == '-');
 
     constexpr juce::int64 limit = 1000000000; // far beyond any window; keeps the sum from overflowing
     juce::int64 value = 0;
-    while (juce::CharacterFunctions::isDigit(*p))
-    {
-        value = juce::jmin(limit, value * 10 + (p.getAndAdvance() - '0'));
-    }
+    for (; piece != end && *piece >= '0' && *piece <= '9'; ++piece)
+        value = juce::jmin(limit, value * 10 + (*piece - '0'));
     return static_cast<int>(negative ? -value : value);
 }
+
+// The bytes as they are, whatever their encoding: only ASCII digits, signs and separators count.
+std::optional<ZorvScaling::WindowSize> parseBytes(const char* data, size_t size)
+{
+    std::array<int, 2> numbers{};
+    size_t found = 0;
+    const char* end = data + size;
+    for (const char* p = data; p != end && found < numbers.size();)
+    {
+        if (isSeparator(*p))
+        {
+            ++p;
+            continue;
+        }
+        const char* pieceEnd = p;
+        while (pieceEnd != end && !isSeparator(*pieceEnd))
+            ++pieceEnd;
+        numbers[found++] = readLenientInteger(p, pieceEnd);
+        p = pieceEnd;
+    }
+    if (found < numbers.size())
+        return std::nullopt;
+    return ZorvScaling::WindowSize{numbers[0], numbers[1]};
+}
+
+// A size is a handful of characters: anything much larger is not one of ours.
+constexpr size_t maximumFileBytes = 65536;
 } // namespace
 
 juce::File editorSizeFile()
@@ -38,25 +71,17 @@ juce::String formatSize(ZorvScaling::WindowSize size)
 
 std::optional<ZorvScaling::WindowSize> parseSize(const juce::String& text)
 {
-    juce::StringArray pieces;
-    pieces.addTokens(text, "x, \t\r\n", {});
-    pieces.removeEmptyStrings();
-    if (pieces.size() < 2)
-        return std::nullopt;
-    return ZorvScaling::WindowSize{readLenientInteger(pieces[0]), readLenientInteger(pieces[1])};
+    return parseBytes(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::optional<ZorvScaling::WindowSize> readSize(const juce::File& file)
 {
-    if (file == juce::File() || !file.existsAsFile())
+    if (file == juce::File())
         return std::nullopt;
-    // A size is a handful of characters; of a damaged, huge file only the start is read.
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
+    const auto bytes = ZorvGuarded::loadFileGuarded(file, maximumFileBytes);
+    if (!bytes)
         return std::nullopt;
-    juce::MemoryBlock start;
-    stream.readIntoMemoryBlock(start, 65536);
-    return parseSize(juce::String::createStringFromData(start.getData(), static_cast<int>(start.getSize())));
+    return parseBytes(static_cast<const char*>(bytes->getData()), bytes->getSize());
 }
 
 bool writeSize(const juce::File& file, ZorvScaling::WindowSize size)

@@ -20,7 +20,8 @@ juce::String formatSize(ZorvScaling::WindowSize size);
 // first other character (0 when there are none), saturating instead of overflowing.
 std::optional<ZorvScaling::WindowSize> parseSize(const juce::String& text);
 
-// Nothing when the file is missing, a folder, unreadable or holds fewer than two numbers.
+// Nothing when the file is missing, a folder, unreadable, far too large to be ours or holds
+// fewer than two numbers.
 std::optional<ZorvScaling::WindowSize> readSize(const juce::File& file);
 
 // Replaces the file through a temporary file and a rename; a failed write leaves the old file.

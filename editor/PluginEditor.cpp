@@ -41,8 +41,9 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
       settingsLayer(owner),
       effectRack(owner.getParameterTree(), owner),
       deepEditor(owner.getParameterTree(), owner),
-      lfoPage(owner.getParameterTree(), owner),
-      matrixPageComponent(owner.getParameterTree(), owner)
+      sourceHistory(owner),
+      lfoPage(owner.getParameterTree(), owner, sourceHistory),
+      matrixPageComponent(owner.getParameterTree(), owner, sourceHistory)
 {
     setLookAndFeel(&lookAndFeel);
     setOpaque(true);

@@ -15,6 +15,7 @@
 #include "editor/ZorvLookAndFeel.h"
 #include "editor/modulation/LfoPage.h"
 #include "editor/modulation/MatrixPage.h"
+#include "editor/modulation/ModSourceHistory.h"
 #include "editor/rack/DeepEditor.h"
 #include "editor/rack/EffectRack.h"
 #include "editor/rack/PresetDialogLayer.h"
@@ -140,6 +141,7 @@ private:
     ManualViewerPlaceholder manualViewer;
     EffectRack effectRack;
     DeepEditor deepEditor;
+    ModSourceHistory sourceHistory;
     LfoPage lfoPage;
     MatrixPage matrixPageComponent;
     int currentPage = mainPage;

@@ -15,7 +15,9 @@ void expectRowFits(const std::array<Rectangle<int>, n>& row, int x, int g, const
         EXPECT_GE(row[i].getX(), x) << what << " " << i;
         EXPECT_LE(row[i].getRight(), x + g) << what << " " << i;
         if (i > 0)
+        {
             EXPECT_GE(row[i].getX(), row[i - 1].getRight() + 6) << what << " " << i; // 2 + gap 6 + 2 apart
+        }
     }
 }
 

@@ -81,14 +81,24 @@ TEST_F(EditorSizeFileTest, MissingFolderOrDamagedFilesReadAsNothing)
     EXPECT_TRUE(file.isDirectory());
     file.deleteRecursively();
 
-    // A megabyte of binary noise in lines: read quickly; its pieces hold no digits and read as 0,
-    // which the editor then clamps into its mode.
-    juce::MemoryBlock noise(1 << 20);
+    // Binary noise in lines: its pieces hold no digits and read as 0, which the editor then
+    // clamps into its mode; broken UTF-8 changes nothing about that.
+    juce::MemoryBlock noise(60000);
     juce::Random random(7);
     for (size_t i = 0; i < noise.getSize(); ++i)
         noise[i] = static_cast<char>(i % 61 == 60 ? '\n' : 0x80 + random.nextInt(0x80));
     ASSERT_TRUE(file.replaceWithData(noise.getData(), noise.getSize()));
     EXPECT_EQ(ZorvEditorSize::readSize(file), (WindowSize{0, 0}));
+
+    // Digits among broken UTF-8 bytes still count.
+    const char mixed[] = "\xff\xfe" "1300\xc0 x 8\xe2\x82" "00";
+    ASSERT_TRUE(file.replaceWithData(mixed, sizeof(mixed) - 1));
+    EXPECT_EQ(ZorvEditorSize::readSize(file), (WindowSize{0, 8}));
+
+    // A megabyte is not a size file of ours: nothing is read from it.
+    juce::MemoryBlock huge(1 << 20, true);
+    ASSERT_TRUE(file.replaceWithData(huge.getData(), huge.getSize()));
+    EXPECT_FALSE(ZorvEditorSize::readSize(file).has_value());
 }
 
 TEST_F(EditorSizeFileTest, WriteMakesTheFolderAndAFailedWriteKeepsTheOldFile)

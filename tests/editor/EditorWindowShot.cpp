@@ -224,6 +224,7 @@ TEST_F(EditorWindowDesktop, OpenedAndClosedFiftyTimesOnTheDesktopWithTheProcesso
     }
     zorv::test::dispatchMessagesUntil([] { return false; }, 400);
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows);
+    EXPECT_FALSE(processor.getModulationHistoryRing().hasReaders());
     EXPECT_FLOAT_EQ(ZorvTheme::globalHueOffset, 0.0f);
 }
 } // namespace

@@ -474,6 +474,7 @@ TEST_F(PluginEditorTest, OpenedAndClosedFiftyTimesWithTheProcessorAlive)
         ASSERT_NE(zorv, nullptr);
         EXPECT_EQ(zorv->getScalingMode(), ZorvScaling::relaxedMode);
         watch = ZorvTheme::Manager::getShared(); // the editor's own
+        EXPECT_TRUE(processor.getModulationHistoryRing().hasReaders()); // its source displays' feed
         if (i % 5 == 0)
         {
             // A transmission and a sweep still running as it closes.
@@ -486,6 +487,7 @@ TEST_F(PluginEditorTest, OpenedAndClosedFiftyTimesWithTheProcessorAlive)
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);
         EXPECT_TRUE(watch.expired()) << "the theme goes with the last editor";
+        EXPECT_FALSE(processor.getModulationHistoryRing().hasReaders());
     }
     // The late calls of the closed editors find nothing to do.
     zorv::test::dispatchMessagesUntil([] { return false; }, 400);
