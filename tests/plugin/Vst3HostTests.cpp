@@ -4,6 +4,8 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include "tests/support/MessageLoopHelpers.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -314,4 +316,36 @@ TEST(Vst3Bundle, StateRoundTripsThroughTheModule)
                                          std::abs(outputs[1].getSample(ch, i) - outputs[2].getSample(ch, i)));
         }
     EXPECT_GT(differenceToFresh, 0.01f);
+}
+
+// The host opens and closes the plug-in's editor many times on one instance: the module builds
+// its editor window each time at a size of one of its scaling modes, and nothing it leaves
+// behind breaks the next one or the instance's audio.
+TEST(Vst3Bundle, EditorOpensAndClosesFiftyTimesOnOneInstance)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin.instance, nullptr);
+    auto& p = *plugin.instance;
+    ASSERT_TRUE(p.hasEditor());
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr) << i;
+        EXPECT_GE(editor->getWidth(), 915) << i;
+        EXPECT_GE(editor->getHeight(), 564) << i;
+        EXPECT_LE(editor->getWidth(), 2496) << i;
+        if (i % 2 == 0)
+            zorv::test::dispatchPendingMessages();
+        editor.reset();
+        EXPECT_EQ(p.getActiveEditor(), nullptr) << i;
+    }
+
+    ASSERT_TRUE(p.setBusesLayout(layout(Set::stereo(), Set::stereo())));
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f);
+    p.releaseResources();
 }
