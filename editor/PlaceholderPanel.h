@@ -49,11 +49,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PlaceholderPanel)
 };
-
-// The manual viewer's place until the viewer itself is built: a full-window overlay.
-class ManualViewerPlaceholder : public PlaceholderPanel
-{
-public:
-    ManualViewerPlaceholder() : PlaceholderPanel("Manual viewer - not built yet", true) {}
-    void open() { show(); }
-};

@@ -19,7 +19,7 @@
 #include "editor/rack/DeepEditor.h"
 #include "editor/rack/EffectRack.h"
 #include "editor/rack/PresetDialogLayer.h"
-#include "editor/PlaceholderPanel.h"
+#include "editor/settings/ManualViewer.h"
 #include "editor/settings/RandomisationSettingsLayer.h"
 
 #include <array>
@@ -81,7 +81,7 @@ public:
     TransmissionOverlay& getTransmissionOverlay() noexcept { return transmissionOverlay; }
     HyperspaceSweep& getHyperspaceSweep() noexcept { return hyperspaceSweep; }
     RandomisationSettingsLayer& getSettingsLayer() noexcept { return settingsLayer; }
-    ManualViewerPlaceholder& getManualViewer() noexcept { return manualViewer; }
+    ManualViewer& getManualViewer() noexcept { return manualViewer; }
     EffectRack& getEffectRack() noexcept { return effectRack; }
     DeepEditor& getDeepEditor() noexcept { return deepEditor; }
     LfoPage& getLfoPage() noexcept { return lfoPage; }
@@ -138,7 +138,7 @@ private:
     std::unique_ptr<PersistentTooltipWindow> persistentTooltipWindow;
     PresetDialogLayer presetLayer;
     RandomisationSettingsLayer settingsLayer;
-    ManualViewerPlaceholder manualViewer;
+    ManualViewer manualViewer;
     EffectRack effectRack;
     DeepEditor deepEditor;
     ModSourceHistory sourceHistory;

@@ -8,6 +8,7 @@
 
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
+#include "tests/support/SnapshotHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@
 namespace
 {
 bool haveDisplay = false;
-
-juce::File pictureFolder()
-{
-    return juce::File(ZORV_PICTURE_FOLDER);
-}
 
 // The editor as a window of its own on the desktop, as a host or the standalone program shows it.
 struct DesktopEditor
@@ -47,15 +43,6 @@ struct DesktopEditor
     std::unique_ptr<ZorvVeskAudioProcessorEditor> editor;
     bool showing = false;
 };
-
-bool savePicture(const juce::Image& image, const juce::String& name)
-{
-    const auto file = pictureFolder().getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
-}
 
 juce::Point<int> onScreen(ZorvVeskAudioProcessorEditor& editor, float x, float y)
 {
@@ -129,8 +116,6 @@ TEST_F(EditorWindowDesktop, PicturesOfEveryScalingModeAndOverlay)
          [](ZorvVeskAudioProcessorEditor& e) { e.getSettingsLayer().show(); }},
         {"editor-overlay-presets.png", ZorvScaling::relaxedMode, 1560, 940,
          [](ZorvVeskAudioProcessorEditor& e) { e.getPresetLayer().show(); }},
-        {"editor-overlay-manual.png", ZorvScaling::compactMode, 1560, 972,
-         [](ZorvVeskAudioProcessorEditor& e) { e.getManualViewer().open(); }},
         {"editor-overlay-update-notice.png", ZorvScaling::relaxedMode, 1560, 940,
          [](ZorvVeskAudioProcessorEditor& e) { e.getUpdateNotice().setVisible(true); }},
         {"editor-page-lfos.png", ZorvScaling::relaxedMode, 1560, 940,
@@ -159,10 +144,9 @@ TEST_F(EditorWindowDesktop, PicturesOfEveryScalingModeAndOverlay)
         shot.setUp(editor);
         zorv::test::dispatchMessagesUntil([] { return false; }, 120);
         const auto picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-        ASSERT_TRUE(savePicture(picture, shot.name));
+        ASSERT_NE(zorv::test::writeSnapshot(picture, shot.name), juce::File());
 
-        const auto covered = juce::String(shot.name).contains("settings") || juce::String(shot.name).contains("presets")
-                             || juce::String(shot.name).contains("manual");
+        const auto covered = juce::String(shot.name).contains("settings") || juce::String(shot.name).contains("presets");
         if (covered)
         {
             // A full-window layer dims everything beneath it.

@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/ThemeManager.h"
 #include "processor/PluginProcessor.h"
+#include "services/ExternalOpen.h"
 
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
@@ -444,6 +445,25 @@ TEST_F(PluginEditorTest, HelpMakesTheTooltipWindowAndThePersistentOneStandsBack)
     EXPECT_FALSE(persistent->shouldSuppressTips());
     // Unmarked controls never get a tip from the persistent window.
     EXPECT_TRUE(persistent->getTipFor(editor->getLevelControl(0)).isEmpty());
+}
+
+TEST_F(PluginEditorTest, TheSettingsHelpAndARightClickOnHelpOpenTheManual)
+{
+    juce::StringArray opened;
+    const ZorvExternal::ScopedRecorder recorder([&opened](const juce::String& target) {
+        opened.add(target);
+        return true;
+    });
+    useMode(ZorvScaling::relaxedMode);
+    auto editor = open();
+    auto& manual = editor->getManualViewer();
+    ASSERT_NE(editor->getSettingsLayer().onShowManual, nullptr);
+    editor->getSettingsLayer().onShowManual();
+    ZorvTest::pressAndRelease(editor->getHelpButton(), {10.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier);
+    // No manual ships beside the test program: both times the system is asked to show it.
+    EXPECT_EQ(opened.size(), 2) << opened.joinIntoString(", ");
+    EXPECT_FALSE(manual.isVisible());
+    EXPECT_FALSE(editor->areHelpTooltipsEnabled()) << "a right click never toggles Help";
 }
 
 TEST_F(PluginEditorTest, TwoEditorsShareOneThemeAndTheSecondKeepsListening)
