@@ -4,15 +4,22 @@
 // "viewer MODULE": the viewer alone in a window with the manual shipped beside MODULE; waits until
 // the embedded view has drawn the page and its diagram, saves screenshots and checks the view's
 // link policy and lifecycle.
+// "standalone": the standalone program's window with its editor, the manual beside this program;
+// HELP is right-clicked through the X server and the manual must appear inside the editor.
 //
 // Screenshots land beside this program in the build folder. Exit code 0 when every check passed,
 // 1 when one failed, 77 when there is no X display.
+#include "editor/PluginEditor.h"
 #include "editor/ZorvTheme.h"
 #include "editor/settings/ManualViewer.h"
 #include "services/ExternalOpen.h"
 #include "tests/support/SnapshotHelpers.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+// The standalone program's window, after the modules it is built on.
+#include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <iostream>
 
@@ -21,6 +28,10 @@ namespace
 // The desktop's pixels inside an area, as the X server shows them (the web view draws in a
 // window of its own process, which a component snapshot cannot see).
 juce::Image captureScreen(juce::Rectangle<int> area);
+
+// A right button press and release at a point of the desktop, sent by the X server to the window
+// under it as a user's click would be.
+void rightClickOnScreen(juce::Point<int> point);
 
 // Names the window-manager atoms that a bare X server lacks.
 void holdWindowManagerAtoms();
@@ -77,8 +88,10 @@ public:
 
         if (args.size() >= 2 && args[0] == "viewer")
             return startViewer(juce::File(args[1]));
+        if (args.size() >= 1 && args[0] == "standalone")
+            return startStandalone();
 
-        finish(1, "usage: ZorvManualViewerShot viewer MODULE");
+        finish(1, "usage: ZorvManualViewerShot viewer MODULE | standalone");
     }
 
     void shutdown() override
@@ -86,6 +99,7 @@ public:
         stopTimer();
         viewer = nullptr;
         window = nullptr;
+        standalone = nullptr;
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -94,7 +108,9 @@ private:
     enum class Step
     {
         page,
-        diagram
+        diagram,
+        standaloneOpening,
+        manualInEditor
     };
 
     void startViewer(const juce::File& module)
@@ -131,6 +147,25 @@ private:
         startTimer(250);
     }
 
+    void startStandalone()
+    {
+        expectedManual = findManualFile();
+        check(expectedManual.existsAsFile(), "the manual is shipped beside " + runningModule().getFullPathName());
+
+        // The window the standalone program opens, with its processor and editor; no settings file.
+        standalone = std::make_unique<juce::StandaloneFilterWindow>("ZorvVesk Zuri", juce::Colours::black, nullptr, false);
+        standalone->setTopLeftPosition(40, 40);
+        standalone->setVisible(true);
+        nextStep(Step::standaloneOpening);
+        startTimer(250);
+    }
+
+    ZorvVeskAudioProcessorEditor* standaloneEditor() const
+    {
+        auto* processor = standalone != nullptr ? standalone->getAudioProcessor() : nullptr;
+        return processor != nullptr ? dynamic_cast<ZorvVeskAudioProcessorEditor*>(processor->getActiveEditor()) : nullptr;
+    }
+
     void timerCallback() override
     {
         ++ticks;
@@ -138,6 +173,8 @@ private:
         {
             case Step::page: return pageStep();
             case Step::diagram: return diagramStep();
+            case Step::standaloneOpening: return standaloneOpeningStep();
+            case Step::manualInEditor: return manualInEditorStep();
         }
     }
 
@@ -180,6 +217,55 @@ private:
         checkLinksAndLifecycle();
     }
 
+    void standaloneOpeningStep()
+    {
+        // The editor re-applies its size a few times after opening; click once it has settled.
+        auto* editor = standaloneEditor();
+        if (editor == nullptr || ! editor->isShowing() || ticks - stepStart < 4)
+        {
+            if (ticks - stepStart >= 40)
+                finish(1, "the standalone window shows no editor");
+            return;
+        }
+
+        helpTooltipsBefore = editor->areHelpTooltipsEnabled();
+        rightClickOnScreen(editor->getHelpButton().getScreenBounds().getCentre());
+        nextStep(Step::manualInEditor);
+    }
+
+    void manualInEditorStep()
+    {
+        auto* editor = standaloneEditor();
+        auto* inEditor = editor != nullptr ? &editor->getManualViewer() : nullptr;
+        auto* browser = inEditor != nullptr ? inEditor->getBrowser() : nullptr;
+        const bool drawn = browser != nullptr && inEditor->isShowing()
+                           && PageLook(captureScreen(browser->getScreenBounds())).showsTheManual();
+        if (! pageSettled(drawn))
+            return;
+
+        stopTimer();
+        if (! check(browser != nullptr && inEditor->isVisible(), "a right click on HELP opens the manual viewer"))
+            return finish(1, "handed to the system instead: " + recorded.joinIntoString(", "));
+
+        const PageLook look(captureScreen(browser->getScreenBounds()));
+        report(look);
+        check(look.showsTheManual(), "the manual is drawn inside the editor");
+        check(inEditor->getBounds() == editor->getLocalBounds(), "the viewer covers the whole editor");
+        check(editor->areHelpTooltipsEnabled() == helpTooltipsBefore, "the right click leaves the help tooltips as they were");
+        check(recorded.isEmpty(), "nothing was handed to the system");
+        saveSnapshot("manual-in-standalone.png", captureScreen(standalone->getScreenBounds()));
+
+        inEditor->getCloseButton().triggerClick();
+        juce::Timer::callAfterDelay(100, [this]
+        {
+            auto* shown = standaloneEditor();
+            check(shown != nullptr && ! shown->getManualViewer().isVisible()
+                      && shown->getManualViewer().getBrowser() == nullptr,
+                  "CLOSE returns to the editor");
+            finish(0, {});
+        });
+    }
+
     void checkLinksAndLifecycle()
     {
         auto& browser = *firstBrowser;
@@ -217,10 +303,11 @@ private:
         std::cout << "screenshot: " << file.getFullPathName() << "\n";
     }
 
-    void check(bool ok, const juce::String& what)
+    bool check(bool ok, const juce::String& what)
     {
         std::cout << (ok ? "ok: " : "FAILED: ") << what << "\n";
         failures += ok ? 0 : 1;
+        return ok;
     }
 
     void finish(int code, const juce::String& message)
@@ -240,8 +327,10 @@ private:
     juce::File expectedManual;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<ManualViewer> viewer;
+    std::unique_ptr<juce::StandaloneFilterWindow> standalone;
     ManualViewer::Browser* firstBrowser = nullptr;
     Step step = Step::page;
+    bool helpTooltipsBefore = false;
     int ticks = 0, stepStart = 0, failures = 0;
 };
 } // namespace
@@ -307,6 +396,43 @@ juce::Image captureScreen(juce::Rectangle<int> area)
     }
     XCloseDisplay(display);
     return image;
+}
+
+void rightClickOnScreen(juce::Point<int> point)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+
+    // The deepest window under the point receives the click, in its own coordinates.
+    const Window root = DefaultRootWindow(display);
+    Window target = root, child = 0;
+    int x = point.x, y = point.y;
+    while (XTranslateCoordinates(display, root, target, point.x, point.y, &x, &y, &child) && child != 0)
+        target = child;
+
+    XEvent event{};
+    auto& button = event.xbutton;
+    button.type = ButtonPress;
+    button.display = display;
+    button.window = target;
+    button.root = root;
+    button.subwindow = 0;
+    button.time = CurrentTime;
+    button.x = x;
+    button.y = y;
+    button.x_root = point.x;
+    button.y_root = point.y;
+    button.state = 0;
+    button.button = Button3;
+    button.same_screen = True;
+    XSendEvent(display, target, True, ButtonPressMask, &event);
+
+    button.type = ButtonRelease;
+    button.state = Button3Mask;
+    XSendEvent(display, target, True, ButtonReleaseMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 void holdWindowManagerAtoms()
