@@ -399,8 +399,6 @@ constexpr EffectParameterSpec pannerSpecs[] = {
     floatRecord("msBalance", "M/S BALANCE", -1, 1, 0.001f, 0, none, "", 2, 0, 73, no),
 };
 
-constexpr int tranceGateSteps = 16;
-
 // The registry, in type order. The Trance Gate's list is generated, so its row holds none.
 constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
     {EffectType::apertureFilter, "aperture", "APERTURE FILTER", "CORE", "Aperture Filter", apertureSpecs, 0.25f, 0.87f},
@@ -565,4 +563,14 @@ const EffectParameterSpec* findEffectParameterSpecByNumber(int type, int generic
         if (spec.genericNumber == genericNumber)
             return &spec;
     return nullptr;
+}
+
+const char* tranceGateStepParameterId(int step)
+{
+    return tranceGateTexts().stepIds[std::clamp(step, 0, tranceGateSteps - 1)];
+}
+
+const char* tranceGateProbabilityParameterId(int step)
+{
+    return tranceGateTexts().probIds[std::clamp(step, 0, tranceGateSteps - 1)];
 }

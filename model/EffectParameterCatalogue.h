@@ -2,6 +2,7 @@
 
 #include "model/EffectTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,3 +44,11 @@ const EffectParameterSpec* findEffectParameterSpec(int type, const char* paramet
 // First record in list order whose generic number equals the number, or nullptr; numbers 0 and
 // below name no destination and find nothing.
 const EffectParameterSpec* findEffectParameterSpecByNumber(int type, int genericNumber);
+
+// The Trance Gate's sixteen steps: the lengths its "patternLength" index chooses and the short
+// identifiers of each step's level ("step01".."step16") and probability ("prob01".."prob16"),
+// step 0..15 (clamped).
+inline constexpr int tranceGateSteps = 16;
+inline constexpr std::array<int, 7> tranceGatePatternLengths{2, 3, 4, 6, 8, 12, 16};
+const char* tranceGateStepParameterId(int step);
+const char* tranceGateProbabilityParameterId(int step);

@@ -12,7 +12,6 @@
 namespace
 {
 
-constexpr int tranceGateSteps = 16;
 constexpr float tranceGateMaxMix = 0.5f;
 constexpr float tranceGateMaxDepth = 0.8f;
 constexpr float tranceGateAutoRandomChance = 0.2f;
@@ -33,15 +32,7 @@ float currentNormalised(juce::AudioProcessorValueTreeState& tree, const juce::St
 
 const juce::String& tranceGateStepId(int slot, int step)
 {
-    // Built once; the catalogue holds the same "step01".."step16" names.
-    static const auto names = []
-    {
-        std::array<juce::String, tranceGateSteps> result;
-        for (int n = 1; n <= tranceGateSteps; ++n)
-            result[static_cast<size_t>(n - 1)] = "step" + juce::String(n).paddedLeft('0', 2);
-        return result;
-    }();
-    return slotParameterId(slot, EffectType::tranceGate, names[static_cast<size_t>(step)].toRawUTF8());
+    return slotParameterId(slot, EffectType::tranceGate, tranceGateStepParameterId(step));
 }
 
 // One dice move of a parameter from its current value: a random step of at most `amount`

@@ -1,6 +1,7 @@
 #include "dsp/effects/TranceGateEffect.h"
 
 #include "dsp/ModulationEngine.h"
+#include "model/EffectParameterCatalogue.h"
 #include "model/ModulationDestinations.h"
 
 #include <cmath>
@@ -11,7 +12,6 @@ namespace
 {
 constexpr float silentLevel = 1.0e-4f;
 constexpr int stepLengthNumber = 50; // the generic Step Length destination
-constexpr std::array<int, 7> patternLengths{ 2, 3, 4, 6, 8, 12, 16 };
 
 int roundHalfEven(float value) noexcept
 {
@@ -127,7 +127,7 @@ void TranceGateEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
     const float stepLength = juce::jlimit(0.02f, 1.0f, stepLengthValue(context));
     const float smooth = juce::jlimit(0.0f, 1.0f, param(Param::smooth).modulated(context));
     const float depth = juce::jlimit(0.0f, 1.0f, param(Param::depth).modulated(context));
-    const int patternLength = patternLengths[static_cast<size_t>(juce::jlimit(0, 6, param(Param::patternLength).asInt()))];
+    const int patternLength = tranceGatePatternLengths[static_cast<size_t>(juce::jlimit(0, 6, param(Param::patternLength).asInt()))];
     const bool autoRandomise = param(Param::autoRandomise).on();
     const bool binary = param(Param::autoRandomiseBinary).on();
     const bool nextGateMode = param(Param::gateLengthMode).on();

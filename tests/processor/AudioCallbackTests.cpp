@@ -5,6 +5,7 @@
 #include "model/SlotParameterIds.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/TransportHelpers.h"
 
 #include <cmath>
 #include <memory>
@@ -15,24 +16,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    bool playing = false;
-    double ppq = 0.0;
-    bool hasPosition = true;
-    double bpm = 120.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setBpm(bpm);
-        if (hasPosition)
-            info.setPpqPosition(ppq);
-        return info;
-    }
-};
+using TestPlayHead = zorv::test::TestTransport;
 
 // Records the block context the slot chain hands to an effect; passes audio through.
 class ContextProbe final : public ZorvSlotDSP::Effect
