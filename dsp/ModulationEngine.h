@@ -4,13 +4,13 @@
 
 #include "dsp/ParameterPointerCache.h"
 #include "model/ModulationDestinations.h"
+#include "model/ModulationIds.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 
 constexpr int numModulationSources = 19;
-constexpr int numModulationRoutes = 32;
 constexpr int numRateModulators = 9;
 
 // Curve shaping of a route's source value: 0 linear, 1 soft, 2 hard.

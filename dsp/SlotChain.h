@@ -11,7 +11,6 @@
 
 class ModulationEngine;
 
-constexpr int numEffectSlots = 10;
 using EffectOrder = std::array<int, numEffectSlots>;
 
 EffectOrder makeIdentityOrder();

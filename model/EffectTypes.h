@@ -36,6 +36,8 @@ enum : int
 };
 } // namespace EffectType
 
+// Reorderable effect slots of the chain.
+constexpr int numEffectSlots = 10;
 constexpr int numEffectTypes = 24;
 
 // One row of the effect-type registry: everything the model knows about a type. The catalogue,

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int numSlotsForDestinations = 10;
 constexpr int destinationsPerSlot = 65; // reserved entry plus numbers 1..64
 constexpr int firstExtraGenericNumber = 67;
 
@@ -118,16 +117,16 @@ const juce::StringArray& modulationDestinationNames()
         for (const auto& legacy : legacyTable)
             list.add(legacy.name);
 
-        for (int j = 1; j <= numSlotsForDestinations; ++j)
+        for (int j = 1; j <= numEffectSlots; ++j)
             for (int n = 0; n < destinationsPerSlot; ++n)
                 list.add("Slot " + juce::String(j) + (n == 0 ? juce::String(" Reserved")
                                                              : " " + juce::String(genericParameterName(n))));
-        for (int j = 1; j <= numSlotsForDestinations; ++j)
+        for (int j = 1; j <= numEffectSlots; ++j)
             list.add("Slot " + juce::String(j) + " " + genericParameterName(activationGenericNumber));
-        for (int j = 1; j <= numSlotsForDestinations; ++j)
+        for (int j = 1; j <= numEffectSlots; ++j)
             list.add("Slot " + juce::String(j) + " " + genericParameterName(beatGenericNumber));
         for (int n = firstExtraGenericNumber; n <= maxGenericParameterNumber; ++n)
-            for (int j = 1; j <= numSlotsForDestinations; ++j)
+            for (int j = 1; j <= numEffectSlots; ++j)
                 list.add("Slot " + juce::String(j) + " " + genericParameterName(n));
         list.add("Global VESK");
         jassert(list.size() == numModulationDestinations);
@@ -138,7 +137,7 @@ const juce::StringArray& modulationDestinationNames()
 
 int slotDestinationId(int slot, int genericNumber) noexcept
 {
-    if (slot < 0 || slot >= numSlotsForDestinations || genericNumber <= 0)
+    if (slot < 0 || slot >= numEffectSlots || genericNumber <= 0)
         return 0;
     if (genericNumber < activationGenericNumber)
         return firstSlotDestination + destinationsPerSlot * slot + genericNumber;
@@ -147,7 +146,7 @@ int slotDestinationId(int slot, int genericNumber) noexcept
     if (genericNumber == beatGenericNumber)
         return slotBeatDestinationBase + slot;
     if (genericNumber <= maxGenericParameterNumber)
-        return firstSlotDestination + numSlotsForDestinations * genericNumber + slot;
+        return firstSlotDestination + numEffectSlots * genericNumber + slot;
     return 0;
 }
 
@@ -171,12 +170,12 @@ bool decodeSlotDestination(int destination, int& slot, int& genericNumber) noexc
     if (destination >= slotExtraDestinationBase && destination <= veskDestination)
     {
         const auto offset = destination - slotExtraDestinationBase;
-        slot = offset % numSlotsForDestinations;
-        genericNumber = firstExtraGenericNumber + offset / numSlotsForDestinations;
+        slot = offset % numEffectSlots;
+        genericNumber = firstExtraGenericNumber + offset / numEffectSlots;
         return genericNumber <= maxGenericParameterNumber;
     }
     const auto a = destination - firstSlotDestination;
-    if (a < 0 || a >= numSlotsForDestinations * destinationsPerSlot)
+    if (a < 0 || a >= numEffectSlots * destinationsPerSlot)
         return false;
     slot = a / destinationsPerSlot;
     genericNumber = a % destinationsPerSlot;

@@ -2,6 +2,9 @@
 
 // Identifier string constants of the modulation parameters. Audio-thread readers use each
 // constant's address as its cache key, so these tables are the one place the strings live.
+// Routes of the modulation matrix.
+inline constexpr int numModulationRoutes = 32;
+
 namespace ZorvModIds
 {
 #define ZORV_LFO_IDS(suffix) \
@@ -70,7 +73,7 @@ struct RouteIds
 };
 
 #define ZORV_ROUTE(nn) {"mod" nn "Enabled", "mod" nn "Source", "mod" nn "Destination", "mod" nn "Amount", "mod" nn "Curve", "mod" nn "Lock"}
-inline constexpr RouteIds routes[32] = {
+inline constexpr RouteIds routes[numModulationRoutes] = {
     ZORV_ROUTE("01"), ZORV_ROUTE("02"), ZORV_ROUTE("03"), ZORV_ROUTE("04"), ZORV_ROUTE("05"), ZORV_ROUTE("06"),
     ZORV_ROUTE("07"), ZORV_ROUTE("08"), ZORV_ROUTE("09"), ZORV_ROUTE("10"), ZORV_ROUTE("11"), ZORV_ROUTE("12"),
     ZORV_ROUTE("13"), ZORV_ROUTE("14"), ZORV_ROUTE("15"), ZORV_ROUTE("16"), ZORV_ROUTE("17"), ZORV_ROUTE("18"),

@@ -20,17 +20,17 @@ juce::String slotNumberText(int slot)
 // Every identifier of the slot scheme, built once; afterwards only read.
 struct SlotIdentifierTables
 {
-    std::array<juce::String, numSlots> bypass;
-    std::array<juce::String, numSlots> lock;
-    std::array<juce::String, numSlots> typeProperty;
-    std::array<juce::String, numSlots> longDivision;
+    std::array<juce::String, numEffectSlots> bypass;
+    std::array<juce::String, numEffectSlots> lock;
+    std::array<juce::String, numEffectSlots> typeProperty;
+    std::array<juce::String, numEffectSlots> longDivision;
     // [slot][type][position of the record in the type's catalogue list]
-    std::array<std::array<std::vector<juce::String>, numEffectTypes>, numSlots> parameters;
+    std::array<std::array<std::vector<juce::String>, numEffectTypes>, numEffectSlots> parameters;
     juce::String empty;
 
     SlotIdentifierTables()
     {
-        for (int slot = 0; slot < numSlots; ++slot)
+        for (int slot = 0; slot < numEffectSlots; ++slot)
         {
             const auto prefix = "slot" + slotNumberText(slot);
             const auto s = static_cast<size_t>(slot);
@@ -74,7 +74,7 @@ constexpr float tuneLowRatio = 1.5909091f; // 35 / 22
 
 int clampSlotIndex(int slot)
 {
-    return juce::jlimit(0, numSlots - 1, slot);
+    return juce::jlimit(0, numEffectSlots - 1, slot);
 }
 
 const juce::String& slotParameterId(int slot, int type, const char* parameterId)
@@ -229,7 +229,7 @@ std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int ty
 
 void addSlotParameters(juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         const auto n = juce::String(slot + 1);
         layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotBypassParameterId(slot), 1},

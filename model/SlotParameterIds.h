@@ -6,7 +6,6 @@
 
 // Identifier tables are built once per process on first use; afterwards every accessor
 // returns a reference to a prebuilt string and allocates nothing (safe on the audio thread).
-constexpr int numSlots = 10;
 
 int clampSlotIndex(int slot);
 

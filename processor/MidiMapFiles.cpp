@@ -127,8 +127,7 @@ bool ZorvVeskAudioProcessor::loadMidiMapFile(const juce::File& file)
     if (!tree.isValid() || !tree.hasType(midiMapType()))
         return false;
 
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Load MIDI map: " + file.getFileNameWithoutExtension());
+    editTransaction.begin("Load MIDI map: " + file.getFileNameWithoutExtension());
     readMidiAssignmentsFromTree(tree, &undoManager);
     saveGlobalMidiMap();
     return true;

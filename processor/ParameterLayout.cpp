@@ -285,7 +285,6 @@ constexpr const char* modSourceChoices = "Off|LFO 1|LFO 2|LFO 3|LFO 4|LFO 5|LFO 
                                          "Continuous Random|Vesk|Envelope|Step Sequencer 2";
 constexpr int numLfos = 6;
 constexpr int numSteps = 16;
-constexpr int numRoutes = 32;
 constexpr int numRateModulators = 9;
 
 juce::String twoDigits(int n)
@@ -298,7 +297,7 @@ void addGlobalControls(Layout& layout)
     addFloatParameter(layout, "inputDb", "Input", {-24.0f, 24.0f, 0.01f}, 0.0f);
     addFloatParameter(layout, "outputDb", "Output", {-24.0f, 12.0f, 0.01f}, 0.0f);
     addFloatParameter(layout, "vesk", "Vesk", {0.0f, 1.0f, 0.001f}, 0.0f);
-    addFloatParameter(layout, "limiterAmount", "Safety Limiter", {0.0f, 1.0f, 0.001f}, 0.215f);
+    addFloatParameter(layout, "limiterAmount", "Safety Limiter", {0.0f, 1.0f, 0.001f}, limiterAmountDefault);
     addBoolParameter(layout, "inputBypass", "Input Bypass", false);
     addBoolParameter(layout, "outputBypass", "Output Bypass", false);
 }
@@ -395,7 +394,7 @@ void addMatrixRoutes(Layout& layout)
     const auto sources = choiceList(modSourceChoices);
     const auto& destinations = modulationDestinationNames();
     const auto curves = choiceList("Linear|Soft|Hard");
-    for (int r = 1; r <= numRoutes; ++r)
+    for (int r = 1; r <= numModulationRoutes; ++r)
     {
         const auto& ids = ZorvModIds::routes[r - 1];
         const auto name = "Mod " + juce::String(r);
@@ -413,7 +412,7 @@ void addRandomLocks(Layout& layout)
         addBoolParameter(layout, ZorvModIds::modulatorLocks[i], modSourceName(i) + " Random Lock", false);
     addBoolParameter(layout, ZorvModIds::modulatorLocks[9], "Step Sequencer 1 Random Lock", false);
     addBoolParameter(layout, ZorvModIds::modulatorLocks[10], "Step Sequencer 2 Random Lock", false);
-    for (int r = 1; r <= numRoutes; ++r)
+    for (int r = 1; r <= numModulationRoutes; ++r)
         addBoolParameter(layout, ZorvModIds::routes[r - 1].lock, "Matrix Slot " + juce::String(r) + " Random Lock",
                          false);
     addBoolParameter(layout, "matrixPage1Lock", "Matrix Page 1-16 Random Lock", false);

@@ -5,6 +5,9 @@
 #include <array>
 #include <vector>
 
+// The safety limiter amount of a new state and of a whole randomisation with the limiter unlocked.
+constexpr float limiterAmountDefault = 0.215f;
+
 // Every host-visible parameter of the processor, in host order.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -6,6 +6,7 @@
 #include "dsp/ModulationEngine.h"
 #include "dsp/SlotChain.h"
 #include "editor/ScalingModes.h"
+#include "processor/EditTransaction.h"
 #include "processor/MatrixDestinationCache.h"
 #include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
@@ -348,6 +349,8 @@ private:
 
     juce::UndoManager undoManager{50000, 64};
     juce::AudioProcessorValueTreeState parameters;
+    // Every edit action opens its undo transaction through this one.
+    EditTransaction editTransaction{parameters, undoManager};
 
     SlotChain slotChain;
     ModulationEngine modulationEngine;
@@ -379,8 +382,6 @@ private:
     DeferredSave randomisationSettingsSave{[this] { saveRandomisationSettings(); }, 500};
     // Bypass states captured when a solo begins.
     std::array<bool, 10> soloSavedBypass{};
-    // Opens a named transaction with pending parameter values flushed into the previous one.
-    void beginNamedTransaction(const juce::String& name);
     void toggleBypassParameter(const char* parameterId, const juce::String& transactionName);
     // Reads a toggle of the tree (0 when missing) as a lock.
     bool isLockParameterOn(const juce::String& parameterId) const;

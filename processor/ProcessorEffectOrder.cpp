@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int numRoutes = 32;
 constexpr int activationNumber = 65;
 
 const juce::Identifier effectOrderProperty{"effectOrder"};
@@ -82,8 +81,7 @@ bool ZorvVeskAudioProcessor::reorderEffects(const EffectOrder& order)
 {
     if (!isPermutationOrder(order))
         return false;
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Reorder effects");
+    editTransaction.begin("Reorder effects");
     return setEffectOrder(order, &undoManager);
 }
 
@@ -104,8 +102,7 @@ void ZorvVeskAudioProcessor::setSlotEffectType(int slot, int type, bool undoable
 
     if (undoable)
     {
-        flushParameterValuesToState();
-        undoManager.beginNewTransaction("Swap slot effect");
+        editTransaction.begin("Swap slot effect");
     }
     parameters.state.setProperty(property, type, &undoManager);
     pruneMatrixRoutesForSlot(slot, type);
@@ -116,7 +113,7 @@ void ZorvVeskAudioProcessor::setSlotEffectType(int slot, int type, bool undoable
 
 void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
 {
-    for (int route = 0; route < numRoutes; ++route)
+    for (int route = 0; route < numModulationRoutes; ++route)
     {
         const juce::String destinationId = ZorvModIds::routes[route].destination;
         const int destination = juce::roundToInt(readRawParameter(parameters, destinationId));

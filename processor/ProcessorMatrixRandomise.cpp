@@ -13,9 +13,8 @@
 
 namespace
 {
-constexpr int numRoutes = 32;
 constexpr int routesPerBank = 16;
-constexpr int lastFirstRoute = numRoutes - routesPerBank;
+constexpr int lastFirstRoute = numModulationRoutes - routesPerBank;
 constexpr int veskSource = 16;
 constexpr int numCurves = 3;
 
@@ -42,15 +41,15 @@ const RouteParameterIds& routeIds(int route)
 {
     static const auto table = []
     {
-        std::array<RouteParameterIds, numRoutes> ids;
-        for (int r = 0; r < numRoutes; ++r)
+        std::array<RouteParameterIds, numModulationRoutes> ids;
+        for (int r = 0; r < numModulationRoutes; ++r)
         {
             const auto& source = ZorvModIds::routes[r];
             ids[static_cast<size_t>(r)] = {source.enabled, source.source, source.destination, source.amount, source.curve};
         }
         return ids;
     }();
-    return table[static_cast<size_t>(juce::jlimit(0, numRoutes - 1, route))];
+    return table[static_cast<size_t>(juce::jlimit(0, numModulationRoutes - 1, route))];
 }
 
 int readRounded(const juce::AudioProcessorValueTreeState& tree, const juce::String& id)
@@ -125,14 +124,13 @@ void writeNewRandomRoute(juce::AudioProcessorValueTreeState& tree, juce::Random&
 
 void ZorvVeskAudioProcessor::randomiseCompleteMatrix()
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise complete matrix");
+    editTransaction.begin("Randomise complete matrix");
     const auto destinations = randomDestinationsFrom(collectRandomDestinations());
     if (!destinations.empty())
     {
         const std::vector<int> pool(std::begin(fullSourcePool), std::end(fullSourcePool));
         const auto types = currentSlotTypes(slotChain);
-        for (int k = 0; k < numRoutes; ++k)
+        for (int k = 0; k < numModulationRoutes; ++k)
         {
             if (isMatrixRouteLocked(k) || isMatrixRandomExcluded(types, readRounded(parameters, routeIds(k).destination)))
                 continue;
@@ -153,7 +151,7 @@ void ZorvVeskAudioProcessor::randomiseMatrixRoutes(int firstRoute, float strengt
 
     std::vector<int> pool(std::begin(fullSourcePool), std::begin(fullSourcePool) + alwaysInPagePool);
     for (auto it = std::begin(fullSourcePool) + alwaysInPagePool; it != std::end(fullSourcePool); ++it)
-        for (int k = 0; k < numRoutes; ++k)
+        for (int k = 0; k < numModulationRoutes; ++k)
             if (readRounded(parameters, routeIds(k).source) == *it)
             {
                 pool.push_back(*it);
@@ -291,42 +289,37 @@ void ZorvVeskAudioProcessor::shuffleMatrixSources(int firstRoute, float strength
 
 void ZorvVeskAudioProcessor::randomiseMatrixPage(int firstRoute)
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise matrix page");
+    editTransaction.begin("Randomise matrix page");
     randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::randomiseMatrixAmountsAction(int firstRoute)
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise matrix amounts");
+    editTransaction.begin("Randomise matrix amounts");
     randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::scrambleMatrixRoutesAction(int firstRoute)
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Scramble matrix routes");
+    editTransaction.begin("Scramble matrix routes");
     scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::shuffleMatrixSourcesAction(int firstRoute)
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Shuffle matrix sources");
+    editTransaction.begin("Shuffle matrix sources");
     shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::clearMatrixRow(int route)
 {
-    if (route < 0 || route >= numRoutes)
+    if (route < 0 || route >= numModulationRoutes)
         return;
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Clear Matrix row " + juce::String(route + 1));
+    editTransaction.begin("Clear Matrix row " + juce::String(route + 1));
     const auto& ids = routeIds(route);
     for (const auto* id : {&ids.enabled, &ids.source, &ids.destination, &ids.amount, &ids.curve})
         ::setParameterNotifyingHost(parameters, *id, 0.0f);
@@ -337,9 +330,8 @@ void ZorvVeskAudioProcessor::clearMatrixRow(int route)
 
 void ZorvVeskAudioProcessor::clearVeskAssignments()
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Clear VESK assignments");
-    for (int k = 0; k < numRoutes; ++k)
+    editTransaction.begin("Clear VESK assignments");
+    for (int k = 0; k < numModulationRoutes; ++k)
     {
         const auto& ids = routeIds(k);
         if (readRounded(parameters, ids.source) != veskSource)

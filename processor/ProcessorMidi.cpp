@@ -165,8 +165,7 @@ int ZorvVeskAudioProcessor::assignParameterToMidiSlot(int slot, const juce::Stri
     }
 
     midiLearn.reset();
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
+    editTransaction.begin("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
     auto fields = getMidiAssignment(slot);
     fields.targetIndex = index;
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
@@ -200,8 +199,7 @@ bool ZorvVeskAudioProcessor::commitMidiLearn(juce::String& parameterId, int& num
     channel = capture.channel;
     midiLearn.finishCommit();
 
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("MIDI Learn: " + parameterId);
+    editTransaction.begin("MIDI Learn: " + parameterId);
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
     {
         if (s != capture.slot && midiWordTargetField(midiAssignments[static_cast<size_t>(s)].load()) == index + 1)
@@ -237,8 +235,7 @@ int ZorvVeskAudioProcessor::unlearnMidi(const juce::String& parameterId)
         return 0;
 
     midiLearn.reset();
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Unlearn MIDI: " + parameterId);
+    editTransaction.begin("Unlearn MIDI: " + parameterId);
     for (const int s : slots)
     {
         MidiAssignmentFields empty;
@@ -256,8 +253,7 @@ void ZorvVeskAudioProcessor::setMidiAssignmentEnabled(int slot, bool enabled)
     if (fields.targetIndex < 0 || fields.enabled == enabled)
         return;
 
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction(juce::String(enabled ? "Enable" : "Disable") + " MIDI assignment: "
+    editTransaction.begin(juce::String(enabled ? "Enable" : "Disable") + " MIDI assignment: "
                                     + parameterIdAt(fields.targetIndex));
     fields.enabled = enabled;
     setMidiAssignment(slot, fields);
@@ -273,8 +269,7 @@ void ZorvVeskAudioProcessor::deleteMidiAssignment(int slot)
         return;
 
     midiLearn.reset();
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
+    editTransaction.begin("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
     MidiAssignmentFields empty;
     setMidiAssignment(slot, empty);
     saveGlobalMidiMap();
@@ -285,8 +280,7 @@ void ZorvVeskAudioProcessor::clearMidiAssignments()
     midiLearn.reset();
     if (auto mappings = midiMappingsChild(); mappings.isValid())
     {
-        flushParameterValuesToState();
-        undoManager.beginNewTransaction("Clear MIDI assignments");
+        editTransaction.begin("Clear MIDI assignments");
         parameters.state.removeChild(mappings, &undoManager);
     }
     refreshMidiAssignmentsFromState();

@@ -62,8 +62,7 @@ bool ZorvVeskAudioProcessor::swapModulationSources(int a, int b)
     if (a == b || !isSameModSourceGroup(a, b))
         return false;
 
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Swap " + modSourceName(a) + " / " + modSourceName(b));
+    editTransaction.begin("Swap " + modSourceName(a) + " / " + modSourceName(b));
     const auto idsA = sourceParameterIds(a);
     const auto idsB = sourceParameterIds(b);
     for (int i = 0; i < idsA.size(); ++i)
@@ -84,8 +83,7 @@ bool ZorvVeskAudioProcessor::copyModulationSource(int from, int to)
     if (isSameModSourceGroup(from, to))
         return copyModulationSourceWithinGroup(from, to);
 
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Copy " + modSourceName(from) + " timing to " + modSourceName(to));
+    editTransaction.begin("Copy " + modSourceName(from) + " timing to " + modSourceName(to));
     const auto source = sourceTimingParameterIds(from);
     const auto target = sourceTimingParameterIds(to);
     setParameterNormalisedNotifyingHost(parameters, target.mode, normalisedValueOrZero(parameters, source.mode));
@@ -112,8 +110,7 @@ bool ZorvVeskAudioProcessor::copyModulationSourceWithinGroup(int from, int to)
     if (from == to || !isSameModSourceGroup(from, to))
         return false;
 
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Copy " + modSourceName(from) + " to " + modSourceName(to));
+    editTransaction.begin("Copy " + modSourceName(from) + " to " + modSourceName(to));
     const auto source = sourceParameterIds(from);
     const auto target = sourceParameterIds(to);
     for (int i = 0; i < source.size(); ++i)

@@ -157,16 +157,14 @@ void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool le
 
 void ZorvVeskAudioProcessor::randomiseModulators(bool keepTiming)
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators");
+    editTransaction.begin(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators");
     randomiseModulatorSettings(keepTiming, keepTiming);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::randomiseInternalSources()
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise internal modulation sources");
+    editTransaction.begin("Randomise internal modulation sources");
     const auto& weights = randomisationProfile.modsLeft;
     const auto r = [this] { return ZorvRandom::nextFloat(randomGenerator); };
 
@@ -203,8 +201,7 @@ void ZorvVeskAudioProcessor::randomiseLfoHeader(int lfo)
     lfo = juce::jlimit(0, numLfos - 1, lfo);
     if (isModulationSourceLocked(lfo))
         return;
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise LFO " + juce::String(lfo + 1) + " header");
+    editTransaction.begin("Randomise LFO " + juce::String(lfo + 1) + " header");
     const float a = limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]);
     drawChoice(settingId(lfo, Setting::shape), a);
     drawBlend(settingId(lfo, Setting::rate), a, ZorvRandom::nextFloat(randomGenerator));
@@ -219,8 +216,7 @@ void ZorvVeskAudioProcessor::randomiseMotionSourceHeader(int source)
     const int m = numLfos + juce::jlimit(0, numMotionSources - 1, source);
     if (isModulationSourceLocked(m))
         return;
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise " + modSourceName(m) + " header");
+    editTransaction.begin("Randomise " + modSourceName(m) + " header");
     const float a = limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]);
     drawBlend(settingId(m, Setting::rate), a, ZorvRandom::nextFloat(randomGenerator));
     drawChoice(settingId(m, Setting::division), a);
@@ -232,8 +228,7 @@ void ZorvVeskAudioProcessor::randomiseMotionSourceHeader(int source)
 void ZorvVeskAudioProcessor::randomiseStepSequencerHeader(int sequencer)
 {
     const int k = juce::jlimit(0, 1, sequencer);
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header");
+    editTransaction.begin("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header");
     if (!isModulationSourceLocked(modulatorStepSequencer1 + k))
         randomiseStepPattern(k, randomisationProfile.headerRandom[static_cast<size_t>(modulatorStepSequencer1 + k)]);
     flushParameterValuesToState();
@@ -277,16 +272,14 @@ void ZorvVeskAudioProcessor::randomiseStepSequencerAction(int sequencer)
 {
     // The name follows the sequencer actually rolled, so an out-of-range index cannot mislabel it.
     const int k = juce::jlimit(0, 1, sequencer);
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise Step Sequencer " + juce::String(k + 1));
+    editTransaction.begin("Randomise Step Sequencer " + juce::String(k + 1));
     randomiseStepSequencer(k, false, 1.0f);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::shuffleLfos(bool keepTiming)
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs");
+    editTransaction.begin(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs");
 
     std::vector<int> unlocked;
     for (int i = 0; i < numLfos; ++i)

@@ -8,7 +8,7 @@ void ZorvVeskAudioProcessor::setInitialStateProperties()
     root.setProperty("effectOrder", "0,1,2,3,4,5,6,7,8,9", nullptr);
     root.setProperty("limiterRandomLocked", false, nullptr);
     root.setProperty("zorvStateVersion", 24, nullptr);
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (int slot = 0; slot < numEffectSlots; ++slot)
         root.setProperty(juce::Identifier(slotTypePropertyId(slot)), slot, nullptr);
 }
 
@@ -17,7 +17,7 @@ void ZorvVeskAudioProcessor::cacheParameterPointers()
     limiterAmountValue = parameters.getRawParameterValue("limiterAmount");
     inputBypassValue = parameters.getRawParameterValue("inputBypass");
     outputBypassValue = parameters.getRawParameterValue("outputBypass");
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         const auto s = static_cast<size_t>(slot);
         slotBypassValues[s] = parameters.getRawParameterValue(slotBypassParameterId(slot));

@@ -5,6 +5,7 @@
 
 #include "model/EffectParameterCatalogue.h"
 #include "model/ModulationDestinations.h"
+#include "processor/ParameterLayout.h"
 #include "processor/RandomisationLookups.h"
 #include "model/SlotParameterIds.h"
 
@@ -12,10 +13,8 @@
 
 namespace
 {
-constexpr int numRoutes = 32;
 
 constexpr int firstRouteOfSecondBank = 16;
-constexpr float limiterAmountDefault = 0.215f;
 
 float clampUnit(float value)
 {
@@ -46,14 +45,14 @@ void randomiseEverything(ZorvVeskAudioProcessor& p)
 
 void ZorvVeskAudioProcessor::randomiseAll()
 {
-    beginNamedTransaction("Randomise all");
+    editTransaction.begin("Randomise all");
     randomiseEverything(*this);
     flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::structuralRandomiseAll()
 {
-    beginNamedTransaction("Structural randomise all");
+    editTransaction.begin("Structural randomise all");
 
     // Types a drawn slot must not duplicate: those of locked slots, the panner, and every type
     // drawn so far. The current types of unlocked slots may be drawn again.
@@ -155,7 +154,7 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
     }
 
     // A silenced slot also loses the modulation routed into it, so nothing brings it back.
-    for (int k = 0; k < numRoutes; ++k)
+    for (int k = 0; k < numModulationRoutes; ++k)
     {
         if (isMatrixRouteLocked(k))
             continue;
@@ -177,7 +176,7 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
 
 void ZorvVeskAudioProcessor::randomiseEffectOrderAction()
 {
-    beginNamedTransaction("Randomise effect order");
+    editTransaction.begin("Randomise effect order");
     randomiseEffectOrder();
     flushParameterValuesToState();
 }

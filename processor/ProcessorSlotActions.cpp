@@ -17,16 +17,10 @@ void resetParameterToDefault(juce::AudioProcessorValueTreeState& tree, juce::Ran
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::beginNamedTransaction(const juce::String& name)
-{
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction(name);
-}
-
 void ZorvVeskAudioProcessor::soloSlot(int slot)
 {
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
-    beginNamedTransaction("Solo " + getSlotDisplayName(s));
+    editTransaction.begin("Solo " + getSlotDisplayName(s));
 
     if (soloedSlot == s)
     {
@@ -50,7 +44,7 @@ void ZorvVeskAudioProcessor::soloSlot(int slot)
 void ZorvVeskAudioProcessor::initSlot(int slot)
 {
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
-    beginNamedTransaction("Init " + getSlotDisplayName(s));
+    editTransaction.begin("Init " + getSlotDisplayName(s));
     const int type = slotChain.getSlotEffectType(s);
     for (const auto& spec : effectParameterSpecs(type))
         if (auto* parameter = parameters.getParameter(slotParameterId(s, type, spec.id)))
@@ -61,7 +55,7 @@ void ZorvVeskAudioProcessor::initSlot(int slot)
 
 void ZorvVeskAudioProcessor::initAll()
 {
-    beginNamedTransaction("Init");
+    editTransaction.begin("Init");
     soloedSlot = -1;
     suspendedVeskRoutes.fill(0);
 
@@ -84,7 +78,7 @@ void ZorvVeskAudioProcessor::initAll()
 
 void ZorvVeskAudioProcessor::toggleBypassParameter(const char* parameterId, const juce::String& transactionName)
 {
-    beginNamedTransaction(transactionName);
+    editTransaction.begin(transactionName);
     ::setParameterNotifyingHost(parameters, parameterId, readRawParameter(parameters, parameterId) >= 0.5f ? 0.0f : 1.0f);
     flushParameterValuesToState();
 }

@@ -212,8 +212,7 @@ void ZorvVeskAudioProcessor::nudgeSlot(int slot)
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.deepLeft[static_cast<size_t>(type)];
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Nudge " + getSlotDisplayName(slot));
+    editTransaction.begin("Nudge " + getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, false, false, amount);
     else
@@ -227,8 +226,7 @@ void ZorvVeskAudioProcessor::randomiseSlot(int slot)
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.deepRight[static_cast<size_t>(type)];
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise " + getSlotDisplayName(slot));
+    editTransaction.begin("Randomise " + getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, true, true, amount);
     else
@@ -238,8 +236,7 @@ void ZorvVeskAudioProcessor::randomiseSlot(int slot)
 
 void ZorvVeskAudioProcessor::randomiseEffectParameters()
 {
-    flushParameterValuesToState();
-    undoManager.beginNewTransaction("Randomise effect parameters");
+    editTransaction.begin("Randomise effect parameters");
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         randomiseSlotParameters(slot);

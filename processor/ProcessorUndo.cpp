@@ -37,11 +37,9 @@ void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tre
     }
 }
 
-// The parameter tree copies changed values into its state on a timer, with the undo manager;
-// copyState() runs that flush now, so a change cannot land in a later transaction.
 void ZorvVeskAudioProcessor::flushParameterValuesToState()
 {
-    juce::ignoreUnused(parameters.copyState());
+    editTransaction.flushPendingValues();
 }
 
 bool ZorvVeskAudioProcessor::performUndo()

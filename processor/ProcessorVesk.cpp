@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int numRoutes = 32;
 constexpr int veskSource = 16;
 constexpr int lowPanNumber = 70;
 constexpr int midPanNumber = 71;
@@ -73,7 +72,7 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
     int activeRoute = -1;
     int dormantRoute = -1;
     int freeRoute = -1;
-    for (int r = 0; r < numRoutes; ++r)
+    for (int r = 0; r < numModulationRoutes; ++r)
     {
         const auto values = routeValues(parameters, r);
         if (values.enabled == nullptr || values.source == nullptr || values.destination == nullptr
@@ -103,10 +102,9 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
         return;
     const auto& ids = ZorvModIds::routes[route];
 
-    flushParameterValuesToState();
     if (!disabling)
     {
-        undoManager.beginNewTransaction("Assign VESK range");
+        editTransaction.begin("Assign VESK range");
         // A re-enabled dormant route keeps its curve.
         if (route != dormantRoute)
         {
@@ -119,7 +117,7 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
     }
     else
     {
-        undoManager.beginNewTransaction(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
+        editTransaction.begin(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
         ::setParameterNotifyingHost(parameters, ids.enabled, 0.0f);
         if (clear)
         {
@@ -151,7 +149,7 @@ void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
         return;
     }
 
-    for (int r = 0; r < numRoutes; ++r)
+    for (int r = 0; r < numModulationRoutes; ++r)
     {
         const auto values = routeValues(parameters, r);
         if (values.source == nullptr || values.destination == nullptr || values.enabled == nullptr)

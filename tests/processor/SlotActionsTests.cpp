@@ -14,12 +14,12 @@ namespace
 {
 constexpr int tranceGateType = 18;
 
-using BypassStates = std::array<bool, numSlots>;
+using BypassStates = std::array<bool, numEffectSlots>;
 
 BypassStates bypassStates(ZorvVeskAudioProcessor& p)
 {
     BypassStates states{};
-    for (int i = 0; i < numSlots; ++i)
+    for (int i = 0; i < numEffectSlots; ++i)
         states[static_cast<size_t>(i)] = readRawParameter(p.getParameterTree(), slotBypassParameterId(i)) >= 0.5f;
     return states;
 }
@@ -176,7 +176,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
         for (const auto& id : watched)
             if (!atDefault(p, id))
                 return false;
-        for (int i = 0; i < numSlots; ++i)
+        for (int i = 0; i < numEffectSlots; ++i)
             if (storedType(p, i) != i || p.getSlotChain().getSlotEffectType(i) != i)
                 return false;
         return p.getSlotChain().getEffectOrder() == makeIdentityOrder()

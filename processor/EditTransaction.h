@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Opens the undo transaction of one edit action under the action's name. The parameter tree
+// copies changed values into its state on a timer, with the undo manager; the values still
+// pending are flushed first, so an earlier change cannot land in the action's transaction.
+class EditTransaction
+{
+public:
+    EditTransaction(juce::AudioProcessorValueTreeState& parameterTree, juce::UndoManager& manager) noexcept
+        : tree(parameterTree), undoManager(manager)
+    {
+    }
+
+    // Writes pending parameter values into the tree, so they join the transaction open now.
+    void flushPendingValues();
+    void begin(const juce::String& name);
+
+private:
+    juce::AudioProcessorValueTreeState& tree;
+    juce::UndoManager& undoManager;
+};
