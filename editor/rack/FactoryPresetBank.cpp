@@ -1,5 +1,7 @@
 #include "editor/rack/FactoryPresetBank.h"
 
+#include "ZorvBinaryData.h"
+
 #include <cstring>
 
 namespace
@@ -71,4 +73,12 @@ void loadFactoryBank(const void* bank, size_t sizeInBytes, std::vector<FactoryPr
         entries.push_back(std::move(entry));
         offset += recordHeaderBytes + nameLength + dataSize;
     }
+}
+
+std::vector<FactoryPresetEntry> loadEmbeddedFactoryBank()
+{
+    std::vector<FactoryPresetEntry> entries;
+    loadFactoryBank(ZorvBinaryData::factory_presets_zvpbank,
+                    static_cast<size_t>(ZorvBinaryData::factory_presets_zvpbankSize), entries);
+    return entries;
 }

@@ -18,3 +18,5 @@ struct FactoryPresetEntry
 // after the last record are ignored.
 void loadFactoryBank(const void* bank, size_t sizeInBytes, std::vector<FactoryPresetEntry>& entries);
 
+// The bank compiled into the program, parsed into a new list.
+std::vector<FactoryPresetEntry> loadEmbeddedFactoryBank();
