@@ -217,7 +217,7 @@ public:
     void randomiseStepSequencerAction(int sequencer);
     void shuffleLfos(bool keepTiming);
     // Inner passes: they run inside the caller's transaction.
-    void randomiseModulatorSettings(bool keepTiming, bool leftClickAmounts);
+    void randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts);
     void randomiseStepSequencer(int sequencer, bool keepSync, float strength);
     void randomiseStepPattern(int sequencer, float strength);
     // ---- end of modulator randomisation ----
@@ -324,6 +324,8 @@ public:
     static juce::File getGlobalMidiMapFile();
 
     // ---- Vesk assign control and the matrix destination cache ----
+    // Vesk is the global main control (parameter "vesk", modulation source 16): a VESK assignment is a
+    // matrix route from it to a destination, with the assigned range as the route's amount.
     void assignVeskRange(int destination, float amount, bool clear);
     bool isDestinationAvailable(int destination) const;
     void updateVeskRoutesForBandLinks(int slot);

@@ -113,9 +113,10 @@ void ZorvVeskAudioProcessor::drawBlend(const juce::String& parameterId, float am
     ::setParameterNormalisedNotifyingHost(parameters, parameterId, current + (target - current) * amount);
 }
 
-void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool leftClickAmounts)
+void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts)
 {
-    const auto& weights = leftClickAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
+    // modsLeft holds the amounts of the rolls that keep timing, modsRight those of the full roll.
+    const auto& weights = keepTimingAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
     const auto r = [this] { return ZorvRandom::nextFloat(randomGenerator); };
 
     for (int i = 0; i < numLfos; ++i)
