@@ -115,7 +115,7 @@ TEST_F(EditorWindowDesktop, PicturesOfEveryScalingModeAndOverlay)
         {"editor-overlay-settings.png", ZorvScaling::relaxedMode, 1560, 940,
          [](ZorvVeskAudioProcessorEditor& e) { e.getSettingsLayer().show(); }},
         {"editor-overlay-presets.png", ZorvScaling::relaxedMode, 1560, 940,
-         [](ZorvVeskAudioProcessorEditor& e) { e.getPresetLayer().show(); }},
+         [](ZorvVeskAudioProcessorEditor& e) { e.getPresetLayer().showLoad(userPresetFolder()); }},
         {"editor-overlay-update-notice.png", ZorvScaling::relaxedMode, 1560, 940,
          [](ZorvVeskAudioProcessorEditor& e) { e.getUpdateNotice().setVisible(true); }},
         {"editor-page-lfos.png", ZorvScaling::relaxedMode, 1560, 940,
