@@ -92,8 +92,9 @@ PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : processor(
              &mainButton, &cancelButton, &refreshButton})
         addAndMakeVisible(child);
 
+    // Not always-on-top: opening brings it to the front, and the header's transmission overlay
+    // must still be able to rise above the editor's other children.
     setVisible(false);
-    setAlwaysOnTop(true);
     loadFactoryBank();
 }
 
