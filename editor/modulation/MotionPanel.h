@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/ParameterCombo.h"
+#include "editor/ParameterToggle.h"
+#include "editor/SvgIconButton.h"
+#include "editor/ThemeManager.h"
+#include "editor/VeskSlider.h"
+#include "editor/ZorvTheme.h"
+#include "editor/modulation/ModSourcePanelParts.h"
+#include "editor/modulation/ModSourceScopeDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class ModSourceHistory;
+class ZorvVeskAudioProcessor;
+
+// The editor of one motion source (Displace, Affect, Alter): Free or Sync timing, smoothness,
+// range, polarity, the rate-modulation switches, the live output and the scope.
+class MotionPanel : public juce::Component, public ZorvTheme::Themeable, public juce::Timer
+{
+public:
+    MotionPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int motion,
+                ModSourceHistory& history);
+    ~MotionPanel() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void themeChanged() override;
+    void timerCallback() override;
+
+    void updateTimingVisibility();
+
+    int getMotionIndex() const noexcept { return motionIndex; }
+    juce::Rectangle<int> getLiveOutputBounds() const noexcept { return strip; }
+    RateModulationSwitches& getRateSwitches() noexcept { return rateSwitches; }
+    ModSourceScopeDisplay& getScope() noexcept { return scope; }
+    juce::Component& getRateSlider() noexcept { return rateSlider; }
+    juce::Component& getDivisionCombo() noexcept { return divisionCombo; }
+    juce::Component& getFeelCombo() noexcept { return feelCombo; }
+    SvgIconButton& getLockButton() noexcept { return *lockButton; }
+
+private:
+    juce::AudioProcessorValueTreeState& parameters;
+    ZorvVeskAudioProcessor& processor;
+    std::shared_ptr<ZorvTheme::Manager> themeManager;
+    int motionIndex;
+    bool syncMode = false;
+    ModSourceScopeDisplay scope;
+    ParameterCombo timingCombo;
+    VeskSlider rateSlider;
+    ParameterCombo divisionCombo;
+    ParameterCombo feelCombo;
+    VeskSlider smoothSlider;
+    VeskSlider rangeSlider;
+    ParameterToggle unipolarToggle;
+    std::unique_ptr<SvgIconButton> lockButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lockAttachment;
+    RateModulationSwitches rateSwitches;
+    juce::Rectangle<int> strip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MotionPanel)
+};
