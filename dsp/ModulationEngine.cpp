@@ -158,6 +158,7 @@ void ModulationEngine::reset() noexcept
     previousBlockValues.fill(0.0f);
     for (auto& o : offsets)
         o.store(0.0f, std::memory_order_relaxed);
+    numWrittenDestinations = 0;
 
     slotActivation.fill(1.0f);
     slotActivationModulated.fill(false);
@@ -515,8 +516,13 @@ void ModulationEngine::processStepSequencer(int sequencer,
 void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& tree) noexcept
 {
     using namespace ZorvModIds;
-    for (auto& o : offsets)
-        o.store(0.0f, std::memory_order_relaxed);
+    for (int i = 0; i < numWrittenDestinations; ++i)
+        offsets[static_cast<size_t>(writtenDestinations[static_cast<size_t>(i)])].store(0.0f, std::memory_order_relaxed);
+    numWrittenDestinations = 0;
+    auto written = [this](int destination) noexcept
+    {
+        writtenDestinations[static_cast<size_t>(numWrittenDestinations++)] = destination;
+    };
 
     std::array<float, 10> baseActivation{};
     std::array<float, 10> activationSum{};
@@ -542,6 +548,7 @@ void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& 
         veskSum = juce::jlimit(-1.0f, 1.0f, veskSum + raw(route.amount) * w * scale(s));
     }
     offsets[veskDestination].store(veskSum, std::memory_order_relaxed);
+    written(veskDestination);
     if (veskSum != 0.0f)
         setSource(16, juce::jlimit(0.0f, 1.0f, getSourceValue(16) + veskSum));
 
@@ -556,6 +563,7 @@ void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& 
         const float a = raw(route.amount);
         const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(route.curve)));
         auto& offset = offsets[static_cast<size_t>(d)];
+        written(d);
         if (d >= 704 && d <= 713)
         {
             const float level = isSourceUnipolar(tree, s) ? juce::jlimit(0.0f, 1.0f, w) : juce::jlimit(-1.0f, 1.0f, w);

@@ -218,6 +218,10 @@ protected:
     std::array<std::atomic<float>, 28> sourceValues{};
     std::array<float, numRateModulators> previousBlockValues{};
     std::array<std::atomic<float>, numModulationDestinations> offsets{};
+    // The destinations the last matrix pass wrote: every other offset is 0, so a pass clears
+    // only these instead of all 795.
+    std::array<int, numModulationRoutes + 1> writtenDestinations{};
+    int numWrittenDestinations = 0;
     std::array<float, 10> slotActivation{};
     std::array<bool, 10> slotActivationModulated{};
     std::array<std::atomic<float>, 10> publishedSlotActivation{};

@@ -382,6 +382,34 @@ TEST_F(EngineFixture, MatrixSumsSaturateAfterEveryRoute)
     EXPECT_FLOAT_EQ(applyModulationCurve(3.0f, 0), 1.0f);
 }
 
+// Each pass clears only what the pass before wrote: an offset must still fall back to 0 once
+// no route feeds it, whether the route moved on, was switched off or lost its source.
+TEST_F(EngineFixture, OffsetsReturnToZeroWhenNoRouteFeedsThemAnyMore)
+{
+    freeLfo4(4); // bipolar square at +1 for the first half cycle; bipolar sources count half
+    route(1, 4, 57, 1.0f);
+    route(2, 4, 60, 0.5f);
+    route(3, 4, 794, 1.0f);
+    run();
+    EXPECT_NEAR(engine.getDestinationOffset(57), 0.5f, 1e-6);
+    EXPECT_NEAR(engine.getDestinationOffset(60), 0.25f, 1e-6);
+    EXPECT_NEAR(engine.getDestinationOffset(794), 0.5f, 1e-6);
+
+    route(1, 4, 58, 1.0f);     // moved to another destination
+    set("mod02Enabled", 0.0f); // switched off
+    set("mod03Source", 0.0f);  // source Off
+    run();
+    EXPECT_EQ(engine.getDestinationOffset(57), 0.0f);
+    EXPECT_NEAR(engine.getDestinationOffset(58), 0.5f, 1e-6);
+    EXPECT_EQ(engine.getDestinationOffset(60), 0.0f);
+    EXPECT_EQ(engine.getDestinationOffset(794), 0.0f);
+
+    set("mod01Enabled", 0.0f);
+    run();
+    for (int destination = 0; destination < numModulationDestinations; ++destination)
+        ASSERT_EQ(engine.getDestinationOffset(destination), 0.0f) << destination;
+}
+
 TEST_F(EngineFixture, VeskPassRunsFirstAndMovesSourceSixteen)
 {
     set("vesk", 0.8f);
