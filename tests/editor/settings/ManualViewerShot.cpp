@@ -21,6 +21,7 @@
 #include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -143,7 +144,7 @@ private:
 
         check(viewer->isVisible(), "the viewer is shown");
         firstBrowser = viewer->getBrowser();
-        step = Step::page;
+        nextStep(Step::page);
         startTimer(250);
     }
 
@@ -168,7 +169,6 @@ private:
 
     void timerCallback() override
     {
-        ++ticks;
         switch (step)
         {
             case Step::page: return pageStep();
@@ -178,16 +178,20 @@ private:
         }
     }
 
-    // Waits up to 20 s for the view to draw; true once it has, or when the time is up.
-    bool pageSettled(bool drawn)
+    // Waits on the clock, not on timer ticks: a machine busy with a parallel test run delays both
+    // the ticks and the web view's helper process.
+    double msInStep() const { return juce::Time::getMillisecondCounterHiRes() - stepStartMs; }
+
+    // Waits up to 90 s for the view to draw; true once it has, or when the time is up.
+    bool pageSettled(bool drawn) const
     {
-        return drawn || ticks - stepStart >= 80;
+        return drawn || msInStep() >= 90000.0;
     }
 
     void nextStep(Step next)
     {
         step = next;
-        stepStart = ticks;
+        stepStartMs = juce::Time::getMillisecondCounterHiRes();
     }
 
     void pageStep()
@@ -221,9 +225,9 @@ private:
     {
         // The editor re-applies its size a few times after opening; click once it has settled.
         auto* editor = standaloneEditor();
-        if (editor == nullptr || ! editor->isShowing() || ticks - stepStart < 4)
+        if (editor == nullptr || ! editor->isShowing() || msInStep() < 1000.0)
         {
-            if (ticks - stepStart >= 40)
+            if (msInStep() >= 60000.0)
                 finish(1, "the standalone window shows no editor");
             return;
         }
@@ -256,14 +260,17 @@ private:
         saveSnapshot("manual-in-standalone.png", captureScreen(standalone->getScreenBounds()));
 
         inEditor->getCloseButton().triggerClick();
-        juce::Timer::callAfterDelay(100, [this]
-        {
-            auto* shown = standaloneEditor();
-            check(shown != nullptr && ! shown->getManualViewer().isVisible()
-                      && shown->getManualViewer().getBrowser() == nullptr,
-                  "CLOSE returns to the editor");
-            finish(0, {});
-        });
+        whenTrue([this]
+                 {
+                     auto* shown = standaloneEditor();
+                     return shown != nullptr && ! shown->getManualViewer().isVisible()
+                            && shown->getManualViewer().getBrowser() == nullptr;
+                 },
+                 [this](bool closed)
+                 {
+                     check(closed, "CLOSE returns to the editor");
+                     finish(0, {});
+                 });
     }
 
     void checkLinksAndLifecycle()
@@ -283,11 +290,24 @@ private:
         viewer->open();
         check(viewer->getBrowser() == firstBrowser, "opening again keeps the browser and its page");
         viewer->getCloseButton().triggerClick();
-        juce::Timer::callAfterDelay(100, [this]
-        {
-            check(! viewer->isVisible() && viewer->getBrowser() == nullptr, "CLOSE hides the viewer and drops the browser");
-            finish(0, {});
-        });
+        whenTrue([this] { return ! viewer->isVisible() && viewer->getBrowser() == nullptr; },
+                 [this](bool closed)
+                 {
+                     check(closed, "CLOSE hides the viewer and drops the browser");
+                     finish(0, {});
+                 });
+    }
+
+    // A click is delivered through the message queue: poll for its effect (up to 30 s on a busy
+    // machine) instead of assuming a fixed delay is enough.
+    void whenTrue(std::function<bool()> condition, std::function<void(bool)> then,
+                  double deadlineMs = juce::Time::getMillisecondCounterHiRes() + 30000.0)
+    {
+        const bool met = condition();
+        if (met || juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+            return then(met);
+        juce::Timer::callAfterDelay(50, [this, condition, then, deadlineMs]
+                                    { whenTrue(condition, then, deadlineMs); });
     }
 
     static void report(const PageLook& look)
@@ -331,7 +351,8 @@ private:
     ManualViewer::Browser* firstBrowser = nullptr;
     Step step = Step::page;
     bool helpTooltipsBefore = false;
-    int ticks = 0, stepStart = 0, failures = 0;
+    double stepStartMs = juce::Time::getMillisecondCounterHiRes();
+    int failures = 0;
 };
 } // namespace
 
