@@ -376,7 +376,6 @@ private:
     std::atomic<int> editorHeight{0};
 
     int soloedSlot = -1;
-    int selectedSlot = 0;
 
     juce::Random randomGenerator;
     RandomisationProfile randomisationProfile;
