@@ -222,8 +222,16 @@ std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int ty
         default:
             break;
     }
-    const auto range = isTuneParameter(type, spec.id) ? ZorvEffects::extendedTuneRange() : catalogueRange(spec);
-    return std::make_unique<juce::AudioParameterFloat>(id, name, range, spec.defaultValue);
+    if (isTuneParameter(type, spec.id))
+    {
+        // The extended range has no step of its own, which would show seven decimals.
+        const int decimals = juce::jmax(0, static_cast<int>(spec.decimals));
+        return std::make_unique<juce::AudioParameterFloat>(
+            id, name, ZorvEffects::extendedTuneRange(), spec.defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction(
+                [decimals](float value, int) { return juce::String(value, decimals); }));
+    }
+    return std::make_unique<juce::AudioParameterFloat>(id, name, catalogueRange(spec), spec.defaultValue);
 }
 } // namespace
 

@@ -18,6 +18,28 @@ bool nearRgb(juce::Colour actual, juce::Colour expected, int tolerance = 3);
 // A point at `radius` from the centre in the framework's arc angles (0 up, clockwise).
 juce::Point<int> onArc(float cx, float cy, float radius, float angle);
 
+// Counts the repaints a component asks for, with or without a window.
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter(int& counter) : count(counter) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    int& count;
+};
+
 // Turns one colour role's hue away from its design hue (brightness 1 everywhere).
 void shiftRoleHue(int role, float degrees);
 } // namespace zorv::test

@@ -7,33 +7,12 @@
 #include "editor/modulation/ModSourceHistory.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/PaintProbeHelpers.h"
 
 #include <memory>
 
 namespace zorv::test
 {
-// Counts the repaints a component asks for, with or without a window.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintCounter(int& counter) : count(counter) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++count;
-        return false;
-    }
-    void releaseResources() override {}
-
-private:
-    int& count;
-};
-
 // A source display that counts as on screen without a window, counting its repaints.
 template <typename Display>
 class ShownDisplay : public Display
