@@ -188,7 +188,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     presetLayer.onPresetLoaded = [this] { refreshAfterStateChange(); };
     effectRack.onSlotSelected = [this](int slot) { deepEditor.setSlot(slot); };
 
-    effectRack.setSelectedSlot(0);
+    effectRack.setSelectedSlot(juce::jlimit(0, 9, processorRef.selectedSlot.load()));
 
     currentPage = mainPage;
     effectRack.setVisible(true);

@@ -268,6 +268,9 @@ public:
     bool copyModulationSource(int from, int to);
     bool copyModulationSourceWithinGroup(int from, int to);
 
+    // The rack's selected slot, so a reopened editor starts on it; not part of the saved state.
+    std::atomic<int> selectedSlot{0};
+
     // Asks the audio thread to reset every slot and the limiter at the start of its next block.
     std::atomic<bool> resetAllRequested{false};
 

@@ -118,6 +118,19 @@ TEST_F(EditorWindowDesktop, PicturesOfEveryScalingModeAndOverlay)
          [](ZorvVeskAudioProcessorEditor& e) { e.getPresetLayer().showLoad(userPresetFolder()); }},
         {"editor-overlay-update-notice.png", ZorvScaling::relaxedMode, 1560, 940,
          [](ZorvVeskAudioProcessorEditor& e) { e.getUpdateNotice().setVisible(true); }},
+        {"editor-rack-after-reorder.png", ZorvScaling::relaxedMode, 1560, 940,
+         [](ZorvVeskAudioProcessorEditor& e) {
+             // The card of slot 2 dropped on the place of the seventh, as a drag would drop it.
+             auto& rack = e.getEffectRack();
+             rack.itemDropped({juce::var("zorvvesk-slot:2"), rack.getCard(2), rack.getCardBounds(6).getCentre()});
+             auto& processor = dynamic_cast<ZorvVeskAudioProcessor&>(*e.getAudioProcessor());
+             const auto order = processor.getSlotChain().getEffectOrder();
+             EXPECT_EQ(formatEffectOrder(order), "0,1,3,4,5,6,2,7,8,9");
+             for (int position = 0; position < 10; ++position)
+                 EXPECT_EQ(rack.getCard(order[(size_t) position])->getBounds(), rack.getCardBounds(position));
+             EXPECT_EQ(rack.getSelectedSlot(), 2);
+             EXPECT_EQ(e.getDeepEditor().getSlot(), 2);
+         }},
         {"editor-page-lfos.png", ZorvScaling::relaxedMode, 1560, 940,
          [](ZorvVeskAudioProcessorEditor& e) { e.showPage(ZorvVeskAudioProcessorEditor::lfosPage); }},
         {"editor-page-matrix-help-on.png", ZorvScaling::relaxedMode, 1560, 940,

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include "editor/ComponentProperties.h"
+#include "editor/ZorvTheme.h"
+#include "editor/rack/EffectRack.h"
+#include "model/ModulationDestinations.h"
+#include "model/ModulationIds.h"
+#include "model/SlotParameterIds.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/EditorTestHelpers.h"
+#include "tests/support/PaintProbeHelpers.h"
+
+#include <memory>
+
+namespace
+{
+class EffectCardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZorvTest::useTestFont();
+        ZorvTheme::resetColourTables();
+        rack = std::make_unique<EffectRack>(processor.getParameterTree(), processor);
+        rack->setBounds(0, 0, 1032, 400);
+        for (int slot = 0; slot < 10; ++slot)
+            rack->getCard(slot)->isShowingNow = [] { return true; };
+    }
+
+    EffectCard& card(int slot) { return *rack->getCard(slot); }
+
+    float raw(const juce::String& id) { return readRawParameter(processor.getParameterTree(), id); }
+    void set(const juce::String& id, float value) { setParameterNotifyingHost(processor.getParameterTree(), id, value); }
+
+    juce::StringArray undoSteps() { return processor.getUndoManager().getUndoDescriptions(); }
+
+    ZorvVeskAudioProcessor processor;
+    std::unique_ptr<EffectRack> rack;
+};
+
+TEST_F(EffectCardTest, LaysOutHeaderTitleLockLabelsAndKnobs)
+{
+    auto& c = card(0);
+    c.setBounds(0, 0, 197, 178);
+    EXPECT_EQ(c.getHeaderBounds(), juce::Rectangle<int>(4, 2, 189, 26));
+    EXPECT_EQ(c.getIoToggle().getBounds(), juce::Rectangle<int>(7, 6, 23, 18));
+    EXPECT_EQ(c.getLockButton().getBounds(), juce::Rectangle<int>(169, 5, 21, 20));
+    EXPECT_EQ(c.getTitleBounds(), juce::Rectangle<int>(34, 2, 131, 26));
+    EXPECT_EQ(c.getQuickLabel().getBounds(), juce::Rectangle<int>(9, 39, 87, 22));
+    EXPECT_EQ(c.getMixLabel().getBounds(), juce::Rectangle<int>(100, 39, 88, 22));
+    EXPECT_EQ(c.getQuickControl().getBounds(), juce::Rectangle<int>(10, 61, 85, 110));
+    EXPECT_EQ(c.getMixControl().getBounds(), juce::Rectangle<int>(101, 61, 86, 110));
+
+    // A tiny card keeps every rectangle non-negative.
+    c.setBounds(0, 0, 3, 3);
+    EXPECT_EQ(c.getIoToggle().getHeight(), 16);
+    EXPECT_GE(c.getTitleBounds().getWidth(), 0);
+    EXPECT_GE(c.getQuickControl().getHeight(), 0);
+}
+
+TEST_F(EffectCardTest, BindsKnobsLearnIdsAndTooltipsToTheSlotsType)
+{
+    auto& c = card(0);
+    EXPECT_EQ(c.getCurrentType(), 0);
+    EXPECT_EQ(c.getTitle(), "APERTURE FILTER");
+    EXPECT_EQ(c.getQuickLabel().getText(), "CUTOFF");
+    EXPECT_EQ(c.getMixLabel().getText(), "MIX");
+    EXPECT_EQ(c.getQuickControl().getMidiLearnParameterId(), "slot01_aperture_cutoff");
+    EXPECT_EQ(c.getMixControl().getMidiLearnParameterId(), "slot01_aperture_mix");
+    EXPECT_EQ(c.getMixDestination(), slotDestinationId(0, 1));
+    EXPECT_NE(c.getQuickDestination(), 0);
+    EXPECT_TRUE(c.getQuickControl().getTooltip().startsWith(
+        "APERTURE FILTER / CUTOFF is this card's primary quick-control parameter."));
+    EXPECT_TRUE(c.getMixControl().getTooltip().startsWith("APERTURE FILTER / MIX sets the balance"));
+
+    // Moving the knob moves the slot's parameter.
+    auto* cutoff = processor.getParameterTree().getParameter("slot01_aperture_cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    c.getQuickControl().setValue(cutoff->convertFrom0to1(0.25f), juce::sendNotificationSync);
+    EXPECT_NEAR(cutoff->getValue(), 0.25f, 1e-4f);
+
+    // A cutoff in hertz takes note names; the shifter's signed shift does not.
+    EXPECT_NEAR(c.getQuickControl().getValueFromText("A4"), 440.0, 0.01);
+    processor.setSlotEffectType(3, EffectType::frequencyShifter, false);
+    card(3).refreshType(true);
+    EXPECT_EQ(card(3).getQuickControl().getMidiLearnParameterId(), slotParameterIdCopy(3, 6, "shift"));
+    EXPECT_NE(card(3).getQuickControl().getValueFromText("A4"), 440.0);
+
+    // The Beat Repeater's capture length shows as beats and fractions.
+    processor.setSlotEffectType(4, EffectType::beatRepeater, false);
+    card(4).refreshType(true);
+    EXPECT_EQ(card(4).getQuickLabel().getText(), "CAPTURE BEATS");
+    EXPECT_EQ(card(4).getQuickControl().getTextFromValue(-2.0), "1/8");
+    // Rebinding away clears those conversions.
+    processor.setSlotEffectType(4, EffectType::comb, false);
+    card(4).refreshType(true);
+    EXPECT_NE(card(4).getQuickControl().getTextFromValue(-2.0), "1/8");
+}
+
+TEST_F(EffectCardTest, TypeMenuListsEveryTypeAndSwapsTheSlotInOneStep)
+{
+    auto& c = card(2);
+    const auto menu = c.createEffectMenu();
+    juce::PopupMenu::MenuItemIterator items(menu);
+    int count = 0;
+    while (items.next())
+    {
+        const auto& item = items.getItem();
+        EXPECT_EQ(item.itemID, count + 1);
+        EXPECT_EQ(item.text, effectTypeTitle(count));
+        EXPECT_TRUE(item.isEnabled);
+        EXPECT_EQ(item.isTicked, count == 2) << count;
+        ++count;
+    }
+    EXPECT_EQ(count, 24);
+
+    int selections = 0;
+    int lastSelected = -1;
+    rack->onSlotSelected = [&](int s) {
+        ++selections;
+        lastSelected = s;
+    };
+    const auto before = undoSteps().size();
+    c.effectMenuResult(0); // dismissed
+    EXPECT_EQ(undoSteps().size(), before);
+    EXPECT_EQ(selections, 0);
+
+    c.effectMenuResult(EffectType::nullspaceReverb + 1);
+    EXPECT_EQ(undoSteps().size(), before + 1);
+    EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Swap slot effect");
+    EXPECT_EQ(processor.getSlotChain().getSlotEffectType(2), EffectType::nullspaceReverb);
+    EXPECT_EQ(c.getCurrentType(), EffectType::nullspaceReverb);
+    EXPECT_EQ(c.getQuickControl().getMidiLearnParameterId(), slotParameterIdCopy(2, 9, "size"));
+    EXPECT_EQ(c.getQuickLabel().getText(), "SIZE");
+    // Slot 9 holds the reverb too and comes later in the order.
+    EXPECT_EQ(c.getTitle(), "NULLSPACE REVERB 1");
+    EXPECT_EQ(card(9).getTitle(), "NULLSPACE REVERB 2");
+    EXPECT_GE(selections, 1);
+    EXPECT_EQ(lastSelected, 2);
+
+    // The ticked type again: no step, but the card still rebinds and is selected.
+    c.effectMenuResult(EffectType::nullspaceReverb + 1);
+    EXPECT_EQ(undoSteps().size(), before + 1);
+    EXPECT_EQ(rack->getSelectedSlot(), 2);
+}
+
+TEST_F(EffectCardTest, TypeChangedElsewhereRebindsWithinOneTick)
+{
+    auto& c = card(1);
+    processor.setSlotEffectType(1, EffectType::wavefolder, true);
+    EXPECT_EQ(c.getCurrentType(), EffectType::comb);
+    c.timerCallback();
+    EXPECT_EQ(c.getCurrentType(), EffectType::wavefolder);
+    EXPECT_EQ(c.getQuickLabel().getText(), "DRIVE");
+
+    ASSERT_TRUE(processor.performUndo());
+    c.timerCallback();
+    EXPECT_EQ(c.getCurrentType(), EffectType::comb);
+    EXPECT_EQ(c.getQuickControl().getMidiLearnParameterId(), slotParameterIdCopy(1, 1, "tune"));
+
+    // Not on screen: the timer does nothing.
+    c.isShowingNow = [] { return false; };
+    processor.setSlotEffectType(1, EffectType::phaser, true);
+    c.timerCallback();
+    EXPECT_EQ(c.getCurrentType(), EffectType::comb);
+}
+
+TEST_F(EffectCardTest, RightClickOnIoSolosAndASecondRestoresTheRack)
+{
+    processor.setSlotEffectType(5, EffectType::comb, false);
+    set(slotBypassParameterIdCopy(7), 1.0f);
+    rack->layoutCards();
+    auto& c = card(5);
+    c.setBounds(0, 0, 197, 178);
+
+    const auto before = undoSteps().size();
+    ZorvTest::pressAndRelease(c.getIoToggle(), {10.0f, 8.0f}, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(undoSteps().size(), before + 1);
+    // Two slots hold Comb; this one comes second in the order.
+    EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Solo COMB 2");
+    EXPECT_EQ(rack->getSelectedSlot(), 5);
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_EQ(raw(slotBypassParameterIdCopy(slot)), slot == 5 ? 0.0f : 1.0f) << slot;
+    // The I|O of the soloed card shows its slot active, the others bypassed.
+    EXPECT_FALSE(card(5).getIoToggle().getToggleState());
+    EXPECT_TRUE(card(0).getIoToggle().getToggleState());
+
+    ZorvTest::pressAndRelease(c.getIoToggle(), {10.0f, 8.0f}, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(undoSteps().size(), before + 2);
+    EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Solo COMB 2");
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_EQ(raw(slotBypassParameterIdCopy(slot)), slot == 7 ? 1.0f : 0.0f) << slot;
+}
+
+TEST_F(EffectCardTest, IoAndLockEditTheirParametersWithoutAStepOfTheirOwn)
+{
+    auto& c = card(3);
+    const auto before = undoSteps().size();
+    c.getIoToggle().setToggleState(true, juce::sendNotificationSync);
+    EXPECT_EQ(raw(slotBypassParameterIdCopy(3)), 1.0f);
+    c.getLockButton().setToggleState(true, juce::sendNotificationSync);
+    EXPECT_TRUE(processor.isSlotRandomLocked(3));
+    EXPECT_EQ(undoSteps().size(), before);
+    // A click on I|O does not select the card.
+    EXPECT_EQ(rack->getSelectedSlot(), 0);
+
+    // Parameters moved elsewhere show on the controls.
+    set(slotLockParameterId(3), 0.0f);
+    EXPECT_FALSE(c.getLockButton().getToggleState());
+    EXPECT_EQ(c.getLockButton().getName(), "Random lock");
+    EXPECT_TRUE(ZorvProperty::get(c.getIoToggle(), ZorvProperty::tinyBypass));
+}
+
+TEST_F(EffectCardTest, PressesSelectAndTheHeaderArmsADragPastSixPixels)
+{
+    auto& c = card(4);
+    c.setBounds(0, 0, 197, 178);
+    struct Container : juce::Component, juce::DragAndDropContainer
+    {
+    } container;
+    container.addAndMakeVisible(*rack);
+    juce::StringArray started;
+    c.startDrag = [&](juce::DragAndDropContainer& target, const juce::var& description) {
+        EXPECT_EQ(&target, static_cast<juce::DragAndDropContainer*>(&container));
+        started.add(description.toString());
+    };
+
+    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    const auto right = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+
+    // A body press selects and arms nothing.
+    c.mouseDown(ZorvTest::mouseEventAt(c, {60.0f, 150.0f}, left));
+    EXPECT_EQ(rack->getSelectedSlot(), 4);
+    EXPECT_FALSE(c.isDragArmed());
+    c.mouseUp(ZorvTest::mouseEventAt(c, {60.0f, 150.0f}, left));
+
+    // A right press in the header outside the title neither opens the menu nor arms.
+    rack->setSelectedSlot(0);
+    c.mouseDown(ZorvTest::mouseEventAt(c, {180.0f, 10.0f}, right));
+    EXPECT_EQ(rack->getSelectedSlot(), 4);
+    EXPECT_FALSE(c.isDragArmed());
+
+    // 6 px (rounded) starts nothing, 7 px one drag per press.
+    const auto down = ZorvTest::mouseEventAt(c, {80.0f, 12.0f}, left);
+    c.mouseDown(down);
+    EXPECT_TRUE(c.isDragArmed());
+    c.mouseDrag(down.withNewPosition(juce::Point<float>(86.4f, 12.0f)));
+    EXPECT_TRUE(started.isEmpty());
+    c.mouseDrag(down.withNewPosition(juce::Point<float>(86.6f, 12.0f)));
+    c.mouseDrag(down.withNewPosition(juce::Point<float>(120.0f, 40.0f)));
+    EXPECT_EQ(started, juce::StringArray("zorvvesk-slot:4"));
+    EXPECT_FALSE(c.isDragArmed());
+    c.mouseUp(down);
+
+    // Without a container above the rack nothing starts.
+    container.removeChildComponent(rack.get());
+    c.mouseDown(down);
+    c.mouseDrag(down.withNewPosition(juce::Point<float>(120.0f, 40.0f)));
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(EffectCardTest, ModulationPropertiesAreWrittenOnlyPastTheirThresholds)
+{
+    auto& c = card(0);
+    auto& mix = c.getMixControl();
+    const auto& route = ZorvModIds::routes[0];
+    // An enabled route from a source to the MIX knob's destination.
+    const auto routeToMix = [&](const ZorvModIds::RouteIds& r, float source, float amount) {
+        set(r.source, source);
+        set(r.destination, (float) c.getMixDestination());
+        set(r.amount, amount);
+        set(r.enabled, 1.0f);
+        processor.rebuildMatrixCache();
+    };
+    routeToMix(route, 1.0f, 0.3f);
+
+    c.timerCallback();
+    EXPECT_TRUE(ZorvProperty::get(mix, ZorvProperty::modActive));
+    EXPECT_NEAR(ZorvProperty::get(mix, ZorvProperty::modDepth), 0.3, 1e-5);
+    EXPECT_FALSE(ZorvProperty::get(c.getQuickControl(), ZorvProperty::modActive));
+
+    int mixRepaints = 0, quickRepaints = 0, ioRepaints = 0;
+    mix.setCachedComponentImage(new zorv::test::RepaintCounter(mixRepaints));
+    c.getQuickControl().setCachedComponentImage(new zorv::test::RepaintCounter(quickRepaints));
+    c.getIoToggle().setCachedComponentImage(new zorv::test::RepaintCounter(ioRepaints));
+    mixRepaints = quickRepaints = ioRepaints = 0;
+
+    // A steady state repaints nothing.
+    for (int i = 0; i < 5; ++i)
+        c.timerCallback();
+    EXPECT_EQ(mixRepaints, 0);
+    EXPECT_EQ(quickRepaints, 0);
+    EXPECT_EQ(ioRepaints, 0);
+
+    // A second route that leaves the clamped depth where it was writes nothing.
+    set(route.amount, 1.0f);
+    processor.rebuildMatrixCache();
+    c.timerCallback();
+    EXPECT_EQ(mixRepaints, 1);
+    const auto& second = ZorvModIds::routes[1];
+    routeToMix(second, 2.0f, 0.5f);
+    c.timerCallback();
+    EXPECT_EQ(mixRepaints, 1);
+    set(second.enabled, 0.0f);
+    // Past the threshold the knob follows.
+    set(route.amount, 0.32f);
+    processor.rebuildMatrixCache();
+    c.timerCallback();
+    EXPECT_EQ(mixRepaints, 2);
+    EXPECT_NEAR(ZorvProperty::get(mix, ZorvProperty::modDepth), 0.32, 1e-5);
+
+    // Route off: the knob drops its display once.
+    set(route.enabled, 0.0f);
+    processor.rebuildMatrixCache();
+    c.timerCallback();
+    c.timerCallback();
+    EXPECT_EQ(mixRepaints, 3);
+    EXPECT_FALSE(ZorvProperty::get(mix, ZorvProperty::modActive));
+
+    // I|O: the first tick pushed the published activation; it stays until it moves.
+    EXPECT_NEAR(ZorvProperty::get(c.getIoToggle(), ZorvProperty::ioActivation), processor.getDisplaySlotActivation(0),
+                1e-6);
+    EXPECT_EQ(ioRepaints, 0);
+    mix.setCachedComponentImage(nullptr);
+    c.getQuickControl().setCachedComponentImage(nullptr);
+    c.getIoToggle().setCachedComponentImage(nullptr);
+}
+
+TEST_F(EffectCardTest, IoActivationFollowsTheAudioPastOnePercent)
+{
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    const auto run = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+        }
+    };
+    run(4);
+    auto& c = card(0);
+    c.timerCallback();
+    const auto shown = ZorvProperty::get(c.getIoToggle(), ZorvProperty::ioActivation);
+    EXPECT_NEAR(shown, 1.0, 0.01);
+
+    int repaints = 0;
+    c.getIoToggle().setCachedComponentImage(new zorv::test::RepaintCounter(repaints));
+    repaints = 0;
+    run(4);
+    c.timerCallback();
+    EXPECT_EQ(repaints, 0);
+
+    // Bypassed, the activation falls away: the toggle follows it.
+    set(slotBypassParameterIdCopy(0), 1.0f);
+    repaints = 0; // the toggle itself flipped
+    run(200);
+    c.timerCallback();
+    EXPECT_EQ(repaints, 1);
+    EXPECT_LT(ZorvProperty::get(c.getIoToggle(), ZorvProperty::ioActivation), 0.5);
+    c.getIoToggle().setCachedComponentImage(nullptr);
+    processor.releaseResources();
+}
+} // namespace
