@@ -4,13 +4,19 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorSizeFile.h"
 #include "editor/ZorvIcons.h"
+#include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 
 #include <ZorvBinaryData.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint32 captionColour = 0xffc6cae1;
+constexpr juce::uint32 noticeLifetimeMs = 3000;
+// The header level controls whose MIDI activity flashes them; they are no learn clients.
+constexpr std::array<const char*, 3> headerActivityParameters{"inputDb", "limiterAmount", "outputDb"};
 constexpr juce::uint32 captionOffColour = 0xff58cbfd;
 
 const ZorvIcons::Artwork& icon(ZorvIcons::Icon which)
@@ -59,6 +65,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
 
     updateNotice.setTooltip("A new ZorvVesk version is available. Click to open the download location from the "
                             "Zorvanthic update manifest.");
+    updateNotice.onClick = [this] { processorRef.getUpdateService().openDownloadPage(); };
     addAndMakeVisible(updateNotice);
     updateNotice.setVisible(false);
 
@@ -178,6 +185,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     addChildComponent(learnNotice);
 
     addChildComponent(transmissionOverlay);
+    lastAssignmentRevision = processorRef.getMidiAssignmentRevision();
     addChildComponent(presetLayer);
     addChildComponent(settingsLayer);
     addChildComponent(manualViewer);
@@ -326,12 +334,114 @@ void ZorvVeskAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
         settingsLayer.show();
 }
 
-void ZorvVeskAudioProcessorEditor::handleMidiLearnRequest(const juce::String& parameterId, juce::Component*)
+juce::String ZorvVeskAudioProcessorEditor::parameterDisplayName(const juce::String& parameterId)
 {
-    // A mapped parameter is unlearned; any other starts or cancels its learn.
-    if (processorRef.unlearnMidi(parameterId) == 0)
-        processorRef.toggleMidiLearn(parameterId);
+    if (auto* parameter = processorRef.getParameterTree().getParameter(parameterId))
+        return parameter->getName(64);
+    return parameterId;
+}
+
+void ZorvVeskAudioProcessorEditor::handleMidiLearnRequest(const juce::String& parameterId, juce::Component* source)
+{
+    // An identifier the processor does not know has nothing to learn or unlearn: no notice.
+    const int index = processorRef.getParameterIndex(parameterId);
+    if (index < 0)
+        return;
+
+    const auto name = parameterDisplayName(parameterId);
+    juce::String notice;
+    if (const int was = processorRef.findMidiAssignmentForParameter(index); was >= 0)
+    {
+        // Every controller of the parameter goes, in one undo step.
+        processorRef.unlearnMidi(parameterId);
+        notice = "MIDI UNLEARNED: " + name + " (was "
+                 + (was == midiPitchBendNumber ? juce::String("Pitch Bend") : "CC " + juce::String(was))
+                 + ") - UNDO AVAILABLE";
+    }
+    else
+    {
+        const int result = processorRef.toggleMidiLearn(parameterId);
+        requestedLearnIndex = result >= 0 ? index : -1;
+        if (result >= 0)
+            notice = "MIDI LEARN: move a controller for " + name;
+        else if (result == -2)
+            notice = "MIDI LEARN CANCELLED";
+        else
+            notice = "MIDI MAP FULL (" + juce::String(numMidiAssignmentSlots)
+                     + " ASSIGNMENTS) - delete one in Settings > MIDI";
+    }
+    showMidiLearnNotice(notice, source);
+    updateMidiLearnNotice();
+}
+
+void ZorvVeskAudioProcessorEditor::updateMidiLearnNotice()
+{
+    juce::String learnedId;
+    int number = -1, channel = 0;
+    if (processorRef.commitMidiLearn(learnedId, number, channel))
+        showMidiLearnNotice("MIDI LEARNED: " + describeMidiControl(number, channel) + "  >  "
+                                + parameterDisplayName(learnedId),
+                            noticeSource.getComponent());
+
+    const int learning = processorRef.getLearnParameterIndex();
+    // Armed elsewhere (the MIDI settings page): the notice has no widget to stand under.
+    if (learning >= 0 && learning != lastNoticedLearnIndex && learning != requestedLearnIndex)
+        noticeSource = nullptr;
+    const int revision = processorRef.getMidiAssignmentRevision();
+
+    if (learning == lastNoticedLearnIndex && revision == lastAssignmentRevision)
+    {
+        // The same learn still runs: its widgets repaint so their indicator pulses.
+        if (learning >= 0)
+            processorRef.notifyMidiLearnStateChanged(learning);
+        return;
+    }
+
+    lastNoticedLearnIndex = learning;
+    lastAssignmentRevision = revision;
     processorRef.notifyMidiLearnStateChanged(-1);
+    if (learning < 0 && learnNotice.isVisible() && learnNotice.getText().startsWith("MIDI LEARN:"))
+        learnNotice.setVisible(false);
+}
+
+void ZorvVeskAudioProcessorEditor::showMidiLearnNotice(const juce::String& text, juce::Component* source)
+{
+    noticeSource = source;
+    learnNotice.setText(text, juce::dontSendNotification);
+
+    const auto* parent = learnNotice.getParentComponent();
+    const int pw = parent != nullptr ? parent->getWidth() : getWidth();
+    const int ph = parent != nullptr ? parent->getHeight() : getHeight();
+    const int textWidth = juce::roundToInt(juce::GlyphArrangement::getStringWidth(learnNotice.getFont(), text));
+    const int b = juce::jmin(textWidth + 28, pw - 8);
+
+    auto anchor = juce::Rectangle<int>(pw / 2, ph / 2, 0, 0);
+    if (source != nullptr && parent != nullptr)
+        anchor = parent->getLocalArea(source, source->getLocalBounds());
+
+    int left = anchor.getX() + anchor.getWidth() / 2 - b / 2;
+    left = left < 4 ? 4 : juce::jmin(left, juce::jmax(pw - b - 4, 4));
+    int top = anchor.getBottom() + 2;
+    top = top < 4 ? 4 : juce::jmin(top, juce::jmax(ph - 30, 4));
+    learnNotice.setBounds(left, top, b, 26);
+    learnNotice.setVisible(true);
+
+    expiringNoticeGeneration = ++noticeGeneration;
+    noticeHideAtMs = millisecondCounter() + noticeLifetimeMs;
+}
+
+void ZorvVeskAudioProcessorEditor::expireMidiLearnNotice()
+{
+    // The newest notice only: an older one's time cannot hide it. While a learn runs its notice
+    // stays; the wait goes on until the learn ended.
+    if (expiringNoticeGeneration != noticeGeneration || !learnNotice.isVisible())
+        return;
+    if (static_cast<juce::int32>(millisecondCounter() - noticeHideAtMs) < 0)
+        return;
+    if (processorRef.getLearnParameterIndex() >= 0)
+        return;
+    expiringNoticeGeneration = 0;
+    learnNotice.setVisible(false);
 }
 
 void ZorvVeskAudioProcessorEditor::showPage(int page)
@@ -407,16 +517,85 @@ void ZorvVeskAudioProcessorEditor::themeSettingsChanged(bool coloursChanged)
 
 void ZorvVeskAudioProcessorEditor::timerCallback()
 {
-    saveWindowSizeIfSettled();
+    // Every duty polls and writes only what changed: a steady state repaints nothing.
+    auto& updates = processorRef.getUpdateService();
+    updates.checkIfDue();
+    if (const bool show = updates.shouldShowNotice(); show != updateNotice.isVisible())
+        updateNotice.setVisible(show);
 
-    // Host automation, undo and presets reach the captions within one tick; a steady state
-    // touches nothing.
+    const bool showing = isShowing();
+    if (showing)
+        processorRef.rebuildMatrixCache();
+    processorRef.refreshMatrixCache();
+    followVeskRing();
+
+    // Glows nobody sees are not drawn; the counters are read again once the window shows.
+    if (showing)
+        pollMidiActivity();
+
+    checkRenderer();
+    saveWindowSizeIfSettled();
+    updateMidiLearnNotice();
+    expireMidiLearnNotice();
+
+    // Host automation, undo and presets reach the captions within one tick.
     if (processorRef.isLimiterRandomLocked() != shownLimitLock)
         updateLimitLabel();
     auto& tree = processorRef.getParameterTree();
     if ((readRawParameter(tree, "inputBypass") >= 0.5f) != shownInputOff
         || (readRawParameter(tree, "outputBypass") >= 0.5f) != shownOutputOff)
         updateIoLabels();
+}
+
+void ZorvVeskAudioProcessorEditor::followVeskRing()
+{
+    const bool routed = processorRef.isDestinationRouted(veskDestination);
+    const float offset = routed ? processorRef.getModulationDestinationOffset(veskDestination) : 0.0f;
+    const float depth = routed ? processorRef.getDestinationRouteAmount(veskDestination) : 0.0f;
+    // Movements too small to see are not drawn.
+    if (routed == veskRingActive && std::abs(offset - veskRingOffset) <= 0.0025f
+        && std::abs(depth - veskRingDepth) <= 0.001f)
+        return;
+    veskRingActive = routed;
+    veskRingOffset = offset;
+    veskRingDepth = depth;
+    ZorvProperty::set(veskKnob, ZorvProperty::modActive, routed);
+    ZorvProperty::set(veskKnob, ZorvProperty::modOffset, static_cast<double>(offset));
+    ZorvProperty::set(veskKnob, ZorvProperty::modDepth, static_cast<double>(depth));
+    veskKnob.repaint();
+}
+
+void ZorvVeskAudioProcessorEditor::pollMidiActivity()
+{
+    processorRef.pollMidiActivity();
+
+    const std::array<juce::Slider*, 3> sliders{&inputSlider, &limitSlider, &outputSlider};
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        const auto count = static_cast<juce::uint32>(
+            processorRef.getMidiActivityCount(processorRef.getParameterIndex(headerActivityParameters[i])));
+        // The first pass after opening only records: old activity is no news.
+        if (headerActivityPrimed && count != headerActivityCounts[i])
+            flashMidiGlow(*sliders[i]);
+        headerActivityCounts[i] = count;
+    }
+    headerActivityPrimed = true;
+}
+
+void ZorvVeskAudioProcessorEditor::checkRenderer()
+{
+    // The software renderer everywhere: it draws the glows and rings as designed. Where the
+    // window offers one engine only (Linux) there is nothing to switch.
+    if (rendererChecked)
+        return;
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    if (peer->getAvailableRenderingEngines().isEmpty())
+        return;
+    if (peer->getCurrentRenderingEngine() != 0)
+        peer->setCurrentRenderingEngine(0);
+    rendererChecked = true;
 }
 
 //==============================================================================

@@ -71,8 +71,15 @@ public:
     // The editor's timer tick; public so tests can drive it without waiting.
     void timerCallback() override;
 
-    // Millisecond counter of the size tracking; tests replace it.
+    // Millisecond counter of the size tracking and the notice lifetime; tests replace it.
     std::function<juce::uint32()> millisecondCounter;
+
+    // MIDI learn: commits a captured controller, keeps the widgets' indicators current and hides
+    // a finished learn's notice. A duty of the timer.
+    void updateMidiLearnNotice();
+    // A short notice under the source (or centred without one), inside the layout root.
+    void showMidiLearnNotice(const juce::String& text, juce::Component* source);
+    const juce::Label& getLearnNotice() const noexcept { return learnNotice; }
 
     // For tests and the pages that come later.
     ScaledLayoutRoot& getLayoutRoot() noexcept { return layoutRoot; }
@@ -110,6 +117,12 @@ private:
     static void reapplyInitialSize(juce::Component::SafePointer<ZorvVeskAudioProcessorEditor> editor,
                                    ZorvScaling::WindowSize size);
     void storeSize(ZorvScaling::WindowSize size);
+    // Timer duties.
+    void followVeskRing();
+    void pollMidiActivity();
+    void checkRenderer();
+    void expireMidiLearnNotice();
+    juce::String parameterDisplayName(const juce::String& parameterId);
     ZorvScaling::WindowSize currentSize() const noexcept { return {getWidth(), getHeight()}; }
 
     ZorvVeskAudioProcessor& processorRef;
@@ -118,8 +131,14 @@ private:
     juce::Image logoImage;
     ScaledLayoutRoot layoutRoot;
     int scalingMode = 0;
+    // MIDI activity counters last seen for inputDb, limiterAmount, outputDb.
+    std::array<juce::uint32, 3> headerActivityCounts{};
     TransmissionOverlay transmissionOverlay;
     HyperspaceSweep hyperspaceSweep;
+    // The modulation ring last written to the Vesk knob.
+    bool veskRingActive = false;
+    float veskRingOffset = 0.0f, veskRingDepth = 0.0f;
+    bool headerActivityPrimed = false;
     LogoSettingsArea logoArea;
     ZorvUpdateNotice updateNotice;
     juce::Label veskLabel, inputLabel, limitLabel, outputLabel;
@@ -145,12 +164,19 @@ private:
     LfoPage lfoPage;
     MatrixPage matrixPageComponent;
     int currentPage = mainPage;
+    bool rendererChecked = false;
     bool shownLimitLock = false, shownInputOff = false, shownOutputOff = false;
     bool sizeTrackingEnabled = false, sizeDirty = false;
     ZorvScaling::WindowSize pendingSize, lastSavedSize;
     juce::uint32 lastResizeMs = 0;
     // Shown by the learn notices; hidden until then.
     juce::Label learnNotice;
+    juce::Component::SafePointer<juce::Component> noticeSource;
+    int lastNoticedLearnIndex = -1, requestedLearnIndex = -1;
+    int lastAssignmentRevision = 0, noticeGeneration = 0;
+    // The notice of this generation hides once the counter passes the time, unless a learn runs.
+    int expiringNoticeGeneration = 0;
+    juce::uint32 noticeHideAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessorEditor)
 };

@@ -309,6 +309,8 @@ public:
     void notifyMidiLearnStateChanged(int parameterIndex);
     void pollMidiActivity();
     int getMidiActivityCount(int targetIndex) const;
+    // Grows whenever the runtime assignment words are rebuilt or changed.
+    int getMidiAssignmentRevision() const noexcept { return midiAssignmentGeneration.load(); }
     // The learn fields shared with the audio thread; exposed so their hand-over can be driven step by step.
     MidiLearnState& getMidiLearnState() noexcept { return midiLearn; }
 

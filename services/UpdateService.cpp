@@ -567,37 +567,40 @@ void Service::run()
         else
             verdict = evaluateManifest(body);
 
-        {
-            const juce::ScopedLock sl(stateLock);
-
-            if (verdict.succeeded)
-            {
-                lastSuccessfulMs = clock();
-                latestVersion = verdict.bestVersion;
-                downloadUrl = verdict.bestUrl;
-
-                if (generation.load() == requestGeneration)
-                {
-                    if (manual)
-                        manualAvailable = verdict.bestVersion.isNotEmpty();
-                    else if (automaticallyCheck.load())
-                        autoAvailable = verdict.bestVersion.isNotEmpty();
-                }
-
-                statusText = verdict.bestVersion.isNotEmpty()
-                                 ? "New version available: " + verdict.bestVersion
-                                 : juce::String("ZorvVesk is up to date (") + installedVersion + ").";
-            }
-            else
-            {
-                statusText = verdict.reason;
-            }
-        }
+        recordCheckResult(verdict, manual, requestGeneration);
 
         // The file is written before the flag clears, so whoever waits for the check to end
         // finds the file already written.
         saveState();
         checking.store(false);
+    }
+}
+
+void Service::recordCheckResult(const ManifestVerdict& verdict, bool manual, int requestGeneration)
+{
+    const juce::ScopedLock sl(stateLock);
+
+    if (verdict.succeeded)
+    {
+        lastSuccessfulMs = clock();
+        latestVersion = verdict.bestVersion;
+        downloadUrl = verdict.bestUrl;
+
+        if (generation.load() == requestGeneration)
+        {
+            if (manual)
+                manualAvailable = verdict.bestVersion.isNotEmpty();
+            else if (automaticallyCheck.load())
+                autoAvailable = verdict.bestVersion.isNotEmpty();
+        }
+
+        statusText = verdict.bestVersion.isNotEmpty()
+                         ? "New version available: " + verdict.bestVersion
+                         : juce::String("ZorvVesk is up to date (") + installedVersion + ").";
+    }
+    else
+    {
+        statusText = verdict.reason;
     }
 }
 

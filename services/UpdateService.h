@@ -72,6 +72,12 @@ public:
     juce::String getLatestVersion() const;
     bool isPending() const { return pending.load(); }
 
+    // The end of a check: the verdict becomes the status, the latest version, the address and
+    // (unless a newer generation overtook the check) the available flag of its kind. The worker
+    // calls it; tests hand verdicts in without a network.
+    void recordCheckResult(const ManifestVerdict& verdict, bool manual, int requestGeneration);
+    int getGeneration() const { return generation.load(); }
+
     void loadState();
     void saveState();
     juce::File stateFile() const { return stateFilePath; }

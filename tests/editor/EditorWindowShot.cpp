@@ -2,12 +2,16 @@
 // scaling mode and with every overlay, saved as PNG pictures in the build folder, and opened and
 // closed many times with the processor alive. A program of its own: the window-manager atoms
 // must exist before the framework first talks to the X server.
+#include "editor/ComponentProperties.h"
 #include "editor/PluginEditor.h"
 #include "editor/ThemeManager.h"
+#include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
+#include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/MidiTestHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +228,176 @@ TEST_F(EditorWindowDesktop, OpenedAndClosedFiftyTimesOnTheDesktopWithTheProcesso
     EXPECT_FALSE(processor.getModulationHistoryRing().hasReaders());
     EXPECT_FLOAT_EQ(ZorvTheme::globalHueOffset, 0.0f);
 }
+void setRaw(ZorvVeskAudioProcessor& processor, const juce::String& id, float raw)
+{
+    auto* p = processor.getParameterTree().getParameter(id);
+    ASSERT_NE(p, nullptr) << id;
+    p->setValueNotifyingHost(p->convertTo0to1(raw));
+}
+
+void assignController(ZorvVeskAudioProcessor& processor, int slot, int controller, const juce::String& id)
+{
+    MidiAssignmentFields fields{controller, 0, processor.getParameterIndex(id), false, false, true};
+    processor.setMidiAssignment(slot, fields);
+}
+
+double glowOf(juce::Component& c)
+{
+    return ZorvProperty::get(c, ZorvProperty::midiGlowUntil);
+}
+
+juce::Image pictureOf(ZorvVeskAudioProcessorEditor& editor, juce::Component& part, int margin)
+{
+    const auto picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+    const auto area = editor.getLocalArea(&part, part.getLocalBounds()).expanded(margin).getIntersection(
+        editor.getLocalBounds());
+    return picture.getClippedImage(area);
+}
+
+
+TEST_F(EditorWindowDesktop, MidiActivityFlashesOnMovesButNotOnTheFirstPassNorWhileHidden)
+{
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
+    assignController(processor, 0, 20, "inputDb");
+    assignController(processor, 1, 21, "cutoff");
+    // Activity from before the editor opened is no news.
+    ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(1, 20, 10),
+                                   juce::MidiMessage::controllerEvent(1, 21, 10)});
+
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    MidiLearnSlider client(processor);
+    client.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    client.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    client.setBounds(700, 400, 90, 90);
+    client.setParameterId("cutoff");
+    editor.getLayoutRoot().addAndMakeVisible(client);
+    auto& input = editor.getLevelControl(0);
+    auto& limit = editor.getLevelControl(2);
+
+    editor.timerCallback();
+    EXPECT_EQ(glowOf(input), 0.0);
+    EXPECT_EQ(glowOf(client), 0.0);
+
+    ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(1, 20, 100),
+                                   juce::MidiMessage::controllerEvent(1, 21, 100)});
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    editor.timerCallback();
+    EXPECT_GT(glowOf(input), now);
+    EXPECT_GT(glowOf(client), now);
+    EXPECT_EQ(glowOf(limit), 0.0);
+    zorv::test::dispatchMessagesUntil([] { return false; }, 60);
+    ASSERT_NE(zorv::test::writeSnapshot(pictureOf(editor, input, 10), "editor-midi-activity-flash.png"), juce::File());
+
+    // Hidden: no glows, but the Vesk ring keeps following the matrix.
+    editor.setVisible(false);
+    ASSERT_FALSE(editor.isShowing());
+    const auto inputGlow = glowOf(input);
+    const auto clientGlow = glowOf(client);
+    ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(1, 20, 40),
+                                   juce::MidiMessage::controllerEvent(1, 21, 40)});
+    setRaw(processor, "mod01Source", 16.0f);
+    setRaw(processor, "mod01Destination", static_cast<float>(veskDestination));
+    setRaw(processor, "mod01Amount", 0.5f);
+    setRaw(processor, "mod01Enabled", 1.0f);
+    processor.invalidateMatrixCache();
+    editor.timerCallback();
+    EXPECT_EQ(glowOf(input), inputGlow);
+    EXPECT_EQ(glowOf(client), clientGlow);
+    EXPECT_TRUE(ZorvProperty::get(editor.getLevelControl(1), ZorvProperty::modActive));
+
+    editor.getLayoutRoot().removeChildComponent(&client);
+}
+
+TEST_F(EditorWindowDesktop, AShowingEditorAtRestRepaintsNothing)
+{
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
+    assignController(processor, 0, 20, "inputDb");
+    setRaw(processor, "mod01Source", 16.0f);
+    setRaw(processor, "mod01Destination", static_cast<float>(veskDestination));
+    setRaw(processor, "mod01Amount", 0.4f);
+    setRaw(processor, "mod01Enabled", 1.0f);
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    zorv::test::dispatchMessagesUntil([] { return false; }, 200);
+
+    int repaints = 0;
+    zorv::test::countRepaints(editor.getLayoutRoot(), repaints);
+    // Real timer ticks and direct ones.
+    zorv::test::dispatchMessagesUntil([] { return false; }, 600);
+    for (int i = 0; i < 200; ++i)
+        editor.timerCallback();
+    EXPECT_EQ(repaints, 0);
+    // The counter sees what does change.
+    flashMidiGlow(editor.getLevelControl(0));
+    EXPECT_GT(repaints, 0);
+    editor.getLayoutRoot().setCachedComponentImage(nullptr);
+}
+
+TEST_F(EditorWindowDesktop, PicturesOfTheLearnNoticeAndTheVeskRing)
+{
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    auto* vesk = dynamic_cast<VeskHeaderKnob*>(&editor.getLevelControl(1));
+    ASSERT_NE(vesk, nullptr);
+
+    const auto snap = [&editor](const char* name) {
+        editor.timerCallback();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 80);
+        const auto picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        EXPECT_NE(zorv::test::writeSnapshot(picture, name), juce::File()) << name;
+        return picture;
+    };
+
+    vesk->handleMenuResult(VeskHeaderKnob::learnItem);
+    ASSERT_TRUE(editor.getLearnNotice().isVisible());
+    EXPECT_TRUE(editor.getLearnNotice().getText().startsWith("MIDI LEARN: move a controller for "));
+    const auto learning = snap("editor-learn-notice.png");
+    // The notice's outline is drawn in the window, under the knob.
+    const auto bounds = editor.getLocalArea(&editor.getLayoutRoot(), editor.getLearnNotice().getBounds());
+    const auto inside = learning.getPixelAt(bounds.getCentreX(), bounds.getY() + 2);
+    EXPECT_LT(inside.getBrightness(), 0.3f) << inside.toDisplayString(true);
+
+    ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(2, 11, 64)});
+    snap("editor-learn-notice-learned.png");
+    EXPECT_TRUE(editor.getLearnNotice().getText().startsWith("MIDI LEARNED: CC 11 (ch 2)  >  "));
+
+    const auto ring = [&](const char* name) {
+        editor.timerCallback();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 80);
+        EXPECT_NE(zorv::test::writeSnapshot(pictureOf(editor, *vesk, 6), name), juce::File()) << name;
+    };
+    ring("vesk-ring-unrouted.png");
+    setRaw(processor, "mod01Source", 16.0f);
+    setRaw(processor, "mod01Destination", static_cast<float>(veskDestination));
+    setRaw(processor, "mod01Amount", 0.6f);
+    setRaw(processor, "mod01Enabled", 1.0f);
+    processor.invalidateMatrixCache();
+    ring("vesk-ring-routed-depth-0.6.png");
+    EXPECT_TRUE(ZorvProperty::get(*vesk, ZorvProperty::modActive));
+    setRaw(processor, "mod01Amount", -0.8f);
+    processor.invalidateMatrixCache();
+    ring("vesk-ring-routed-depth-minus-0.8.png");
+    EXPECT_NEAR(ZorvProperty::get(*vesk, ZorvProperty::modDepth), -0.8, 1e-6);
+    // An LFO moving the knob: the ring shows where the modulation has it now.
+    setRaw(processor, "mod01Source", 1.0f);
+    setRaw(processor, "mod01Amount", 0.7f);
+    processor.invalidateMatrixCache();
+    for (int i = 0; i < 200; ++i)
+        ZorvTest::sendMidi(processor, {});
+    ring("vesk-ring-lfo-offset.png");
+}
+
 } // namespace
 
 // X11 last: its macros would clash with the framework's names above.

@@ -48,4 +48,24 @@ void shiftRoleHue(int role, float degrees)
     }
     ZorvTheme::publishColourShifts(hues, brightness);
 }
+
+namespace
+{
+struct PassingRepaintCounter : juce::CachedComponentImage
+{
+    explicit PassingRepaintCounter(int& counter) : count(counter) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, true; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++count, true; }
+    void releaseResources() override {}
+    int& count;
+};
+} // namespace
+
+void countRepaints(juce::Component& component, int& count)
+{
+    component.setCachedComponentImage(new PassingRepaintCounter(count));
+    // Installing the image repaints once; counting starts after that.
+    count = 0;
+}
 } // namespace zorv::test

@@ -40,6 +40,11 @@ private:
     int& count;
 };
 
+// From now on counts into `count` every repaint of the component or of anything inside it (a
+// repaint reaches the cached image of each ancestor on its way up, with or without a window).
+// The component then paints nothing itself until its cached image is reset.
+void countRepaints(juce::Component& component, int& count);
+
 // Turns one colour role's hue away from its design hue (brightness 1 everywhere).
 void shiftRoleHue(int role, float degrees);
 } // namespace zorv::test
