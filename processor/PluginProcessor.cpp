@@ -4,11 +4,11 @@
 #include "processor/ParameterLayout.h"
 #include "model/SlotParameterIds.h"
 
-float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float fallback)
 {
     if (auto* raw = tree.getRawParameterValue(parameterId))
         return raw->load(std::memory_order_relaxed);
-    return 0.0f;
+    return fallback;
 }
 
 ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()

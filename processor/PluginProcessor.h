@@ -22,8 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-// Raw (denormalised) value of a tree parameter by identifier; 0 when the tree has none.
-float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+// Raw (denormalised) value of a tree parameter by identifier; the fallback when the tree has none.
+float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                       float fallback = 0.0f);
 
 // How a restored state treats what lives beside the parameters (MIDI assignments, editor size).
 enum class StateRestoreMode

@@ -82,8 +82,7 @@ void TranceGatePattern::setPaintMode(int mode)
 
 float TranceGatePattern::readParameter(const juce::String& id, float fallback) const
 {
-    const auto* value = state.getRawParameterValue(id);
-    return value != nullptr ? value->load() : fallback;
+    return readRawParameter(state, id, fallback);
 }
 
 const juce::String& TranceGatePattern::idOf(const char* parameterId) const

@@ -10,6 +10,7 @@
 #include "tests/editor/modulation/ModDisplayTestFixture.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/ShownDisplay.h"
 #include "tests/support/SnapshotHelpers.h"
 #include "tests/support/TransportHelpers.h"
 
@@ -21,16 +22,7 @@ namespace
 {
 constexpr int gateSlot = 2;
 
-// The painter as if on screen, without a window.
-class ShownPattern : public TranceGatePattern
-{
-public:
-    using TranceGatePattern::TranceGatePattern;
-    bool showing = true;
-
-protected:
-    bool isDisplayShowing() const override { return showing; }
-};
+using ShownPattern = zorv::test::OnScreen<TranceGatePattern>;
 
 // Counts the host gestures the painter opens on the sixteen step levels and probabilities.
 class GestureCounter : private juce::AudioProcessorParameter::Listener
