@@ -5,10 +5,13 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include "tests/support/MessageLoopHelpers.h"
+#include "tests/support/StressIterations.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -348,4 +351,80 @@ TEST(Vst3Bundle, EditorOpensAndClosesFiftyTimesOnOneInstance)
     p.processBlock(buffer, midi);
     EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f);
     p.releaseResources();
+}
+
+// Hosts load, instantiate and delete plug-ins all the time (scanning, undo of an insert, closing
+// a project). Each cycle loads the module, runs one or two instances (one fed by an audio thread
+// right up to releaseResources), restores a state and deletes them in either order, which
+// unloads the module again.
+TEST(Vst3Bundle, LoadsProcessesAndUnloadsRepeatedly)
+{
+    const int cycles = zorv::test::stressIterations(25);
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        auto first = loadPlugin();
+        ASSERT_NE(first.instance, nullptr);
+        LoadedPlugin second;
+        if (cycle % 2 == 1)
+        {
+            second = loadPlugin();
+            ASSERT_NE(second.instance, nullptr);
+        }
+
+        auto& p = *first.instance;
+        ASSERT_TRUE(p.setBusesLayout(layout(Set::stereo(), Set::stereo())));
+        p.prepareToPlay(48000.0, 256);
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> blocks{0};
+        std::atomic<bool> finite{true};
+        std::thread audio([&] {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random(cycle);
+            while (!stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+                p.processBlock(buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite(buffer.getSample(ch, i)))
+                            finite.store(false);
+                blocks.fetch_add(1);
+            }
+        });
+
+        juce::MemoryBlock state;
+        p.getStateInformation(state);
+        for (auto* param : p.getParameters())
+            if (param->getParameterIndex() % 97 == cycle % 97)
+                param->setValueNotifyingHost(0.7f);
+        p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        if (second.instance != nullptr)
+            second.instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+        while (blocks.load() < 4)
+            std::this_thread::yield();
+        stop.store(true);
+        audio.join();
+        p.releaseResources();
+        EXPECT_TRUE(finite.load());
+
+        // The bus layout a host restores just before deleting the instance.
+        EXPECT_TRUE(p.setBusesLayout(layout(Set::stereo(), Set::stereo())));
+
+        if (cycle % 4 == 1)
+        {
+            first.instance.reset();
+            second.instance.reset();
+        }
+        else
+        {
+            second.instance.reset();
+            first.instance.reset();
+        }
+    }
 }

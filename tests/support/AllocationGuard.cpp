@@ -45,7 +45,35 @@ std::size_t AllocationGuard::frees() const
 }
 } // namespace zorv::test
 
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer owns malloc and operator new; replacing them would hide every allocation from it.
+// Its allocator reports each allocation and free to these hooks instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+
+namespace
+{
+void sanitizerMallocHook(const volatile void*, std::size_t) noexcept
+{
+    noteAllocation();
+}
+
+void sanitizerFreeHook(const volatile void* p) noexcept
+{
+    noteFree(const_cast<void*>(p));
+}
+
+const bool sanitizerHooksInstalled = __sanitizer_install_malloc_and_free_hooks(sanitizerMallocHook, sanitizerFreeHook) != 0;
+} // namespace
+
+namespace zorv::test
+{
+bool allocationHooksActive()
+{
+    return sanitizerHooksInstalled;
+}
+} // namespace zorv::test
+#elif defined(__GLIBC__)
 extern "C"
 {
     void* __libc_malloc(std::size_t);
@@ -118,6 +146,7 @@ bool allocationHooksActive()
 } // namespace zorv::test
 #endif
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Global operator new/delete in every form go through the counted allocator.
 namespace
 {
@@ -194,3 +223,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { countedD
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { countedDelete(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedDelete(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedDelete(p); }
+#endif

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "processor/ColourRecall.h"
+#include "processor/EffectParameterCatalogue.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/AllocationGuard.h"
+#include "tests/support/StressIterations.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+// Hosts create and delete instances all the time (scanning, undo of an insert, closing a
+// project): every way a processor can be left busy must still end in a clean teardown.
+
+namespace
+{
+void fillNoise(juce::AudioBuffer<float>& buffer, std::uint32_t& seed)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            data[i] = static_cast<float>(static_cast<int>(seed >> 9) - (1 << 22)) / static_cast<float>(1 << 23);
+        }
+    }
+}
+
+void processBlocks(ZorvVeskAudioProcessor& processor, int count)
+{
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < count; ++i)
+    {
+        fillNoise(buffer, seed);
+        processor.processBlock(buffer, midi);
+    }
+}
+
+juce::File updateStateFile()
+{
+    return ZorvUpdate::Service::defaultStateFile();
+}
+
+struct Teardown
+{
+    const char* name;
+    int cycles;
+    std::function<void(ZorvVeskAudioProcessor&, int cycle)> leaveBusy;
+};
+} // namespace
+
+TEST(ProcessorLifetime, CreatedAndDestroyedRepeatedlyWhileLeftBusy)
+{
+    // An automatic check is due: automatic checks on, never attempted, never succeeded.
+    const auto stateFile = updateStateFile();
+    ASSERT_TRUE(stateFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(stateFile.replaceWithText(
+        R"({"automaticallyCheck": true, "lastAttemptMs": "0", "lastSuccessfulMs": "0"})"));
+
+    const Teardown cases[] = {
+        {"just built", 200, [](ZorvVeskAudioProcessor&, int) {}},
+        {"update worker woken by a request it drops",
+         200,
+         [](ZorvVeskAudioProcessor& p, int cycle) {
+             // With automatic checks off the worker takes the request and drops it without
+             // going to the network; destruction races that hand-over.
+             auto& service = p.getUpdateService();
+             service.automaticallyCheck.store(false);
+             service.requestCheck(false);
+             if (cycle % 2 == 0)
+                 juce::Thread::sleep(1);
+         }},
+        {"randomisation settings save pending",
+         200,
+         [](ZorvVeskAudioProcessor& p, int cycle) {
+             p.applyRandomisationPreset(2 + cycle % 5);
+             ASSERT_TRUE(p.isRandomisationSettingsSavePending());
+         }},
+        {"type swap just retired",
+         200,
+         [](ZorvVeskAudioProcessor& p, int cycle) {
+             p.prepareToPlay(48000.0, 256);
+             const int slot = cycle % numEffectSlots;
+             p.setSlotEffectType(slot, (slot + 1 + cycle) % numEffectTypes, false);
+             processBlocks(p, 1); // the crossfade holds the replaced effect as outgoing
+             p.setSlotEffectType(slot, (slot + 7 + cycle) % numEffectTypes, false);
+             if (cycle % 2 == 0)
+                 p.releaseResources();
+         }},
+        {"colour recall queued", 100, [](ZorvVeskAudioProcessor& p, int) {
+             juce::MemoryBlock state;
+             p.getStateInformation(state);
+             auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+             ASSERT_NE(xml, nullptr);
+             xml->setAttribute("uiColourHues", "10,20,30,40");
+             juce::MemoryBlock changed;
+             juce::AudioProcessor::copyXmlToBinary(*xml, changed);
+             p.setStateInformation(changed.getData(), static_cast<int>(changed.getSize()));
+         }},
+    };
+
+    const bool savedRecall = ZorvTheme::publishedRecallEnabled.load();
+    ZorvTheme::loadUiColourSettings();
+    ZorvTheme::publishedRecallEnabled.store(true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int cycles = zorv::test::stressIterations(c.cycles);
+        for (int cycle = 0; cycle < cycles; ++cycle)
+        {
+            auto processor = std::make_unique<ZorvVeskAudioProcessor>();
+            c.leaveBusy(*processor, cycle);
+            processor.reset();
+            if (::testing::Test::HasFatalFailure())
+                break;
+        }
+    }
+
+    ZorvTheme::publishedRecallEnabled.store(savedRecall);
+    EXPECT_TRUE(stateFile.existsAsFile());
+}
+
+// A host thread processes blocks while the message thread swaps types, reorders, restores
+// states and randomises; processing stops, resources are released and the processor goes.
+TEST(ProcessorLifetime, AudioThreadRunsUntilReleaseResourcesThenTheProcessorGoes)
+{
+    std::atomic<size_t> audioAllocations{0};
+    std::atomic<bool> audioFinite{true};
+
+    for (int cycle = 0; cycle < zorv::test::stressIterations(40); ++cycle)
+    {
+        auto processor = std::make_unique<ZorvVeskAudioProcessor>();
+        auto& p = *processor;
+        p.getRandomGenerator().setSeed(cycle);
+        p.prepareToPlay(48000.0, 128);
+
+        juce::MemoryBlock initialState;
+        p.getStateInformation(initialState);
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> blocks{0};
+        std::thread audio([&] {
+            juce::AudioBuffer<float> buffer(2, 128);
+            juce::MidiBuffer midi;
+            midi.ensureSize(256);
+            std::uint32_t seed = static_cast<std::uint32_t>(cycle) + 1u;
+            zorv::test::AllocationGuard guard;
+            while (!stop.load())
+            {
+                fillNoise(buffer, seed);
+                midi.clear();
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60 + blocks.load() % 12, 0.8f), 3);
+                midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, blocks.load() % 128), 9);
+                p.processBlock(buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (!std::isfinite(buffer.getSample(ch, i)))
+                            audioFinite.store(false);
+                blocks.fetch_add(1);
+            }
+            audioAllocations.fetch_add(guard.allocations());
+        });
+
+        for (int step = 0; step < 12; ++step)
+        {
+            switch (step % 4)
+            {
+                case 0: p.setSlotEffectType(step % numEffectSlots, (cycle + step) % numEffectTypes, true); break;
+                case 1: p.randomiseEffectOrderAction(); break;
+                case 2: p.randomiseAll(); break;
+                case 3: p.setStateInformation(initialState.getData(), static_cast<int>(initialState.getSize())); break;
+            }
+            const int target = blocks.load() + 2;
+            while (blocks.load() < target)
+                std::this_thread::yield();
+        }
+
+        stop.store(true);
+        audio.join();
+        p.releaseResources();
+        processor.reset();
+    }
+
+    EXPECT_EQ(audioAllocations.load(), 0u);
+    EXPECT_TRUE(audioFinite.load());
+}
