@@ -34,7 +34,10 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
     reloadMidiSettings();
 }
 
-ZorvVeskAudioProcessor::~ZorvVeskAudioProcessor() = default;
+ZorvVeskAudioProcessor::~ZorvVeskAudioProcessor()
+{
+    teardownLock.acquire();
+}
 
 const juce::String ZorvVeskAudioProcessor::getName() const
 {

@@ -112,26 +112,29 @@ TEST(Vst3Bundle, ProcessesABlockOfAudio)
     p.releaseResources();
 }
 
-// JUCE's host shows programs only through a program-change parameter, which a plug-in with one
-// program does not have; so the program list is read from the module's own controller.
-TEST(Vst3Bundle, ControllerListsOneProgramNamedDefault)
+namespace
 {
-    using namespace Steinberg;
-    juce::DynamicLibrary lib;
-    ASSERT_TRUE(lib.open(bundle().getChildFile("Contents/x86_64-linux/ZorvVesk Zuri.so").getFullPathName()));
-    using EntryFn = bool (*)(void*);
-    using ExitFn = bool (*)();
-    using FactoryFn = IPluginFactory* (*)();
-    auto entry = reinterpret_cast<EntryFn>(lib.getFunction("ModuleEntry"));
-    auto exitFn = reinterpret_cast<ExitFn>(lib.getFunction("ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFn>(lib.getFunction("GetPluginFactory"));
-    ASSERT_TRUE(entry != nullptr && exitFn != nullptr && getFactory != nullptr);
-    ASSERT_TRUE(entry(lib.getNativeHandle()));
+// The module driven through its bare VST3 interfaces, the way any host other than JUCE's does:
+// one audio component and one edit controller, initialised and connected to each other.
+class RawInstance
+{
+public:
+    RawInstance()
     {
-        auto* factory = getFactory();
-        ASSERT_NE(factory, nullptr);
-        Vst::IEditController* controller = nullptr;
-        Vst::IComponent* component = nullptr;
+        using namespace Steinberg;
+        if (!lib.open(bundle().getChildFile("Contents/x86_64-linux/ZorvVesk Zuri.so").getFullPathName()))
+            return;
+        using EntryFn = bool (*)(void*);
+        using FactoryFn = IPluginFactory* (*)();
+        auto entry = reinterpret_cast<EntryFn>(lib.getFunction("ModuleEntry"));
+        exitFn = reinterpret_cast<ExitFn>(lib.getFunction("ModuleExit"));
+        auto getFactory = reinterpret_cast<FactoryFn>(lib.getFunction("GetPluginFactory"));
+        if (entry == nullptr || exitFn == nullptr || getFactory == nullptr || !entry(lib.getNativeHandle()))
+            return;
+        entered = true;
+        factory = getFactory();
+        if (factory == nullptr)
+            return;
         for (int32 i = 0; i < factory->countClasses(); ++i)
         {
             PClassInfo info{};
@@ -142,37 +145,128 @@ TEST(Vst3Bundle, ControllerListsOneProgramNamedDefault)
             if (juce::String(info.category) == kVstAudioEffectClass)
                 factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
         }
-        ASSERT_NE(controller, nullptr);
-        ASSERT_NE(component, nullptr);
-        EXPECT_EQ(component->initialize(nullptr), kResultOk);
-        EXPECT_EQ(controller->initialize(nullptr), kResultOk);
-        Vst::IConnectionPoint* componentPoint = nullptr;
-        Vst::IConnectionPoint* controllerPoint = nullptr;
-        ASSERT_EQ(component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint)), kResultOk);
-        ASSERT_EQ(controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint)), kResultOk);
+        if (controller == nullptr || component == nullptr || component->initialize(nullptr) != kResultOk
+            || controller->initialize(nullptr) != kResultOk)
+            return;
+        if (component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint)) != kResultOk
+            || controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint))
+                   != kResultOk)
+            return;
         componentPoint->connect(controllerPoint);
         controllerPoint->connect(componentPoint);
-        Vst::IUnitInfo* units = nullptr;
-        ASSERT_EQ(controller->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
-        ASSERT_EQ(units->getProgramListCount(), 1);
-        Vst::ProgramListInfo list{};
-        ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
-        EXPECT_EQ(list.programCount, 1);
-        Vst::String128 name{};
-        ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
-        EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name))),
-                  "Default");
-        units->release();
-        componentPoint->disconnect(controllerPoint);
-        controllerPoint->disconnect(componentPoint);
-        componentPoint->release();
-        controllerPoint->release();
-        controller->terminate();
-        component->terminate();
-        controller->release();
-        component->release();
+        ready = true;
     }
-    exitFn();
+
+    ~RawInstance() { release(true); }
+
+    RawInstance(const RawInstance&) = delete;
+    RawInstance& operator=(const RawInstance&) = delete;
+
+    bool isReady() const { return ready; }
+    Steinberg::Vst::IEditController& getController() const { return *controller; }
+
+    // Disconnects, terminates and releases both halves: the controller first (as JUCE's host
+    // does) or the component first (as other hosts do); then leaves the module.
+    void release(bool controllerFirst)
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        releaseInterface(componentPoint);
+        releaseInterface(controllerPoint);
+        if (controllerFirst)
+        {
+            terminateAndRelease(controller);
+            terminateAndRelease(component);
+        }
+        else
+        {
+            terminateAndRelease(component);
+            terminateAndRelease(controller);
+        }
+        releaseInterface(factory);
+        if (entered)
+            exitFn();
+        entered = false;
+        ready = false;
+    }
+
+private:
+    using ExitFn = bool (*)();
+
+    template <typename Interface>
+    static void releaseInterface(Interface*& p)
+    {
+        if (p != nullptr)
+            p->release();
+        p = nullptr;
+    }
+
+    template <typename Interface>
+    static void terminateAndRelease(Interface*& p)
+    {
+        if (p != nullptr)
+            p->terminate();
+        releaseInterface(p);
+    }
+
+    juce::DynamicLibrary lib;
+    ExitFn exitFn = nullptr;
+    bool entered = false;
+    bool ready = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+} // namespace
+
+// JUCE's host shows programs only through a program-change parameter, which a plug-in with one
+// program does not have; so the program list is read from the module's own controller.
+TEST(Vst3Bundle, ControllerListsOneProgramNamedDefault)
+{
+    using namespace Steinberg;
+    RawInstance instance;
+    ASSERT_TRUE(instance.isReady());
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ(instance.getController().queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.programCount, 1);
+    Vst::String128 name{};
+    ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
+    EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name))),
+              "Default");
+    units->release();
+}
+
+// A host that lets go of the component before the controller leaves the processor's last owner
+// on the controller side, so the processor goes from the host's thread while the module's own
+// message thread runs its timers. Parameter changes from the host keep those timers busy.
+TEST(Vst3Bundle, HostsThatReleaseTheControllerLastDeleteCleanly)
+{
+    const int cycles = zorv::test::stressIterations(40);
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        RawInstance instance;
+        ASSERT_TRUE(instance.isReady());
+        auto& controller = instance.getController();
+        const auto count = controller.getParameterCount();
+        ASSERT_GT(count, 100);
+        const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(20 + (cycle * 37) % 150);
+        for (int step = 0; juce::Time::getMillisecondCounter() < until; ++step)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            if (controller.getParameterInfo((step * 131 + cycle) % count, info) == Steinberg::kResultOk)
+                controller.setParamNormalized(info.id, (step % 10) / 10.0);
+        }
+        instance.release(cycle % 4 == 3);
+    }
 }
 
 namespace

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "processor/ColourRecall.h"
-#include "processor/EffectParameterCatalogue.h"
+#include "model/EffectTypes.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/StressIterations.h"
 
 #include <atomic>
@@ -189,4 +190,29 @@ TEST(ProcessorLifetime, AudioThreadRunsUntilReleaseResourcesThenTheProcessorGoes
 
     EXPECT_EQ(audioAllocations.load(), 0u);
     EXPECT_TRUE(audioFinite.load());
+}
+
+// A host may delete its instance on a thread of its own while the message thread is busy with
+// the instance's timers: the parameter tree flushes changed values there every few milliseconds,
+// and host parameter changes just before the delete give it work.
+TEST(ProcessorLifetime, DeletedOnAHostThreadWhileTheMessageThreadRunsItsTimers)
+{
+    const int cycles = zorv::test::stressIterations(100);
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        auto processor = std::make_unique<ZorvVeskAudioProcessor>();
+        std::atomic<bool> gone{false};
+        std::thread host([&] {
+            const auto& params = processor->getParameters();
+            const int count = params.size();
+            const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(5 + cycle % 25);
+            for (int step = 0; juce::Time::getMillisecondCounter() < until; ++step)
+                params[(step * 131 + cycle) % count]->setValueNotifyingHost(static_cast<float>(step % 10) / 10.0f);
+            processor.reset();
+            gone.store(true);
+        });
+        const bool finished = zorv::test::dispatchMessagesUntil([&] { return gone.load(); }, 30000);
+        host.join();
+        ASSERT_TRUE(finished) << "cycle " << cycle;
+    }
 }

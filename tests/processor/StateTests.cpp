@@ -381,7 +381,8 @@ TEST(StateBlob, NonFiniteStoredValuesLeaveTheParameterAtItsDefault)
         EXPECT_EQ(plainValue(p, "limiterAmount"), defaultPlain(p, "limiterAmount"));
         EXPECT_NEAR(plainValue(p, "mod01Amount"), -0.25f, 1e-6f);
         EXPECT_TRUE(std::isfinite(p.getParameterTree().getParameter("limiterAmount")->getValue()));
-        auto* child = paramChild(*xmlOf(p), "limiterAmount");
+        const auto saved = xmlOf(p);
+        auto* child = paramChild(*saved, "limiterAmount");
         ASSERT_NE(child, nullptr);
         EXPECT_TRUE(std::isfinite(child->getDoubleAttribute("value")));
     }
