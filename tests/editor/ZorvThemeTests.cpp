@@ -245,11 +245,13 @@ TEST_F(ZorvThemeTest, ThemedColoursAreAlwaysDerivedFromTheDesignColour)
 TEST_F(ZorvThemeTest, ReapplyReachesHiddenTabsAndCallsEveryThemeableOnce)
 {
     CountingThemeable root;
+    // Not owned by its tab: it outlives the tabs, which delete its parent.
+    CountingThemeable hiddenChildComponent;
+    auto* hiddenChild = &hiddenChildComponent;
     juce::TabbedComponent tabs(juce::TabbedButtonBar::TabsAtTop);
     root.addAndMakeVisible(tabs);
     auto* shown = new CountingThemeable();
     auto* hidden = new CountingThemeable();
-    auto* hiddenChild = new CountingThemeable();
     hidden->addAndMakeVisible(hiddenChild);
     tabs.addTab("one", juce::Colours::black, shown, true);
     tabs.addTab("two", juce::Colours::black, hidden, true);

@@ -53,83 +53,96 @@ struct Teardown
     int cycles;
     std::function<void(ZorvVeskAudioProcessor&, int cycle)> leaveBusy;
 };
-} // namespace
 
-TEST(ProcessorLifetime, CreatedAndDestroyedRepeatedlyWhileLeftBusy)
+void PrintTo(const Teardown& teardown, std::ostream* os)
 {
-    // An automatic check is due: automatic checks on, never attempted, never succeeded.
-    const auto stateFile = updateStateFile();
-    ASSERT_TRUE(stateFile.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE(stateFile.replaceWithText(
-        R"({"automaticallyCheck": true, "lastAttemptMs": "0", "lastSuccessfulMs": "0"})"));
+    *os << teardown.name;
+}
 
-    const Teardown cases[] = {
-        {"just built", 200, [](ZorvVeskAudioProcessor&, int) {}},
-        {"update worker woken by a request it drops",
-         200,
-         [](ZorvVeskAudioProcessor& p, int cycle) {
-             // With automatic checks off the worker takes the request and drops it without
-             // going to the network; destruction races that hand-over.
-             auto& service = p.getUpdateService();
-             service.automaticallyCheck.store(false);
-             service.requestCheck(false);
-             if (cycle % 2 == 0)
-                 juce::Thread::sleep(1);
-         }},
-        {"randomisation settings save pending",
-         200,
-         [](ZorvVeskAudioProcessor& p, int cycle) {
-             p.applyRandomisationPreset(2 + cycle % 5);
-             ASSERT_TRUE(p.isRandomisationSettingsSavePending());
-         }},
-        {"type swap just retired",
-         200,
-         [](ZorvVeskAudioProcessor& p, int cycle) {
-             p.prepareToPlay(48000.0, 256);
-             const int slot = cycle % numEffectSlots;
-             p.setSlotEffectType(slot, (slot + 1 + cycle) % numEffectTypes, false);
-             processBlocks(p, 1); // the crossfade holds the replaced effect as outgoing
-             p.setSlotEffectType(slot, (slot + 7 + cycle) % numEffectTypes, false);
-             if (cycle % 2 == 0)
-                 p.releaseResources();
-         }},
-        {"colour recall queued", 100, [](ZorvVeskAudioProcessor& p, int) {
-             juce::MemoryBlock state;
-             p.getStateInformation(state);
-             auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
-             ASSERT_NE(xml, nullptr);
-             xml->setAttribute("uiColourHues", "10,20,30,40");
-             juce::MemoryBlock changed;
-             juce::AudioProcessor::copyXmlToBinary(*xml, changed);
-             p.setStateInformation(changed.getData(), static_cast<int>(changed.getSize()));
-         }},
-    };
+const Teardown teardowns[] = {
+    {"JustBuilt", 200, [](ZorvVeskAudioProcessor&, int) {}},
+    {"UpdateWorkerWokenByARequestItDrops",
+     200,
+     [](ZorvVeskAudioProcessor& p, int cycle) {
+         // With automatic checks off the worker takes the request and drops it without going to
+         // the network; destruction races that hand-over.
+         auto& service = p.getUpdateService();
+         service.automaticallyCheck.store(false);
+         service.requestCheck(false);
+         if (cycle % 2 == 0)
+             juce::Thread::sleep(1);
+     }},
+    {"RandomisationSettingsSavePending",
+     200,
+     [](ZorvVeskAudioProcessor& p, int cycle) {
+         p.applyRandomisationPreset(2 + cycle % 5);
+         ASSERT_TRUE(p.isRandomisationSettingsSavePending());
+     }},
+    {"TypeSwapJustRetired",
+     200,
+     [](ZorvVeskAudioProcessor& p, int cycle) {
+         p.prepareToPlay(48000.0, 256);
+         const int slot = cycle % numEffectSlots;
+         p.setSlotEffectType(slot, (slot + 1 + cycle) % numEffectTypes, false);
+         processBlocks(p, 1); // the crossfade holds the replaced effect as outgoing
+         p.setSlotEffectType(slot, (slot + 7 + cycle) % numEffectTypes, false);
+         if (cycle % 2 == 0)
+             p.releaseResources();
+     }},
+    {"ColourRecallQueued", 100, [](ZorvVeskAudioProcessor& p, int) {
+         juce::MemoryBlock state;
+         p.getStateInformation(state);
+         auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+         ASSERT_NE(xml, nullptr);
+         xml->setAttribute("uiColourHues", "10,20,30,40");
+         juce::MemoryBlock changed;
+         juce::AudioProcessor::copyXmlToBinary(*xml, changed);
+         p.setStateInformation(changed.getData(), static_cast<int>(changed.getSize()));
+     }},
+};
 
-    const bool savedRecall = ZorvTheme::publishedRecallEnabled.load();
-    ZorvTheme::loadUiColourSettings();
-    ZorvTheme::publishedRecallEnabled.store(true);
-
-    for (const auto& c : cases)
+class ProcessorLifetime : public ::testing::TestWithParam<Teardown>
+{
+protected:
+    void SetUp() override
     {
-        SCOPED_TRACE(c.name);
-        const int cycles = zorv::test::stressIterations(c.cycles);
-        for (int cycle = 0; cycle < cycles; ++cycle)
-        {
-            auto processor = std::make_unique<ZorvVeskAudioProcessor>();
-            c.leaveBusy(*processor, cycle);
-            processor.reset();
-            if (::testing::Test::HasFatalFailure())
-                break;
-        }
+        // An automatic check is due: automatic checks on, never attempted, never succeeded.
+        const auto stateFile = updateStateFile();
+        ASSERT_TRUE(stateFile.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE(stateFile.replaceWithText(
+            R"({"automaticallyCheck": true, "lastAttemptMs": "0", "lastSuccessfulMs": "0"})"));
+        ZorvTheme::loadUiColourSettings();
+        ZorvTheme::publishedRecallEnabled.store(true);
     }
 
-    ZorvTheme::publishedRecallEnabled.store(savedRecall);
-    EXPECT_TRUE(stateFile.existsAsFile());
+    void TearDown() override { ZorvTheme::publishedRecallEnabled.store(savedRecall); }
+
+private:
+    const bool savedRecall = ZorvTheme::publishedRecallEnabled.load();
+};
+} // namespace
+
+TEST_P(ProcessorLifetime, CreatedAndDestroyedRepeatedlyWhileLeftBusy)
+{
+    const auto& teardown = GetParam();
+    const int cycles = zorv::test::stressIterations(teardown.cycles);
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        auto processor = std::make_unique<ZorvVeskAudioProcessor>();
+        teardown.leaveBusy(*processor, cycle);
+        processor.reset();
+        if (::testing::Test::HasFatalFailure())
+            break;
+    }
+    EXPECT_TRUE(updateStateFile().existsAsFile());
 }
+
+INSTANTIATE_TEST_SUITE_P(Teardowns, ProcessorLifetime, ::testing::ValuesIn(teardowns),
+                         [](const ::testing::TestParamInfo<Teardown>& teardown) { return std::string(teardown.param.name); });
 
 // A host thread processes blocks while the message thread swaps types, reorders, restores
 // states and randomises; processing stops, resources are released and the processor goes.
-TEST(ProcessorLifetime, AudioThreadRunsUntilReleaseResourcesThenTheProcessorGoes)
+TEST(ProcessorLifetimeThreads, AudioThreadRunsUntilReleaseResourcesThenTheProcessorGoes)
 {
     std::atomic<size_t> audioAllocations{0};
     std::atomic<bool> audioFinite{true};
@@ -195,7 +208,7 @@ TEST(ProcessorLifetime, AudioThreadRunsUntilReleaseResourcesThenTheProcessorGoes
 // A host may delete its instance on a thread of its own while the message thread is busy with
 // the instance's timers: the parameter tree flushes changed values there every few milliseconds,
 // and host parameter changes just before the delete give it work.
-TEST(ProcessorLifetime, DeletedOnAHostThreadWhileTheMessageThreadRunsItsTimers)
+TEST(ProcessorLifetimeThreads, DeletedOnAHostThreadWhileTheMessageThreadRunsItsTimers)
 {
     const int cycles = zorv::test::stressIterations(100);
     for (int cycle = 0; cycle < cycles; ++cycle)
