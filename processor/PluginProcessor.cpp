@@ -32,11 +32,12 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
     buildParameterIndex();
     initMidiAssignmentTable();
     reloadMidiSettings();
+    messageThreadExclusion.release();
 }
 
 ZorvVeskAudioProcessor::~ZorvVeskAudioProcessor()
 {
-    teardownLock.acquire();
+    messageThreadExclusion.acquire();
 }
 
 const juce::String ZorvVeskAudioProcessor::getName() const

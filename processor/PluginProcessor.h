@@ -13,7 +13,7 @@
 #include "processor/RandomDraws.h"
 #include "processor/RandomisationProfile.h"
 #include "processor/RandomisationSettings.h"
-#include "processor/TeardownLock.h"
+#include "processor/MessageThreadExclusion.h"
 
 #include "services/UpdateService.h"
 
@@ -355,8 +355,8 @@ private:
 
     // Built before everything else and destroyed after it; its worker touches nothing of the processor.
     ZorvUpdate::Service updateService;
-    // Held by the destructor while everything declared below goes.
-    TeardownLock teardownLock;
+    // Keeps the message thread's callbacks out while everything declared below is built or goes.
+    MessageThreadExclusion messageThreadExclusion;
 
     juce::UndoManager undoManager{50000, 64};
     juce::AudioProcessorValueTreeState parameters;

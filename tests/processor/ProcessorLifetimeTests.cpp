@@ -205,17 +205,17 @@ TEST(ProcessorLifetimeThreads, AudioThreadRunsUntilReleaseResourcesThenTheProces
     EXPECT_TRUE(audioFinite.load());
 }
 
-// A host may delete its instance on a thread of its own while the message thread is busy with
-// the instance's timers: the parameter tree flushes changed values there every few milliseconds,
-// and host parameter changes just before the delete give it work.
-TEST(ProcessorLifetimeThreads, DeletedOnAHostThreadWhileTheMessageThreadRunsItsTimers)
+// A host may build and delete its instance on a thread of its own while the message thread is
+// busy with the instance's timers: the parameter tree flushes changed values there every few
+// milliseconds, and host parameter changes just before the delete give it work.
+TEST(ProcessorLifetimeThreads, BuiltAndDeletedOnAHostThreadWhileTheMessageThreadRunsItsTimers)
 {
     const int cycles = zorv::test::stressIterations(100);
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
-        auto processor = std::make_unique<ZorvVeskAudioProcessor>();
         std::atomic<bool> gone{false};
         std::thread host([&] {
+            auto processor = std::make_unique<ZorvVeskAudioProcessor>();
             const auto& params = processor->getParameters();
             const int count = params.size();
             const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(5 + cycle % 25);
