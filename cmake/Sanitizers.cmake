@@ -43,6 +43,8 @@ if(ZORV_SANITIZE STREQUAL "address")
     set(ZORV_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${ZORV_ASAN_OPTIONS}" "UBSAN_OPTIONS=${ZORV_UBSAN_OPTIONS}"
         "LSAN_OPTIONS=${ZORV_LSAN_OPTIONS}")
 else()
-    set(ZORV_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${_zorv_suppressions}/tsan.supp")
+    # Races only: this runtime's lock-order checker fails its own checks on the framework's
+    # recursive locks once a host holds one per parameter.
+    set(ZORV_TSAN_OPTIONS "halt_on_error=1:detect_deadlocks=0:suppressions=${_zorv_suppressions}/tsan.supp")
     set(ZORV_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=${ZORV_TSAN_OPTIONS}")
 endif()
