@@ -107,15 +107,19 @@ TEST_F(ThemeManagerTest, OneManagerPerProcessReleasedWithItsLastHolderAndRebuilt
 
 TEST_F(ThemeManagerTest, OtherThreadsGetOnlyAManagerThatAlreadyExists)
 {
-    const auto fromThread = [] {
+    // A thread the test owns and joins: a self-deleting launched thread could still be writing
+    // the result after a timed-out wait, and goes while its starter holds the thread's lock.
+    struct Probe : juce::Thread
+    {
+        Probe() : juce::Thread("theme probe") {}
+        void run() override { result = Manager::getShared(); }
         std::shared_ptr<Manager> result;
-        juce::WaitableEvent done;
-        juce::Thread::launch([&result, &done] {
-            result = Manager::getShared();
-            done.signal();
-        });
-        EXPECT_TRUE(done.wait(10000));
-        return result;
+    };
+    const auto fromThread = [] {
+        Probe probe;
+        EXPECT_TRUE(probe.startThread());
+        EXPECT_TRUE(probe.waitForThreadToExit(10000));
+        return probe.result;
     };
     EXPECT_EQ(fromThread(), nullptr);
     EXPECT_FALSE(settingsFile().existsAsFile()); // nothing was built or written off the message thread
