@@ -164,12 +164,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
                            "Documents/Zorvanthic Audio/ZorvVesk.");
     helpButton->setClickingTogglesState(true);
 
-    // The pages and the help: the other header actions are wired with the actions themselves.
-    mainButton.onClick = [this] { showPage(mainPage); };
-    lfosButton.onClick = [this] { showPage(lfosPage); };
-    matrixButton.onClick = [this] { showPage(matrixPage); };
-    helpButton->onClick = [this] { setHelpTooltipsEnabled(helpButton->getToggleState()); };
-    helpButton->onRightClick = [this] { manualViewer.open(); };
+    wireHeaderActions();
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &veskLabel, &inputLabel, &limitLabel, &outputLabel, &veskKnob, &inputSlider, &limitSlider,
@@ -537,6 +532,7 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     saveWindowSizeIfSettled();
     updateMidiLearnNotice();
     expireMidiLearnNotice();
+    endRedoFlashIfDue();
 
     // Host automation, undo and presets reach the captions within one tick.
     if (processorRef.isLimiterRandomLocked() != shownLimitLock)

@@ -102,6 +102,12 @@ public:
     juce::Button& getMatrixButton() noexcept { return matrixButton; }
     SvgIconButton& getHelpButton() noexcept { return *helpButton; }
     SvgIconButton& getUndoButton() noexcept { return *undoButton; }
+    // How long a right click on Undo shows the redo icon.
+    static constexpr juce::uint32 redoFlashMs = 180;
+    // Left and right click on Undo: one undo or one redo, then the editor follows the state.
+    void undoFromHeader();
+    void redoFromHeader();
+    bool isRedoFlashing() const noexcept { return redoFlashing; }
     // The header buttons in layout order: row A, then row B.
     std::array<juce::Button*, 12> getHeaderButtons() noexcept;
     const juce::Image& getLogoImage() const noexcept { return logoImage; }
@@ -110,6 +116,11 @@ private:
     void themeSettingsChanged(bool coloursChanged) override;
 
     void configureHeaderSlider(juce::Slider& slider, const juce::String& suffix, int decimals);
+    // The click and right-click actions of every header control.
+    void wireHeaderActions();
+    void refreshCards();
+    // Also a timer duty, so the flash ends even when the delayed call came early.
+    void endRedoFlashIfDue();
     void paintBackground(juce::Graphics& g);
     void applySizeLimits();
     void restoreWindowSize();
@@ -177,6 +188,8 @@ private:
     // The notice of this generation hides once the counter passes the time, unless a learn runs.
     int expiringNoticeGeneration = 0;
     juce::uint32 noticeHideAtMs = 0;
+    bool redoFlashing = false;
+    juce::uint32 redoFlashStartMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessorEditor)
 };
