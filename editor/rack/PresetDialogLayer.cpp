@@ -1,46 +1,16 @@
 #include "editor/rack/PresetDialogLayer.h"
 
-#include "editor/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 
-#include <algorithm>
-
-namespace
+const UserFileKind& presetFileKind()
 {
-const juce::String defaultPresetName{"ZorvVesk Preset"};
-const juce::String presetExtension{".zvpreset"};
-constexpr int maxNameLength = 96;
-} // namespace
-
-juce::String sanitiseFileName(const juce::String& typed)
-{
-    auto name = typed.trim();
-    for (const auto c : juce::String("\\/:*?\"<>|"))
-        name = name.replaceCharacter(c, '_');
-    while (name.contains("__"))
-        name = name.replace("__", "_");
-    // A name of dots only would name the folder itself or its parent.
-    if (name.isEmpty() || name.containsOnly("."))
-        name = defaultPresetName;
-    return name.substring(0, maxNameLength);
-}
-
-bool comparePresetFilesByName(const juce::File& a, const juce::File& b)
-{
-    return a.getFileNameWithoutExtension().compareNatural(b.getFileNameWithoutExtension(), false) < 0;
+    static const UserFileKind kind{"zvpreset", "ZorvVesk Preset", true};
+    return kind;
 }
 
 juce::File presetSaveTarget(const juce::File& folder, const juce::String& typed)
 {
-    // From the last dot on counts as an extension and gives way to the preset's own.
-    const auto name = sanitiseFileName(typed);
-    auto stem = name.containsChar('.') ? name.upToLastOccurrenceOf(".", false, false) : name;
-    if (stem.isEmpty() || stem.containsOnly("."))
-        stem = defaultPresetName;
-    auto target = folder.getChildFile(stem + presetExtension);
-    if (target.getParentDirectory() != folder)
-        target = folder.getChildFile(defaultPresetName + presetExtension);
-    return target;
+    return userFileSaveTarget(folder, typed, presetFileKind());
 }
 
 juce::File userPresetFolder()
@@ -53,26 +23,9 @@ juce::File userPresetFolder()
 
 PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : processor(owner)
 {
-    titleLabel.setFont(juce::Font(juce::FontOptions(18.0f, juce::Font::bold)));
-    ZorvTheme::setThemedColour(titleLabel, juce::Label::textColourId, 0xff58cbfdu);
-    subtitleLabel.setFont(juce::Font(juce::FontOptions(12.0f)));
-    ZorvTheme::setThemedColour(subtitleLabel, juce::Label::textColourId, juce::Colours::white.withAlpha(juce::uint8(184)));
-    statusLabel.setFont(juce::Font(juce::FontOptions(11.5f, juce::Font::bold)));
-    ZorvTheme::setThemedColour(statusLabel, juce::Label::textColourId, juce::Colours::white.withAlpha(juce::uint8(199)));
-    for (auto* label : {&titleLabel, &subtitleLabel, &statusLabel})
-        label->setJustificationType(juce::Justification::centredLeft);
-
-    nameEditor.setTextToShowWhenEmpty("Preset name", juce::Colours::white.withAlpha(juce::uint8(89)));
-    ZorvTheme::setThemedColour(nameEditor, juce::TextEditor::backgroundColourId, 0xff090d1eu);
-    ZorvTheme::setThemedColour(nameEditor, juce::TextEditor::outlineColourId, 0x8c58cbfdu);
-    ZorvTheme::setThemedColour(nameEditor, juce::TextEditor::focusedOutlineColourId, 0xff58cbfdu);
+    styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, nameEditor, presetList, "Preset name");
     nameEditor.onReturnKey = [this] { savePreset(); };
     nameEditor.onTextChange = [this] { pendingOverwrite = juce::File(); };
-
-    ZorvTheme::setThemedColour(presetList, juce::ListBox::backgroundColourId, 0xff090d1eu);
-    ZorvTheme::setThemedColour(presetList, juce::ListBox::outlineColourId, 0xff4b3a80u);
-    presetList.setOutlineThickness(1);
-    presetList.setRowHeight(30);
 
     factoryButton.setClickingTogglesState(false);
     userButton.setClickingTogglesState(false);
@@ -147,7 +100,7 @@ void PresetDialogLayer::showSave(const juce::File& presetFolder)
     subtitleLabel.setText("Enter a preset name. This in-plugin dialog avoids the slow native Windows file chooser.",
                           juce::dontSendNotification);
     statusLabel.setText(folder.getFullPathName(), juce::dontSendNotification);
-    nameEditor.setText(defaultPresetName, juce::dontSendNotification);
+    nameEditor.setText(presetFileKind().defaultName, juce::dontSendNotification);
     pendingOverwrite = juce::File();
     mainButton.setButtonText("SAVE");
     nameEditor.setVisible(true);
@@ -179,13 +132,7 @@ void PresetDialogLayer::selectTab(int newTab)
 
 void PresetDialogLayer::scanUserPresets()
 {
-    userPresetFiles.clear();
-    if (folder.isDirectory())
-    {
-        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + presetExtension))
-            userPresetFiles.push_back(file);
-        std::sort(userPresetFiles.begin(), userPresetFiles.end(), comparePresetFilesByName);
-    }
+    userPresetFiles = scanUserFiles(folder, presetFileKind().extension);
     presetList.updateContent();
     presetList.deselectAllRows();
     updateStatusText();
@@ -201,10 +148,7 @@ void PresetDialogLayer::updateStatusText()
                             juce::dontSendNotification);
         return;
     }
-    const auto count = userPresetFiles.size();
-    statusLabel.setText(juce::String(count) + " user preset" + (count == 1 ? "" : "s") + " in  "
-                            + folder.getFullPathName(),
-                        juce::dontSendNotification);
+    statusLabel.setText(userFileCountLine(userPresetFiles.size(), " user preset", folder), juce::dontSendNotification);
 }
 
 int PresetDialogLayer::rowCount() const
@@ -347,29 +291,11 @@ void PresetDialogLayer::resized()
 
 void PresetDialogLayer::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colours::black.withAlpha(juce::uint8(189)));
-    const auto panel = panelBounds.toFloat();
-    g.setColour(ZorvTheme::mapColour(0xff0e142cu));
-    g.fillRoundedRectangle(panel, 12.0f);
-    g.setColour(ZorvTheme::mapColour(0xff58cbfdu, 0).withAlpha(juce::uint8(242)));
-    g.drawRoundedRectangle(panel.getX() + 0.5f, panel.getY() + 0.5f, std::max(0.0f, panel.getWidth() - 1.0f),
-                           std::max(0.0f, panel.getHeight() - 1.0f), 12.0f, 1.5f);
+    paintFileDialogPanel(g, getLocalBounds(), panelBounds, juce::uint8(189));
 }
 
 void PresetDialogLayer::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
 {
-    if (row < 0 || row >= rowCount())
-        return;
-    if (selected)
-    {
-        g.setColour(ZorvTheme::mapColour(0xff4f3b93u));
-        g.fillRoundedRectangle(2.0f, 2.0f, static_cast<float>(width - 4), static_cast<float>(height - 4), 5.0f);
-    }
-    else if (row % 2 == 1)
-    {
-        g.fillAll(juce::Colours::white.withAlpha(juce::uint8(9)));
-    }
-    g.setFont(juce::FontOptions(12.5f, selected ? juce::Font::bold : juce::Font::plain));
-    g.setColour(selected ? juce::Colours::white : juce::Colours::white.withAlpha(juce::uint8(214)));
-    g.drawText(rowName(row), 12, 0, width - 24, height, juce::Justification::centredLeft, true);
+    if (row >= 0 && row < rowCount())
+        paintFileDialogRow(g, rowName(row), row, width, height, selected);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/rack/FactoryPresetBank.h"
+#include "editor/settings/FileDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,11 +10,8 @@
 
 class ZorvVeskAudioProcessor;
 
-// The file name a typed preset name becomes: trimmed, the characters no file system allows made
-// underscores, runs of underscores one, at most 96 characters; nothing usable gives the default.
-juce::String sanitiseFileName(const juce::String& typed);
-// Natural order without regard to case, by file name without folder and extension.
-bool comparePresetFilesByName(const juce::File& a, const juce::File& b);
+// User presets: ".zvpreset", default name "ZorvVesk Preset".
+const UserFileKind& presetFileKind();
 // The file a typed name saves to: always directly inside the folder, with the preset extension.
 juce::File presetSaveTarget(const juce::File& folder, const juce::String& typed);
 

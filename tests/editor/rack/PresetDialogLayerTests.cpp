@@ -66,7 +66,7 @@ TEST(PresetFileNames, SanitisingKeepsNamesInsideThePresetFolder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed.toStdString());
-        EXPECT_EQ(sanitiseFileName(c.typed), c.name);
+        EXPECT_EQ(sanitiseFileName(c.typed, presetFileKind()), c.name);
         const auto target = presetSaveTarget(folder, c.typed);
         EXPECT_EQ(target.getFileName(), c.file);
         EXPECT_EQ(target.getParentDirectory(), folder);
