@@ -67,4 +67,57 @@ TEST_P(DeepEditorSnapshot, EveryTypeLaysOutInsideThePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, DeepEditorSnapshot, ::testing::Range(0, numEffectTypes));
+
+// The modes and tabs that bring other layouts or controls, and the compact window's page height.
+TEST(DeepEditorModeSnapshot, ModesTabsAndTheCompactHeight)
+{
+    ZorvTest::useTestFont();
+    ZorvTheme::resetColourTables();
+    ZorvLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    struct Case
+    {
+        const char* name;
+        int type;
+        int tab;
+        std::vector<std::pair<const char*, float>> settings;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"deep-editor-panner-3band.png", EffectType::multibandPanner, 0, {{"mode", 1}, {"linkLowMid", 1}}, 403},
+        {"deep-editor-granular-synced.png", EffectType::granularDelay, 0, {{"timing", 1}}, 403},
+        {"deep-editor-timeslicer-granular.png", EffectType::timeSlicer, 0, {{"engine", 1}}, 403},
+        {"deep-editor-afterimage-character.png", EffectType::afterimageDelay, 1, {{"bbd", 1}}, 403},
+        {"deep-editor-afterimage-gate.png", EffectType::afterimageDelay, 2, {{"gateEnabled", 1}, {"gateMode", 1}}, 403},
+        {"deep-editor-nullspace-gate.png", EffectType::nullspaceReverb, 2, {{"gateEnabled", 1}}, 403},
+        {"deep-editor-barberpole-timing.png", EffectType::barberpolePhaser, 1, {{"timing", 1}}, 403},
+        {"deep-editor-ratchet-progression.png", EffectType::ratchet, 1, {}, 403},
+        {"deep-editor-trancegate-compact.png", EffectType::tranceGate, 0, {}, 256},
+        {"deep-editor-hyperprism-compact.png", EffectType::hyperprismChorus, 0, {}, 256},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ZorvVeskAudioProcessor processor;
+        const int slot = c.type < numEffectSlots ? c.type : 0;
+        processor.setSlotEffectType(slot, c.type, false);
+        for (const auto& [id, value] : c.settings)
+            setParameterNotifyingHost(processor.getParameterTree(), slotParameterIdCopy(slot, c.type, id), value);
+        ShownDeepEditor page(processor.getParameterTree(), processor);
+        // The compact window's page is 1200 wide; the relaxed one's 1520.
+        page.setBounds(0, 0, c.height == 256 ? 1200 : 1520, c.height);
+        page.setSlot(slot);
+        page.timerCallback();
+        page.selectTab(c.tab);
+        page.timerCallback();
+        EXPECT_EQ(page.getCurrentTab(), c.tab);
+        const auto picture = zorv::test::paintComponent(page);
+        EXPECT_NE(zorv::test::writeSnapshot(picture, c.name), juce::File());
+        const auto ids = page.visibleControlIds();
+        EXPECT_FALSE(ids.isEmpty());
+        for (const auto& id : ids)
+            EXPECT_LE(page.findControl(id)->getBottom(), page.getContent().getHeight()) << id;
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
 } // namespace
