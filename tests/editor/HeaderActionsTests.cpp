@@ -4,6 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/PluginEditor.h"
 #include "editor/ThemeManager.h"
+#include "editor/rack/EffectCard.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
@@ -280,6 +281,11 @@ TEST_F(HeaderActionsTest, OrderRandomisesOnlyTheOrderAndTheRackFollowsUndo)
     for (int s : shuffled)
         stored.add(juce::String(s));
     EXPECT_EQ(processor.getParameterTree().state.getProperty("effectOrder").toString(), stored.joinIntoString(","));
+    // The cards stand in the new order at once, not a tick later.
+    auto& rack = editor->getEffectRack();
+    for (int position = 0; position < numEffectSlots; ++position)
+        EXPECT_EQ(rack.getCard(shuffled[static_cast<size_t>(position)])->getBounds(), rack.getCardBounds(position))
+            << position;
 
     click(undoButton);
     EXPECT_EQ(processor.getSlotChain().getEffectOrder(), makeIdentityOrder());
@@ -463,6 +469,29 @@ TEST_F(HeaderActionsTest, SaveAndLoadOpenTheBrowserOnTheUserPresetFolder)
     EXPECT_EQ(layer.getTab(), PresetDialogLayer::factoryTab);
     ASSERT_EQ(layer.getUserPresetFiles().size(), 1u);
     EXPECT_EQ(layer.getUserPresetFiles().front().getFileName(), "Mine.zvpreset");
+}
+
+TEST_F(HeaderActionsTest, AuditionAndCancelInTheBrowserBringTheHeaderAndRackUpToDate)
+{
+    rightClick(level(ZorvLayout::inputLevel));
+    ASSERT_EQ(caption(ZorvLayout::inputLevel), "INPUT OFF");
+    click(loadButton);
+    auto& layer = editor->getPresetLayer();
+    ASSERT_FALSE(layer.getFactoryPresets().empty());
+    auto& rack = editor->getEffectRack();
+    const auto title = rack.getCard(0)->getTitle();
+
+    // The first factory preset puts another type into slot 1.
+    layer.getPresetList().selectRow(0);
+    EXPECT_EQ(caption(ZorvLayout::inputLevel), "INPUT");
+    EXPECT_NE(processor.getSlotChain().getSlotEffectType(0), 0);
+    EXPECT_NE(rack.getCard(0)->getTitle(), title);
+
+    layer.getCancelButton().triggerClick();
+    zorv::test::dispatchPendingMessages();
+    EXPECT_EQ(caption(ZorvLayout::inputLevel), "INPUT OFF");
+    EXPECT_EQ(processor.getSlotChain().getSlotEffectType(0), 0);
+    EXPECT_EQ(rack.getCard(0)->getTitle(), title);
 }
 
 TEST_F(HeaderActionsTest, AHeaderPictureWhileTheRedoIconFlashes)
