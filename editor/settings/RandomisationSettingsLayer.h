@@ -1,18 +1,156 @@
 #pragma once
 
 #include "editor/PlaceholderPanel.h"
+#include "editor/settings/AboutPage.h"
+#include "editor/settings/UpdatesPage.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 #include <functional>
+#include <memory>
 
 class ZorvVeskAudioProcessor;
 
-// Placeholder for the settings overlay: shown, it says it is not built yet and closes on a click.
-class RandomisationSettingsLayer : public PlaceholderPanel
+// The settings panel: title, section row with HELP and CLOSE, the randomisation tab row with its
+// file buttons and preset combo, and the page of the chosen section. It paints nothing itself;
+// the layer behind it draws the panel.
+class ZorvVeskRandomisationSettingsContent : public juce::Component
 {
 public:
-    explicit RandomisationSettingsLayer(ZorvVeskAudioProcessor&) : PlaceholderPanel("Settings - not built yet", true)
+    enum Section
     {
-    }
+        randomisationSection,
+        midiSection,
+        uiSection,
+        updatesSection,
+        aboutSection,
+        numSections
+    };
+    enum ProfileTab
+    {
+        mainTab,
+        effectsTab,
+        lfosTab,
+        matrixTab,
+        numProfileTabs
+    };
 
+    explicit ZorvVeskRandomisationSettingsContent(ZorvVeskAudioProcessor& processor);
+    ~ZorvVeskRandomisationSettingsContent() override;
+
+    void showSection(int section);
+    void refreshProfilePages();
+    void resized() override;
+
+    // The about and MIDI pages, refreshed on every opening of the overlay.
+    void refreshOnOpening();
+
+    int getCurrentSection() const noexcept { return currentSection; }
+    int getCurrentProfileTab() const noexcept { return currentProfileTab; }
+
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::TextButton& getSectionButton(int section) { return sectionButtons[clampSection(section)]; }
+    juce::TextButton& getHelpButton() noexcept { return helpButton; }
+    juce::TextButton& getTabButton(int tab) { return tabButtons[clampTab(tab)]; }
+    juce::TextButton& getSaveButton() noexcept { return saveButton; }
+    juce::TextButton& getLoadButton() noexcept { return loadButton; }
+    juce::TextButton& getDefaultsButton() noexcept { return defaultsButton; }
+    juce::TextButton& getCloseButton() noexcept { return closeButton; }
+    juce::ComboBox& getPresetCombo() noexcept { return presetCombo; }
+    // The page a tab shows (0 MAIN, 1 EFFECTS, 2 LFOs, 3 MATRIX).
+    juce::Component& getProfilePage(int tab);
+    AboutPage& getAboutPage() noexcept { return aboutPage; }
+    juce::Component& getMidiPage() noexcept { return midiPage; }
+    juce::Component& getUiPage() noexcept { return uiPage; }
+    ZorvVeskUpdatesPage& getUpdatesPage() noexcept { return updatesPage; }
+    juce::Component& getProfileDialog() noexcept { return profileDialog; }
+
+    // Documents, then "ZorvVesk", then "Randomisation Settings".
+    static juce::File profileFolder();
+
+private:
+    static size_t clampSection(int section) { return static_cast<size_t>(juce::jlimit(0, numSections - 1, section)); }
+    static size_t clampTab(int tab) { return static_cast<size_t>(juce::jlimit(0, numProfileTabs - 1, tab)); }
+
+    void presetChosen();
+    void restoreDefaults();
+    // A profile row, a section dice or an audition changed the profile: no preset is shown any more.
+    void profileEdited();
+
+public:
+    // Run by CLOSE and HELP; the layer sets them.
+    std::function<void()> onClose;
+
+private:
+    ZorvVeskAudioProcessor& processor;
+
+    juce::Label titleLabel;
+    std::array<juce::TextButton, numSections> sectionButtons;
+    juce::TextButton helpButton;
+
+public:
     std::function<void()> onShowManual;
+
+private:
+    std::array<juce::TextButton, numProfileTabs> tabButtons;
+    juce::TextButton saveButton;
+    juce::TextButton loadButton;
+    juce::TextButton defaultsButton;
+    juce::TextButton closeButton;
+    juce::ComboBox presetCombo;
+
+    // Stand-ins until the profile, MIDI and UI pages and the profile dialog are built.
+    PlaceholderPanel mainPage{"MAIN randomisation profile"};
+    PlaceholderPanel lfosPage{"LFOs randomisation profile"};
+    PlaceholderPanel matrixPage{"MATRIX randomisation profile"};
+    PlaceholderPanel effectsPage{"EFFECTS randomisation profile"};
+    AboutPage aboutPage;
+    PlaceholderPanel midiPage{"MIDI settings"};
+    PlaceholderPanel uiPage{"UI settings"};
+    ZorvVeskUpdatesPage updatesPage;
+    PlaceholderPanel profileDialog{"Randomisation profile files", true};
+
+    int currentSection = randomisationSection;
+    int currentProfileTab = mainTab;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskRandomisationSettingsContent)
+};
+
+// The dimmed layer over the whole editor with the settings panel in its middle. Created hidden
+// with the editor; a click outside the panel reaches nothing while it shows.
+class RandomisationSettingsLayer : public juce::Component
+{
+public:
+    static constexpr int maxPanelWidth = 1180;
+    static constexpr int maxPanelHeight = 900;
+    static constexpr int minPanelWidth = 760;
+    static constexpr int minPanelHeight = 620;
+
+    explicit RandomisationSettingsLayer(ZorvVeskAudioProcessor& processor);
+    ~RandomisationSettingsLayer() override;
+
+    // Refreshes the pages that follow outside changes and opens the overlay where it was left.
+    void show();
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Where the panel sits in a layer of the given size.
+    static juce::Rectangle<int> panelBoundsFor(int layerWidth, int layerHeight);
+
+    // Set by the editor: HELP opens the manual viewer through it.
+    std::function<void()> onShowManual;
+
+    ZorvVeskRandomisationSettingsContent& getContent() noexcept { return *content; }
+    juce::Rectangle<int> getPanelBounds() const noexcept { return panelBounds; }
+
+private:
+    void placePanel();
+
+    ZorvVeskAudioProcessor& processor;
+    std::unique_ptr<ZorvVeskRandomisationSettingsContent> content;
+    juce::Rectangle<int> panelBounds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RandomisationSettingsLayer)
 };

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// Shuffles the list in place, from the end, with the generator's nextInt (Fisher-Yates).
+void shuffleIndices(juce::Array<int>& indices, juce::Random& generator);
+
+// The framed picture area of the about page: four pictures in a shuffled rotation, each held for
+// ten seconds and cross-faded into the next over two, and a fifth shown alone after a click.
+class AboutSlideshow : public juce::Component, private juce::Timer
+{
+public:
+    using Clock = std::function<double()>;
+
+    static constexpr int tickMs = 50;
+    static constexpr double slideMs = 12000.0;
+    static constexpr double holdMs = 10000.0;
+    static constexpr double fadeMs = 2000.0;
+
+    // The embedded pictures.
+    AboutSlideshow();
+    // Given pictures (an invalid image stands for one that failed to decode).
+    AboutSlideshow(std::vector<juce::Image> rotation, juce::Image special);
+    ~AboutSlideshow() override;
+
+    // New order, first picture, timer running.
+    void restart();
+
+    // Milliseconds, the high-resolution counter unless a test gives its own.
+    void setClock(Clock newClock);
+
+    // 0 while the current picture stands alone, rising to 1 as the next one replaces it.
+    float fadeAmount() const;
+    int currentPosition() const noexcept { return current; }
+    const juce::Array<int>& getOrder() const noexcept { return order; }
+    const std::vector<juce::Image>& getImages() const noexcept { return images; }
+    bool isShowingSpecial() const noexcept { return showingSpecial; }
+    bool isRunning() const noexcept { return isTimerRunning(); }
+    juce::Random& getGenerator() noexcept { return generator; }
+
+    // One timer tick, for tests that drive the clock themselves.
+    void tick() { timerCallback(); }
+
+    void paint(juce::Graphics& g) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+
+private:
+    void timerCallback() override;
+    double now() const { return clock(); }
+
+    // Hiding or showing an ancestor changes whether the slideshow shows without telling it.
+    struct ShowingWatcher : juce::ComponentMovementWatcher
+    {
+        explicit ShowingWatcher(AboutSlideshow& show) : juce::ComponentMovementWatcher(&show), owner(show) {}
+        void componentMovedOrResized(bool, bool) override {}
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override { owner.visibilityChanged(); }
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+        AboutSlideshow& owner;
+    };
+
+    std::vector<juce::Image> images;
+    juce::Array<int> order;
+    juce::Random generator;
+    int current = 0;
+    double slideStartMs = 0.0;
+    juce::Image specialImage;
+    bool showingSpecial = false;
+
+    Clock clock;
+    ShowingWatcher showingWatcher{*this};
+    // What the last repaint showed: a tick that would paint the same picture asks for none.
+    float paintedFade = -1.0f;
+    int paintedPosition = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutSlideshow)
+};
+
+// The ABOUT section of the settings overlay: title, a fresh choice of sayings on every refresh,
+// the slideshow and a framed dedication.
+class AboutPage : public juce::Component
+{
+public:
+    static constexpr int numSayings = 43;
+    static constexpr int sayingsShown = 19;
+
+    AboutPage();
+    ~AboutPage() override;
+
+    // New sayings, slideshow from a new first picture.
+    void refresh();
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+
+    AboutSlideshow& getSlideshow() noexcept { return slideshow; }
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::Label& getDedicationLabel() noexcept { return dedicationLabel; }
+    juce::TextEditor& getSayingsBox() noexcept { return sayingsBox; }
+    juce::Random& getGenerator() noexcept { return generator; }
+
+    // Every saying, in table order: an attribution, " - " and the saying.
+    static const juce::StringArray& sayings();
+    static juce::String titleText();
+
+private:
+    AboutSlideshow slideshow;
+    juce::Label titleLabel;
+    juce::Label dedicationLabel;
+    juce::TextEditor sayingsBox;
+    juce::Random generator;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutPage)
+};
