@@ -1,6 +1,8 @@
 // Draws the about page's slideshow pictures into JPEG files: four for the rotation (a nebula, a
 // horizon, ridgelines of sound and an orbit figure) and the emblem shown after a click. They are
 // committed in resources/; run scripts/draw-about-pictures after changing this file.
+#include "ArtTools.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -9,6 +11,9 @@
 
 namespace
 {
+using ZorvArt::fontOf;
+using ZorvArt::sparkle;
+
 constexpr int pictureWidth = 372;
 constexpr int pictureHeight = 496;
 
@@ -20,11 +25,6 @@ const juce::Colour deep(0xff0d132b);
 
 constexpr float w = static_cast<float>(pictureWidth);
 constexpr float h = static_cast<float>(pictureHeight);
-
-juce::Font fontOf(float height, bool bold)
-{
-    return juce::Font(juce::FontOptions("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain));
-}
 
 void fillBackground(juce::Graphics& g, juce::Colour top, juce::Colour bottom)
 {
@@ -49,24 +49,6 @@ void stars(juce::Graphics& g, juce::Random& random, int count, float maxY)
         g.setColour(juce::Colours::white.withAlpha(0.25f + 0.7f * random.nextFloat()));
         g.fillEllipse(x - size * 0.5f, y - size * 0.5f, size, size);
     }
-}
-
-// A four-pointed sparkle with concave sides.
-juce::Path sparkle(float cx, float cy, float outer, float inner)
-{
-    juce::Path p;
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto angle = juce::MathConstants<float>::halfPi * 0.5f * static_cast<float>(i);
-        const auto r = (i % 2) == 0 ? outer : inner;
-        const juce::Point<float> point(cx + r * std::sin(angle), cy - r * std::cos(angle));
-        if (i == 0)
-            p.startNewSubPath(point);
-        else
-            p.lineTo(point);
-    }
-    p.closeSubPath();
-    return p;
 }
 
 // A stroke with a soft halo: wide faint passes under the sharp line.

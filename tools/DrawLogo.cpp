@@ -1,12 +1,17 @@
 // Draws the header logo into a PNG: the wordmark, the star whose right click starts a
 // transmission, and the product line. The picture is committed in resources/; run
 // scripts/draw-logo after changing this file.
+#include "ArtTools.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
 
 namespace
 {
+using ZorvArt::fontOf;
+using ZorvArt::sparkle;
+
 constexpr int logoWidth = 292;
 constexpr int logoHeight = 150;
 // The settings area's hotspot sits on the star's centre.
@@ -17,11 +22,6 @@ constexpr juce::uint32 cyan = 0xff58cbfd;
 constexpr juce::uint32 purple = 0xff8e63ff;
 constexpr juce::uint32 magenta = 0xffff4fd8;
 constexpr juce::uint32 grey = 0xff8a8fb0;
-
-juce::Font fontOf(float height, bool bold)
-{
-    return juce::Font(juce::FontOptions("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain));
-}
 
 juce::Path textPath(const juce::String& text, const juce::Font& font, float x, float baseline, float extraSpacing)
 {
@@ -36,24 +36,6 @@ juce::Path textPath(const juce::String& text, const juce::Font& font, float x, f
         path.addPath(glyph);
     }
     return path;
-}
-
-// A four-pointed sparkle with slightly concave sides.
-juce::Path sparkle(float cx, float cy, float outer, float inner)
-{
-    juce::Path p;
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto angle = juce::MathConstants<float>::halfPi * 0.5f * static_cast<float>(i);
-        const auto r = (i % 2) == 0 ? outer : inner;
-        const juce::Point<float> point(cx + r * std::sin(angle), cy - r * std::cos(angle));
-        if (i == 0)
-            p.startNewSubPath(point);
-        else
-            p.lineTo(point);
-    }
-    p.closeSubPath();
-    return p;
 }
 
 juce::Image drawLogo()

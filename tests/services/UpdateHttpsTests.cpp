@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "services/UpdateService.h"
+#include "tests/support/UpdateServerHelpers.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -23,45 +24,6 @@ const juce::String upToDateText = "ZorvVesk is up to date (1.1.0).";
 const juce::String newerPage = "https://zorvanthic.example/download/1.2.0";
 
 constexpr juce::int64 baseTime = 1'800'000'000'000LL;
-
-struct Servers
-{
-    juce::File folder;
-    juce::var ports;
-
-    juce::String url(const char* server, const juce::String& path) const
-    {
-        return "https://127.0.0.1:" + ports.getProperty(server, 0).toString() + path;
-    }
-};
-
-const Servers* servers(juce::String& whyNot)
-{
-    static const auto found = []() -> std::unique_ptr<Servers> {
-        const auto* folder = std::getenv("ZORV_TEST_UPDATE_SERVERS");
-        if (folder == nullptr)
-            return {};
-        auto s = std::make_unique<Servers>();
-        s->folder = juce::File(juce::String::fromUTF8(folder));
-        s->ports = juce::JSON::parse(s->folder.getChildFile("ports.json"));
-        return s->ports.isObject() ? std::move(s) : nullptr;
-    }();
-
-    if (found == nullptr)
-    {
-        const auto* reason = std::getenv("ZORV_TEST_UPDATE_SKIP");
-        whyNot = reason != nullptr ? juce::String("HTTPS test servers unavailable: ") + reason
-                                   : juce::String("needs the loopback HTTPS servers of tests/services/"
-                                                  "update_https_test.sh (CTest entry UpdateServiceHttps)");
-    }
-    return found.get();
-}
-
-#define REQUIRE_SERVERS(name)                    \
-    juce::String whyNot;                         \
-    const auto* name = servers(whyNot);          \
-    if (name == nullptr)                         \
-        GTEST_SKIP() << whyNot;
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -153,7 +115,7 @@ private:
 
 TEST(UpdateHttps, EvaluatesEveryManifestCaseOverARealConnection)
 {
-    REQUIRE_SERVERS(s);
+    ZORV_REQUIRE_UPDATE_SERVERS(s);
 
     struct Case
     {
@@ -226,7 +188,7 @@ TEST(UpdateHttps, EvaluatesEveryManifestCaseOverARealConnection)
 
 TEST(UpdateHttps, FailureKeepsTheLastResultAndUpToDateClearsIt)
 {
-    REQUIRE_SERVERS(s);
+    ZORV_REQUIRE_UPDATE_SERVERS(s);
     FakeBrowser browser;
     FakeClock clock;
     const auto file = stateFile("sequence");
@@ -263,7 +225,7 @@ TEST(UpdateHttps, FailureKeepsTheLastResultAndUpToDateClearsIt)
 
 TEST(UpdateHttps, NoticeFollowsTheRequestAndItsGeneration)
 {
-    REQUIRE_SERVERS(s);
+    ZORV_REQUIRE_UPDATE_SERVERS(s);
     const juce::URL slow(s->url("main", "/slow/newer"));
 
     {
@@ -316,7 +278,7 @@ TEST(UpdateHttps, NoticeFollowsTheRequestAndItsGeneration)
 
 TEST(UpdateHttps, TricklingServerIsCutOffAndDoesNotHoldTheStop)
 {
-    REQUIRE_SERVERS(s);
+    ZORV_REQUIRE_UPDATE_SERVERS(s);
     const juce::URL trickle(s->url("main", "/trickle"));
 
     {
@@ -350,7 +312,7 @@ TEST(UpdateHttps, TricklingServerIsCutOffAndDoesNotHoldTheStop)
 
 TEST(UpdateHttps, DestroyingAProcessorMidCheckReturnsWithinTheStopBound)
 {
-    REQUIRE_SERVERS(s);
+    ZORV_REQUIRE_UPDATE_SERVERS(s);
     if (! s->ports.hasProperty("maker"))
         GTEST_SKIP() << "the maker's update host is not served in this run";
 

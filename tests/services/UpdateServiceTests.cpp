@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "services/UpdateService.h"
+#include "tests/support/UpdateServerHelpers.h"
 
 #include <atomic>
 #include <cstdlib>
 
 using ZorvUpdate::Service;
+using zorv::test::unreachableManifest;
 
 namespace
 {
@@ -23,17 +25,6 @@ juce::File stateFileInHome()
 {
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
         .getChildFile("state").getChildFile("Updates").getChildFile("ZorvVesk.json");
-}
-
-// A loopback port nobody listens on, so any check that starts fails at once.
-juce::URL unreachableManifest()
-{
-    juce::StreamingSocket socket;
-    int port = 9;
-    if (socket.createListener(0, "127.0.0.1"))
-        port = socket.getBoundPort();
-    socket.close();
-    return juce::URL("https://127.0.0.1:" + juce::String(port) + "/news/audio/zupdates.json");
 }
 
 void writeState(const juce::File& file, const juce::String& text)

@@ -7,25 +7,16 @@
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/UpdateServerHelpers.h"
 
 #include <atomic>
 
 using ZorvUpdate::Service;
+using zorv::test::unreachableManifest;
 
 namespace
 {
 constexpr juce::int64 baseTime = 1'800'000'000'000LL;
-
-// A loopback port nobody listens on: a check fails at once.
-juce::URL unreachableManifest()
-{
-    juce::StreamingSocket socket;
-    int port = 9;
-    if (socket.createListener(0, "127.0.0.1"))
-        port = socket.getBoundPort();
-    socket.close();
-    return juce::URL("https://127.0.0.1:" + juce::String(port) + "/news/audio/zupdates.json");
-}
 
 juce::File stateFileInHome()
 {
