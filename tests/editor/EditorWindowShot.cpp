@@ -166,8 +166,9 @@ TEST_F(EditorWindowDesktop, PicturesOfEveryScalingModeAndOverlay)
         const auto covered = juce::String(shot.name).contains("settings") || juce::String(shot.name).contains("presets");
         if (covered)
         {
-            // A full-window layer dims everything beneath it.
-            const auto header = onScreen(editor, 280.0f, 146.0f);
+            // A full-window layer dims everything beneath it (the settings panel covers the
+            // header there, so its dim is probed beside the panel).
+            const auto header = onScreen(editor, juce::String(shot.name).contains("settings") ? 60.0f : 280.0f, 146.0f);
             EXPECT_LT(picture.getPixelAt(header.x, header.y).getBrightness(), 0.1f);
             continue;
         }

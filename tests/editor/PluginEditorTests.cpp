@@ -415,8 +415,10 @@ TEST_F(PluginEditorTest, TheLogoOpensTheSettingsAndItsStarStartsATransmission)
     EXPECT_FALSE(overlay.getText().isEmpty());
     // In front of the header, between the logo and the level controls.
     EXPECT_EQ(overlay.getBounds(), juce::Rectangle<int>(312, 15, 848, 120));
-    EXPECT_EQ(overlay.getParentComponent()->getIndexOfChildComponent(&overlay),
-              overlay.getParentComponent()->getNumChildComponents() - 1);
+    // Only always-on-top layers (the settings overlay, hidden here) may stand above it.
+    const auto* parent = overlay.getParentComponent();
+    for (int i = parent->getIndexOfChildComponent(&overlay) + 1; i < parent->getNumChildComponents(); ++i)
+        EXPECT_TRUE(parent->getChildComponent(i)->isAlwaysOnTop());
 
     // A left click on the star opens the settings.
     ZorvTest::pressAndRelease(logo, {205.5f, 56.0f}, juce::ModifierKeys::leftButtonModifier);
