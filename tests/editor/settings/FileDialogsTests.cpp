@@ -266,6 +266,21 @@ TEST_F(RandomisationDialogTest, LoadKeepsTheAuditionAndAsksForASelection)
     EXPECT_FLOAT_EQ(amount(), 0.9f);
 }
 
+TEST_F(RandomisationDialogTest, DestroyingAnOpenBrowserRestoresNothingAndCallsNothing)
+{
+    auto browser = std::make_unique<RandomisationProfileDialog>(processor);
+    int calls = 0;
+    browser->onProfileChanged = [&calls] { ++calls; };
+    browser->setBounds(0, 0, 800, 600);
+    browser->showBrowser(folder);
+    browser->getFileList().selectRow(namesOf(browser->getFiles()).indexOf("Soft"));
+    EXPECT_EQ(calls, 1);
+    browser.reset();
+    zorv::test::dispatchPendingMessages();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FLOAT_EQ(amount(), 0.1f);
+}
+
 TEST_F(RandomisationDialogTest, SaveWritesTheProfileAndAsksOnceMoreBeforeReplacingAFile)
 {
     profile().setAllAmounts(0.3f);
