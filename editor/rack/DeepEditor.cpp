@@ -1,6 +1,5 @@
 #include "editor/rack/DeepEditor.h"
 
-#include "dsp/Effect.h"
 #include "editor/DelayTimingSelector.h"
 #include "editor/ParameterCombo.h"
 #include "editor/ParameterToggle.h"
@@ -175,8 +174,7 @@ int slotEffectTypeOf(const ZorvVeskAudioProcessor& processor, int slot)
 
 float slotEffectPhase(const ZorvVeskAudioProcessor& processor, int slot)
 {
-    const auto effect = processor.getSlotChain().getSlotEffect(juce::jlimit(0, numEffectSlots - 1, slot));
-    return effect != nullptr ? effect->getDisplayPhase() : 0.0f;
+    return processor.getSlotChain().getSlotDisplayPhase(juce::jlimit(0, numEffectSlots - 1, slot));
 }
 
 DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& owner)

@@ -16,7 +16,8 @@
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/ShownDisplay.h"
 
-#include <map>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -517,6 +518,12 @@ TEST_F(DeepEditorTest, BandLinksWaitWhileThePageIsOffScreenOrInOneBand)
     p.showing = true;
     p.timerCallback();
     EXPECT_NEAR(raw("midPan"), 0.2f, 1.5e-3f);
+    // A link switched on in the same tick as a pan moved only takes the new reference.
+    set("linkMidHigh", 1.0f);
+    set("highPan", -0.4f);
+    p.timerCallback();
+    EXPECT_NEAR(raw("midPan"), 0.2f, 1.5e-3f);
+    EXPECT_NEAR(raw("lowPan"), 0.7f, 1.5e-3f);
 }
 
 // ---- Trance Gate ----
@@ -713,7 +720,31 @@ TEST_F(DeepEditorTest, ConstructionShowsTheProcessorsSelectedSlot)
     EXPECT_EQ(p.getEffectType(), EffectType::phaser);
     EXPECT_EQ(p.getRebuildCount(), 1);
     EXPECT_EQ(slotEffectTypeOf(*processor, 60), slotEffectTypeOf(*processor, 9));
-    EXPECT_EQ(slotEffectPhase(*processor, 6), 0.0f); // not prepared: no phase yet
+}
+
+TEST_F(DeepEditorTest, PhaseTapFollowsTheSlotsEffect)
+{
+    processor->setSlotEffectType(4, EffectType::barberpolePhaser, false);
+    processor->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    float last = slotEffectPhase(*processor, 4);
+    bool moved = false;
+    for (int block = 0; block < 40; ++block)
+    {
+        buffer.clear();
+        processor->processBlock(buffer, midi);
+        const float phase = slotEffectPhase(*processor, 4);
+        EXPECT_GE(phase, 0.0f);
+        EXPECT_LT(phase, 1.0f);
+        moved = moved || std::abs(phase - last) > 1e-6f;
+        last = phase;
+    }
+    EXPECT_TRUE(moved);
+    // Effects without a phase show none; a slot index past the end reads the last slot.
+    EXPECT_EQ(slotEffectPhase(*processor, 1), 0.0f);
+    EXPECT_EQ(slotEffectPhase(*processor, 42), slotEffectPhase(*processor, 9));
+    processor->releaseResources();
 }
 
 TEST(DeepEditorLifetime, EditorsOpenAndCloseOnEveryKindOfPage)
