@@ -2,6 +2,7 @@
 
 #include "editor/MidiLearnClient.h"
 #include "editor/ZorvTheme.h"
+#include "editor/rack/DeepEditor.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
@@ -45,12 +46,6 @@ juce::Colour withAlphaFactor(juce::Colour colour, float factor)
 juce::Font boldFont(float height)
 {
     return juce::Font(juce::FontOptions(height, juce::Font::bold));
-}
-
-// The effect type a slot plays now, 0..23.
-int slotTypeOf(const ZorvVeskAudioProcessor& processor, int slot)
-{
-    return juce::jlimit(0, numEffectTypes - 1, processor.getSlotChain().getSlotEffectType(juce::jlimit(0, 9, slot)));
 }
 
 // The columns a row and the column header share, as horizontal spans inside a span that starts
@@ -560,7 +555,7 @@ MidiSettingsPage::ParameterChoices MidiSettingsPage::parameterChoicesFor(int tar
     }
 
     const int slot = juce::jlimit(0, 9, target);
-    const int type = slotTypeOf(processor, slot);
+    const int type = slotEffectTypeOf(processor, slot);
     choices.title = processor.getSlotDisplayName(slot).toUpperCase();
     choices.sectionNames = effectSectionNames(type);
     for (const auto& spec : effectParameterSpecs(type))
