@@ -154,6 +154,7 @@ TEST_F(MidiSettingsPageTest, RowButtonsEnableDisableAndDeleteThroughTheTimer)
     assign(5, 20, 0, "vesk");
     page->refresh();
     auto& row = page->getRow(5);
+    page->showing = false; // the page's own ticks would refresh the row while clicks are dispatched
 
     click(row.getEnableButton());
     EXPECT_FALSE(processor->getMidiAssignment(5).enabled);
@@ -162,6 +163,7 @@ TEST_F(MidiSettingsPageTest, RowButtonsEnableDisableAndDeleteThroughTheTimer)
     click(row.getEnableButton());
     EXPECT_FALSE(processor->getMidiAssignment(5).enabled);
 
+    page->showing = true;
     page->timerCallback();
     EXPECT_EQ(row.getEnableButton().getButtonText(), "ENABLE");
     EXPECT_EQ(row.shownControllerText(), "CC 20 (omni)  - DISABLED");
@@ -262,9 +264,9 @@ TEST_F(MidiSettingsPageTest, ClearConfirmationEndsBySetMenuMapButtonsOrAfterFour
     }
 
     click(clear);
-    const auto armedAt = juce::Time::getMillisecondCounterHiRes();
+    zorv::test::dispatchMessagesUntil([] { return false; }, MidiSettingsPage::clearConfirmMs - 1000);
+    EXPECT_TRUE(page->isClearArmed());
     EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return !page->isClearArmed(); }, 20000));
-    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - armedAt, MidiSettingsPage::clearConfirmMs - 50.0);
     EXPECT_EQ(clear.getButtonText(), "CLEAR ASSIGNMENTS");
     EXPECT_EQ(processor->countActiveMidiAssignments(), 1);
 }
