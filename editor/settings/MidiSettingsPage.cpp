@@ -249,7 +249,7 @@ void MidiSettingsPage::AssignmentRow::paint(juce::Graphics& g)
 
 // ---- MidiSettingsPage ----
 
-MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner) : processor(owner)
+MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner) : processor(owner), mapDialog(owner)
 {
     presentMenu = [this](const juce::PopupMenu& menu, juce::Component* anchor, std::function<void(int)> done) {
         juce::PopupMenu shown(menu);
@@ -317,8 +317,14 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner) : processor(ow
     onSwitch(globalButton, [this](bool on) { processor.setGlobalMidiMapEnabled(on); },
              "GLOBAL ON: this MIDI map is retained across sessions.",
              "GLOBAL OFF: MIDI assignments are saved with the host project only.");
-    saveMapButton.onClick = [this] { disarmClear(); };
-    loadMapButton.onClick = [this] { disarmClear(); };
+    saveMapButton.onClick = [this] {
+        disarmClear();
+        mapDialog.showSave();
+    };
+    loadMapButton.onClick = [this] {
+        disarmClear();
+        mapDialog.showLoad();
+    };
     folderButton.onClick = [this] { openMapsFolder(); };
 
     for (juce::Component* child : std::initializer_list<juce::Component*>{
@@ -330,6 +336,11 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner) : processor(ow
     ZorvTheme::setThemedColour(viewport, juce::ScrollBar::thumbColourId, 0xa658cbfdu);
     viewport.setViewedComponent(&rowContent, false);
     addAndMakeVisible(viewport);
+
+    mapDialog.onFinished = [this](const juce::String& report) {
+        setStatus(report);
+        refresh();
+    };
 
     rows.reserve(numMidiAssignmentSlots);
     for (int i = 0; i < numMidiAssignmentSlots; ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/settings/FileDialogs.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -104,6 +106,8 @@ public:
     // Opens a folder in the system's file browser; true when the system took the request.
     std::function<bool(const juce::File&)> openFolder;
 
+    // The settings content hosts the dialog as its own child so that it covers the whole panel.
+    MidiMapDialog& getMapDialog() noexcept { return mapDialog; }
     juce::String getStatusText() const { return statusLabel.getText(); }
     juce::String getCountText() const { return countLabel.getText(); }
     juce::String getHelpText() const { return helpLabel.getText(); }
@@ -131,6 +135,7 @@ private:
     int countAssigned() const;
 
     ZorvVeskAudioProcessor& processor;
+    MidiMapDialog mapDialog;
     juce::Label titleLabel, helpLabel, countLabel, statusLabel;
     juce::TextButton clearButton{"CLEAR ASSIGNMENTS"};
     juce::TextButton saveWithPresetsButton{"SAVE WITH PRESETS"};

@@ -323,6 +323,40 @@ TEST_F(MidiSettingsPageTest, FolderButtonCreatesTheMapsFolderAndReportsTheOutcom
     EXPECT_EQ(page->getStatusText(), "Could not open  " + folder.getFullPathName());
 }
 
+TEST_F(MidiSettingsPageTest, MapButtonsOpenTheDialogAndItsReportReachesTheStatusLine)
+{
+    page->showing = false; // the report itself must bring the rows up to date
+    auto& dialog = page->getMapDialog();
+    EXPECT_EQ(dialog.getParentComponent(), nullptr) << "the settings content hosts it";
+    assign(0, 74, 0, "vesk");
+    assign(1, midiPitchBendNumber, 2, "outputDb");
+    page->refresh();
+
+    click(page->getClearButton());
+    click(page->getSaveMapButton());
+    EXPECT_FALSE(page->isClearArmed());
+    EXPECT_EQ(dialog.getMode(), UserFileDialog::saving);
+    dialog.getNameEditor().setText("Stage", true);
+    click(dialog.getSaveButton());
+    EXPECT_EQ(page->getStatusText(), "SAVED MIDI MAP:  Stage");
+
+    processor->clearMidiAssignments();
+    page->refresh();
+    EXPECT_EQ(page->getCountText(), "0 OF 32 SLOTS ASSIGNED");
+
+    click(page->getLoadMapButton());
+    EXPECT_EQ(dialog.getMode(), UserFileDialog::browsing);
+    ASSERT_EQ(dialog.getFiles().size(), 1u);
+    dialog.getFileList().selectRow(0);
+    click(dialog.getSaveButton());
+    EXPECT_EQ(page->getStatusText(), "LOADED MIDI MAP:  Stage  (Undo restores the previous map)");
+    EXPECT_EQ(page->getCountText(), "2 OF 32 SLOTS ASSIGNED");
+    EXPECT_EQ(page->getRow(1).shownControllerText(), "Pitch Bend (ch 2)");
+
+    EXPECT_TRUE(processor->performUndo());
+    EXPECT_EQ(processor->countActiveMidiAssignments(), 0);
+}
+
 TEST_F(MidiSettingsPageTest, SetMenuListsGlobalAndTheSlotsInProcessingOrder)
 {
     processor->setSlotEffectType(1, 0, false); // slots 0 and 1 now both Aperture Filter
