@@ -273,6 +273,10 @@ public:
     // The rack's selected slot, so a reopened editor starts on it; not part of the saved state.
     std::atomic<int> selectedSlot{0};
 
+    // Which colour slider of the UI settings page shows brightness instead of hue, in colour-role
+    // order, so a reopened editor keeps the modes; message thread only, saved nowhere.
+    std::array<bool, 4> uiBrightnessModes{};
+
     // Asks the audio thread to reset every slot and the limiter at the start of its next block.
     std::atomic<bool> resetAllRequested{false};
 
