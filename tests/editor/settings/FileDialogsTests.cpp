@@ -490,6 +490,35 @@ TEST_F(FileDialogTest, ColourProfilesSaveAndLoadThroughTheThemeManager)
     EXPECT_EQ(reports.size(), 2);
 }
 
+TEST_F(FileDialogTest, EveryColourFollowsTheTheme)
+{
+    ZorvVeskAudioProcessor processor;
+    MidiMapDialog dialog{processor};
+    dialog.setBounds(0, 0, 900, 640);
+    dialog.showLoad();
+    const auto panel = dialog.getPanelBounds();
+    // Inside the panel, left of its content: only the panel's own fill is painted there.
+    const auto fillAt = [&] {
+        const auto picture = dialog.createComponentSnapshot(dialog.getLocalBounds());
+        return picture.getPixelAt(panel.getX() + 8, panel.getCentreY());
+    };
+    const auto title = [&] { return dialog.getChildComponent(0)->findColour(juce::Label::textColourId); };
+    const auto list = [&] { return dialog.getFileList().findColour(juce::ListBox::backgroundColourId); };
+    const auto designFill = fillAt();
+    EXPECT_EQ(title(), juce::Colour(0xff58cbfdu));
+    EXPECT_EQ(list(), juce::Colour(0xff090d1eu));
+
+    const auto manager = ZorvTheme::Manager::getShared();
+    manager->setColours({20.0f, 120.0f, 300.0f, 100.0f}, {1.0f, 1.0f, 1.0f, 1.6f});
+    ZorvTheme::reapplyThemedColours(dialog);
+    EXPECT_NE(title(), juce::Colour(0xff58cbfdu));
+    EXPECT_NE(list(), juce::Colour(0xff090d1eu));
+    EXPECT_NE(fillAt(), designFill);
+    // White text stays white whatever the theme.
+    EXPECT_EQ(dialog.getStatusLabel().findColour(juce::Label::textColourId),
+              juce::Colours::white.withAlpha(juce::uint8(0xc7)));
+}
+
 TEST_F(FileDialogTest, PanelsFollowTheirLayoutSetsAndKeepTheirMinimumSize)
 {
     ZorvVeskAudioProcessor processor;
