@@ -261,9 +261,15 @@ UiSettingsPage::UiSettingsPage() : manager(ZorvTheme::Manager::getShared())
     randomiseButton->onClick = [this] { randomise(false); };
     randomiseButton->onRightClick = [this] { randomise(true); };
 
+    // Not a child of the page: the overlay adds it to itself so that it covers the whole panel.
+    colourProfileDialog = std::make_unique<ColourProfileDialog>(*manager);
+    colourProfileDialog->onFinished = [this](const juce::String& report) { showStatus(report); };
+
     saveButton.setTooltip("SAVE stores the current colours (hues and brightness) as a named colour profile in "
                           "Documents/Zorvanthic Audio/ZorvVesk/Colours.");
     loadButton.setTooltip("LOAD opens the colour profiles saved in Documents/Zorvanthic Audio/ZorvVesk/Colours.");
+    saveButton.onClick = [this] { colourProfileDialog->showSave(); };
+    loadButton.onClick = [this] { colourProfileDialog->showLoad(); };
 
     for (int role = 0; role < 4; ++role)
     {
@@ -483,4 +489,7 @@ void UiSettingsPage::resized()
         colourBox = colourBox.withY(bottom).withHeight(0);
     else
         colourBox.setBottom(bottom);
+
+    if (colourProfileDialog != nullptr && colourProfileDialog->getParentComponent() == nullptr)
+        colourProfileDialog->setBounds(getLocalBounds());
 }

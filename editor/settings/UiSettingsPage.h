@@ -2,6 +2,7 @@
 
 #include "editor/SvgIconButton.h"
 #include "editor/ThemeManager.h"
+#include "editor/settings/FileDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +16,9 @@
 class UiSettingsPage : public juce::Component, private ZorvTheme::Manager::Listener
 {
 public:
+    // Saves and loads colour profiles; owned here, shown by the overlay that hosts the page.
+    using ColourProfileDialog = ::ColourProfileDialog;
+
     // One colour role's hue, or its brightness after a right-click. The value jumps to the pointer.
     class HueSlider : public juce::Slider
     {
@@ -118,6 +122,7 @@ public:
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
     juce::Label& getPalettesHeader() noexcept { return palettesHeader; }
     juce::Rectangle<int> getColourBox() const noexcept { return colourBox; }
+    ColourProfileDialog& getColourProfileDialog() noexcept { return *colourProfileDialog; }
 
 private:
     void themeSettingsChanged(bool coloursChanged) override;
@@ -135,6 +140,7 @@ private:
     std::array<std::unique_ptr<HueSlider>, 4> hueSliders;
     std::array<juce::Label, 4> roleLabels;
     std::array<std::unique_ptr<PaletteButton>, numPaletteButtons> paletteButtons;
+    std::unique_ptr<ColourProfileDialog> colourProfileDialog;
     juce::Rectangle<int> colourBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UiSettingsPage)

@@ -323,6 +323,72 @@ TEST_F(UiSettingsPageTest, LayoutAtTheOverlaysSizes)
     EXPECT_GE(page->getHueSlider(0).getWidth(), 0);
 }
 
+TEST_F(UiSettingsPageTest, ColourProfilesSaveAndLoadThroughThePagesDialog)
+{
+    auto& dialog = page->getColourProfileDialog();
+    EXPECT_EQ(dialog.getParentComponent(), nullptr);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.getBounds(), page->getLocalBounds());
+
+    const ZorvTheme::ColourValues hues{12.0f, 140.0f, 280.0f, 60.0f};
+    const ZorvTheme::ColourValues brightness{0.7f, 1.3f, 1.0f, 1.6f};
+    manager->setColours(hues, brightness);
+    settle();
+
+    clickButton(page->getSaveButton());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.isSaveMode());
+    dialog.getNameEditor().setText("Dusk", false);
+    dialog.getSaveButton().triggerClick();
+    zorv::test::dispatchPendingMessages();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(ZorvTheme::coloursFolder().getChildFile("Dusk.zvcolours").existsAsFile());
+    EXPECT_EQ(page->getStatusLabel().getText(), "SAVED COLOUR PROFILE:  Dusk");
+
+    manager->setColours({200.0f, 200.0f, 200.0f, 200.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    settle();
+    ASSERT_TRUE(ZorvTheme::coloursFolder().getChildFile("Junk.zvcolours").replaceWithText("<NotColours/>"));
+    clickButton(page->getLoadButton());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isSaveMode());
+    ASSERT_EQ(dialog.getFiles().size(), 2u);
+    const auto rowOf = [&dialog](const juce::String& name) {
+        for (size_t i = 0; i < dialog.getFiles().size(); ++i)
+            if (dialog.getFiles()[i].getFileNameWithoutExtension() == name)
+                return (int) i;
+        return -1;
+    };
+
+    // A refused file is reported inside the dialog only; the colours and the page stay.
+    dialog.getFileList().selectRow(rowOf("Junk"));
+    dialog.getSaveButton().triggerClick();
+    zorv::test::dispatchPendingMessages();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.getStatusText().startsWith("That file is not a valid ZorvVesk colour profile: "));
+    EXPECT_EQ(page->getStatusLabel().getText(), "SAVED COLOUR PROFILE:  Dusk");
+    EXPECT_FLOAT_EQ(manager->hues[0], 200.0f);
+
+    dialog.getFileList().selectRow(rowOf("Dusk"));
+    dialog.getSaveButton().triggerClick();
+    settle();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(page->getStatusLabel().getText(), "LOADED COLOUR PROFILE:  Dusk");
+    for (size_t r = 0; r < 4; ++r)
+    {
+        EXPECT_NEAR(manager->hues[r], hues[r], 1e-3f) << r;
+        EXPECT_NEAR(manager->brightness[r], brightness[r], 1e-3f) << r;
+    }
+    EXPECT_EQ(page->getRoleLabel(0).getText(), "CYAN ELEMENTS   12" + degree);
+
+    // Hosted by an overlay, the dialog keeps the bounds its host gives it.
+    juce::Component host;
+    host.addChildComponent(dialog);
+    dialog.setBounds(0, 0, 300, 200);
+    page->setSize(900, 500);
+    EXPECT_EQ(dialog.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
+    host.removeChildComponent(&dialog);
+}
+
 TEST_F(UiSettingsPageTest, ASteadyPageRepaintsNothing)
 {
     int repaints = 0;

@@ -35,9 +35,11 @@ protected:
         ZorvTheme::resetPublishedColourSettings();
     }
 
-    // Runs the message loop until the manager has delivered its throttled colour broadcast.
+    // Runs the posted messages (clicks triggered asynchronously among them), then the message loop
+    // until the manager has delivered its throttled colour broadcast.
     void settle()
     {
+        dispatchPendingMessages();
         ASSERT_TRUE(dispatchMessagesUntil([this] { return !manager->isBroadcastScheduled(); }, 2000));
         dispatchPendingMessages();
     }
