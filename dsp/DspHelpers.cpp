@@ -1,5 +1,6 @@
 #include "dsp/DspHelpers.h"
 #include "dsp/FastMath.h"
+#include "model/NoteDivisions.h"
 
 #include <algorithm>
 #include <array>
@@ -11,24 +12,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-// Beats of each division; index orders follow the parameters' choice lists.
-constexpr std::array<double, 8> plainNoteBeats{0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
-
-constexpr std::array<double, 18> barberpoleBeats{0.125, 1.0 / 12.0, 0.1875, 0.25, 1.0 / 6.0, 0.375,
-                                                 0.5,   1.0 / 3.0,  0.75,   1.0,  2.0 / 3.0, 1.5,
-                                                 2.0,   4.0 / 3.0,  3.0,    4.0,  8.0 / 3.0, 6.0};
-
-constexpr std::array<double, 16> tranceGateBeats{0.0625,    0.125,     0.25,      0.5,       1.0,    0.03125,
-                                                 1.0 / 24.0, 1.0 / 12.0, 1.0 / 6.0, 1.0 / 3.0, 2.0 / 3.0, 0.09375,
-                                                 0.1875,    0.375,     0.75,      1.5};
-
-constexpr std::array<double, 8> sweepBeats{0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-
-template <size_t N>
-double lookUp(const std::array<double, N>& table, int index) noexcept
-{
-    return table[static_cast<size_t>(juce::jlimit(0, static_cast<int>(N) - 1, index))];
-}
 } // namespace
 
 void StereoDelayLine::prepare(double newSampleRate, float maximumDelayMs)
@@ -111,28 +94,22 @@ StereoBlock stereoBlockOf(juce::AudioBuffer<float>& buffer) noexcept
 
 double noteDivisionBeats(int index) noexcept
 {
-    const auto i = juce::jlimit(0, 23, index);
-    const auto base = plainNoteBeats[static_cast<size_t>(i % 8)];
-    if (i >= 16)
-        return base * 1.5;
-    if (i >= 8)
-        return base * 2.0 / 3.0;
-    return base;
+    return divisionBeats(NoteDivisions::granular, index);
 }
 
 double barberpoleDivisionBeats(int index) noexcept
 {
-    return lookUp(barberpoleBeats, index);
+    return divisionBeats(NoteDivisions::barberpole, index);
 }
 
 double tranceGateDivisionBeats(int index) noexcept
 {
-    return lookUp(tranceGateBeats, index);
+    return divisionBeats(NoteDivisions::tranceGate, index);
 }
 
 double sweepDivisionBeats(int index) noexcept
 {
-    return lookUp(sweepBeats, index);
+    return divisionBeats(NoteDivisions::sweep, index);
 }
 
 double divisionCodeBeats(int code) noexcept

@@ -1,5 +1,6 @@
 #include "dsp/LegacyDelayEngine.h"
 #include "dsp/FastMath.h"
+#include "model/NoteDivisions.h"
 
 #include <array>
 #include <cmath>
@@ -8,11 +9,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr double delayDivisionTable[LegacyDelayEngine::numDivisions] {
-    1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 / 3.0, 3.0 / 8.0, 1.0 / 2.0, 2.0 / 3.0, 3.0 / 4.0, 1.0,
-    4.0 / 3.0, 3.0 / 2.0, 2.0, 8.0 / 3.0, 3.0, 4.0, 6.0, 8.0,
-};
-
 double limitedTempo(double tempoBpm) noexcept
 {
     return tempoBpm > 0.0 ? juce::jlimit(20.0, 400.0, tempoBpm) : 120.0;
@@ -33,7 +29,7 @@ LegacyDelayEngine::LegacyDelayEngine() = default;
 
 double LegacyDelayEngine::divisionBeats(int index) noexcept
 {
-    return delayDivisionTable[juce::jlimit(0, numDivisions - 1, index)];
+    return ::divisionBeats(NoteDivisions::delay, index);
 }
 
 double LegacyDelayEngine::delaySeconds(const DelayParams& params, double tempoBpm) noexcept

@@ -38,15 +38,13 @@ struct DelayParams
 class LegacyDelayEngine
 {
 public:
-    static constexpr int numDivisions = 17;
-
     LegacyDelayEngine();
 
     void prepare(double sampleRate); // allocates
     void reset() noexcept;
     void process(juce::AudioBuffer<float>& buffer, const DelayParams& params, double tempoBpm, bool trigger) noexcept;
 
-    // Beats of "1/32|1/16T|1/16|1/8T|1/16.|1/8|1/4T|1/8.|1/4|1/2T|1/4.|1/2|1 BarT|1/2.|1 Bar|1 Bar.|2 Bars".
+    // Beats of a "division" choice (clamped to the list).
     static double divisionBeats(int index) noexcept;
     // The delay time in seconds that the parameters ask for (tempo as the engine limits it).
     static double delaySeconds(const DelayParams& params, double tempoBpm) noexcept;

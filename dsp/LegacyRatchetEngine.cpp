@@ -1,21 +1,16 @@
 #include "dsp/LegacyRatchetEngine.h"
 #include "dsp/FastMath.h"
+#include "model/NoteDivisions.h"
 
 #include <cmath>
 
 namespace ZorvSlotDSP
 {
-namespace
-{
-// Beats of "1/64|1/32|1/16T|1/16|1/8T|1/8".
-constexpr double ratchetDivisionTable[] { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 / 3.0, 1.0 / 2.0 };
-} // namespace
-
 LegacyRatchetEngine::LegacyRatchetEngine() = default;
 
 double LegacyRatchetEngine::divisionBeats(int index) noexcept
 {
-    return ratchetDivisionTable[juce::jlimit(0, 5, index)];
+    return ::divisionBeats(NoteDivisions::ratchet, index);
 }
 
 double LegacyRatchetEngine::getOnsetTime(int index) const noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/DspHelpers.h"
 #include "model/ModulationIds.h"
+#include "model/NoteDivisions.h"
 #include "model/SlotParameterIds.h"
 
 #include <cmath>
@@ -33,16 +34,6 @@ const char* const rateIntermodIds[numRateModulators][numRateModulators] = {
     ZORV_ROW(0), ZORV_ROW(1), ZORV_ROW(2), ZORV_ROW(3), ZORV_ROW(4), ZORV_ROW(5), ZORV_ROW(6), ZORV_ROW(7), ZORV_ROW(8)
 #undef ZORV_ROW
 };
-
-// The straight (0), dotted (1) or triplet (2) feel of a synced division.
-double withDivisionModifier(double beats, int modifier) noexcept
-{
-    if (modifier == 1)
-        return beats * 1.5;
-    if (modifier == 2)
-        return beats * (2.0 / 3.0);
-    return beats;
-}
 } // namespace
 
 float applyModulationCurve(float value, int curve) noexcept
@@ -61,16 +52,14 @@ float applyModulationCurve(float value, int curve) noexcept
 
 double stepLengthSamples(int division, int modifier, double tempoBpm, double sampleRate) noexcept
 {
-    static constexpr double beatsTable[6] = {0.0625, 0.125, 0.25, 0.5, 1.0, 2.0};
-    const double beats = withDivisionModifier(beatsTable[juce::jlimit(0, 5, division)], modifier);
+    const double beats = withNoteFeel(divisionBeats(NoteDivisions::shortUnits, division), modifier);
     const double tempo = (std::isfinite(tempoBpm) && tempoBpm > 0.0) ? tempoBpm : 120.0;
     return std::max(60.0 / tempo * sampleRate * beats, 1.0);
 }
 
 double syncedDivisionBeats(int division, int modifier) noexcept
 {
-    static constexpr double beatsTable[11] = {4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 8.0, 16.0, 32.0, 64.0};
-    return withDivisionModifier(beatsTable[juce::jlimit(0, 10, division)], modifier);
+    return withNoteFeel(divisionBeats(NoteDivisions::modulatorCycles, division), modifier);
 }
 
 double syncedRateHz(int division, int modifier, double tempoBpm) noexcept

@@ -1,4 +1,5 @@
 #include "model/EffectParameterCatalogue.h"
+#include "model/NoteDivisions.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +130,7 @@ constexpr EffectParameterSpec ratchetSpecs[] = {
     intRecord("count", "COUNT", 1, 16, 4, 0, 18, yes),
     choiceRecord("countMultiplier", "COUNT MULT", "1x|2x|4x|8x", 0, 0, 0, no),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 1, 0, 0, yes),
-    choiceRecord("division", "DIVISION", "1/64|1/32|1/16T|1/16|1/8T|1/8", 3, 0, 27, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::ratchet>, 3, 0, 27, yes),
     floatRecord("rate", "FREE RATE", 5, 500, 0.01f, 55, none, " ms", 1, 0, 19, yes),
     floatRecord("probability", "PROBABILITY", 0, 1, 0.001f, 1, none, "", 2, 0, 55, yes),
     floatRecord("curve", "ACCEL / DECEL", -1, 1, 0.001f, 0, none, "", 2, 1, 21, yes),
@@ -143,9 +144,7 @@ constexpr EffectParameterSpec ratchetSpecs[] = {
 constexpr EffectParameterSpec afterimageSpecs[] = {
     mixRecord(yes),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 1, 0, 0, yes),
-    choiceRecord("division", "DIVISION",
-                 "1/32|1/16T|1/16|1/8T|1/16.|1/8|1/4T|1/8.|1/4|1/2T|1/4.|1/2|1 BarT|1/2.|1 Bar|1 Bar.|2 Bars", 5, 0,
-                 27, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::delay>, 5, 0, 27, yes),
     floatRecord("time", "TIME", 1, 2000, 0.01f, 250, none, " ms", 1, 0, 23, yes),
     floatRecord("feedback", "FEEDBACK", 0, 0.97f, 0.001f, 0.42f, none, "", 2, 0, 6, yes),
     floatRecord("tone", "TONE", 500, 20000, 0.1f, 8500, 6500, " Hz", 0, 0, 24, yes),
@@ -187,7 +186,7 @@ constexpr EffectParameterSpec nullspaceSpecs[] = {
     toggleRecord("gateEnabled", "GATE ENABLED", 0, 2, 26, yes),
     choiceRecord("gateTiming", "GATE TIMING", "FREE|SYNC", 1, 2, 0, yes),
     floatRecord("gateLength", "GATE LENGTH", 10, 8000, 0.1f, 450, none, " ms", 1, 2, 25, yes),
-    choiceRecord("gateDivision", "GATE DIVISION", "1/32|1/16|1/8|1/4|1/2|1/1|2 BARS|4 BARS", 3, 2, 27, yes),
+    choiceRecord("gateDivision", "GATE DIVISION", divisionChoices<NoteDivisions::sweep>, 3, 2, 27, yes),
     floatRecord("gateHold", "GATE HOLD", 0, 2000, 0.1f, 50, 0.35f, " ms", 1, 2, 59, yes),
     floatRecord("gateRelease", "GATE RELEASE", 1, 3000, 0.1f, 180, none, " ms", 1, 2, 0, yes),
     floatRecord("gateThreshold", "GATE THRESHOLD", -60, 0, 0.1f, -28, none, " dB", 1, 2, 61, yes),
@@ -200,7 +199,7 @@ constexpr EffectParameterSpec flangeSpecs[] = {
     mixRecord(yes),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 0, 0, 0, yes),
     floatRecord("rate", "RATE", 0.01f, 10, 0.001f, 0.22f, 0.4f, " Hz", 2, 0, 19, yes),
-    choiceRecord("division", "DIVISION", "1/32|1/16|1/8|1/4|1/2|1/1|2 BARS|4 BARS", 3, 0, 27, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::sweep>, 3, 0, 27, yes),
     floatRecord("baseDelay", "BASE DELAY", 0.1f, 12, 0.01f, 1.2f, none, " ms", 2, 0, 60, yes),
     floatRecord("depth", "DEPTH", 0, 10, 0.01f, 2.8f, none, " ms", 2, 0, 32, yes),
     floatRecord("feedback", "FEEDBACK", -0.95f, 0.95f, 0.001f, 0.6f, none, "", 2, 0, 6, yes),
@@ -213,7 +212,7 @@ constexpr EffectParameterSpec phaserSpecs[] = {
     mixRecord(yes),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 0, 0, 0, yes),
     floatRecord("rate", "RATE", 0.01f, 10, 0.001f, 0.18f, 0.4f, " Hz", 2, 0, 19, yes),
-    choiceRecord("division", "DIVISION", "1/32|1/16|1/8|1/4|1/2|1/1|2 BARS|4 BARS", 3, 0, 27, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::sweep>, 3, 0, 27, yes),
     floatRecord("centre", "CENTRE", 80, 8000, 0.1f, 900, 900, " Hz", 0, 0, 34, yes),
     floatRecord("depth", "DEPTH", 0, 1, 0.001f, 0.75f, none, "", 2, 0, 32, yes),
     floatRecord("feedback", "FEEDBACK", -0.95f, 0.95f, 0.001f, 0.6f, none, "", 2, 0, 6, yes),
@@ -274,10 +273,7 @@ constexpr EffectParameterSpec granularSpecs[] = {
     mixRecord(yes),
     floatRecord("delay", "DELAY", 10, 2000, 0.1f, 380, none, " ms", 1, 0, 60, yes),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 0, 0, 0, no),
-    choiceRecord("division", "DIVISION",
-                 "1/64|1/32|1/16|1/8|1/4|1/2|1/1|2 BARS|1/64T|1/32T|1/16T|1/8T|1/4T|1/2T|1/1T|2 BARS T|"
-                 "1/64D|1/32D|1/16D|1/8D|1/4D|1/2D|1/1D|2 BARS D",
-                 4, 0, 60, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::granular>, 4, 0, 60, yes),
     floatRecord("attack", "ATTACK", 0.1f, 120, 0.1f, 12, 20, " ms", 1, 0, 42, yes),
     floatRecord("grainHold", "GRAIN HOLD", 5, 500, 0.1f, 90, 70, " ms", 1, 0, 43, yes),
     floatRecord("grainSpacing", "GRAIN SPACING", 2, 500, 0.1f, 65, 60, " ms", 1, 0, 44, yes),
@@ -305,9 +301,7 @@ constexpr EffectParameterSpec dopplerSpecs[] = {
 // Type 18: Trance Gate. The 32 step and probability records are generated between these groups.
 constexpr EffectParameterSpec tranceGateHeadSpecs[] = {
     mixRecord(yes),
-    choiceRecord("division", "DIVISION",
-                 "1/64|1/32|1/16|1/8|1/4|1/128|1/64T|1/32T|1/16T|1/8T|1/4T|1/64D|1/32D|1/16D|1/8D|1/4D", 2, 0, 27,
-                 yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::tranceGate>, 2, 0, 27, yes),
     floatRecord("stepLength", "GATE LENGTH", 0.02f, 1, 0.001f, 0.82f, none, "", 2, 1, 25, yes),
     choiceRecord("patternLength", "PATTERN LENGTH", "2|3|4|6|8|12|16", 6, 0, 0, yes),
     floatRecord("smooth", "SMOOTH", 0, 1, 0.001f, 0.05f, none, "", 2, 0, 33, yes),
@@ -325,9 +319,7 @@ constexpr EffectParameterSpec barberpoleSpecs[] = {
     choiceRecord("direction", "DIRECTION", "DOWN|UP", 1, 0, 62, yes),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 0, 0, 0, yes),
     floatRecord("rate", "RATE", 0.01f, 6.66f, 0.001f, 0.12f, 0.3f, " Hz", 2, 0, 19, yes),
-    choiceRecord("division", "DIVISION",
-                 "1/32|1/32T|1/32D|1/16|1/16T|1/16D|1/8|1/8T|1/8D|1/4|1/4T|1/4D|1/2|1/2T|1/2D|1/1|1/1T|1/1D", 9, 0,
-                 27, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::barberpole>, 9, 0, 27, yes),
     floatRecord("depth", "DEPTH", 0, 1, 0.001f, 0.9f, none, "", 2, 0, 32, yes),
     floatRecord("feedback", "FEEDBACK", -0.9f, 0.9f, 0.001f, 0.22f, none, "", 2, 0, 6, yes),
     intRecord("stages", "STAGES", 4, 16, 8, 0, 35, yes),
@@ -339,7 +331,7 @@ constexpr EffectParameterSpec repeaterSpecs[] = {
     mixRecord(yes),
     choiceRecord("timing", "TIMING", "FREE|SYNC", 1, 0, 0, yes),
     floatRecord("length", "FREE LENGTH", 8, 1000, 0.1f, 125, none, " ms", 1, 0, 52, yes),
-    choiceRecord("division", "DIVISION", "1/64|1/32|1/16|1/8|1/4|1/2", 2, 0, 27, yes),
+    choiceRecord("division", "DIVISION", divisionChoices<NoteDivisions::shortUnits>, 2, 0, 27, yes),
     intRecord("repeats", "CAPTURE BEATS", -3, 16, 1, 0, 53, yes),
     intRecord("beat", "BEAT", 1, 16, 1, 0, 66, yes),
     floatRecord("probability", "PROBABILITY", 0, 1, 0.001f, 0.5f, none, "", 2, 0, 55, yes),
@@ -351,7 +343,7 @@ constexpr EffectParameterSpec repeaterSpecs[] = {
 // Type 21: Buffer Shuffler
 constexpr EffectParameterSpec shufflerSpecs[] = {
     mixRecord(yes),
-    choiceRecord("division", "BUFFER", "1/4|1/2|1 BAR|2 BARS", 2, 0, 27, yes),
+    choiceRecord("division", "BUFFER", divisionChoices<NoteDivisions::buffers>, 2, 0, 27, yes),
     intRecord("slices", "SLICES", 2, 32, 8, 0, 56, yes),
     floatRecord("shuffle", "SHUFFLE", 0, 1, 0.001f, 0.55f, none, "", 2, 0, 57, yes),
     floatRecord("probability", "GLITCH CHANCE", 0, 1, 0.001f, 0.45f, none, "", 2, 0, 55, yes),
@@ -364,7 +356,7 @@ constexpr EffectParameterSpec shufflerSpecs[] = {
 // Type 22: Time Slicer
 constexpr EffectParameterSpec timeSlicerSpecs[] = {
     mixRecord(yes),
-    choiceRecord("division", "BUFFER", "1/4|1/2|1 BAR|2 BARS", 2, 0, 0, yes),
+    choiceRecord("division", "BUFFER", divisionChoices<NoteDivisions::buffers>, 2, 0, 0, yes),
     intRecord("slices", "SLICES", 2, 128, 32, 0, 56, yes),
     floatRecord("decelAccel", "DECEL / ACCEL", -1, 1, 0.001f, 0, none, "", 2, 0, 67, yes),
     floatRecord("pitch", "PITCH PROGRESSION", -24, 24, 0.01f, 0, none, " st", 1, 0, 20, yes),

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include "model/ModulationIds.h"
+#include "model/NoteDivisions.h"
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
 
@@ -277,9 +278,9 @@ void addFixed(Layout& layout, const FixedParameter& p)
 }
 
 constexpr const char* freeSync = "Free|Sync";
-constexpr const char* feels = "Straight|Dotted|Triplet";
-constexpr const char* modulatorDivisions = "1/1|1/2|1/4|1/8|1/16|1/32|1/64|2 bars|4 bars|8 bars|16 bars";
-constexpr const char* stepDivisions = "1/64|1/32|1/16|1/8|1/4|1/2";
+constexpr const char* feels = noteFeelChoices;
+constexpr const char* modulatorDivisions = divisionChoices<NoteDivisions::modulatorCycles>;
+constexpr const char* stepDivisions = divisionChoices<NoteDivisions::shortUnits>;
 constexpr const char* modSourceChoices = "Off|LFO 1|LFO 2|LFO 3|LFO 4|LFO 5|LFO 6|Displace|Affect|Alter|"
                                          "Step Sequencer|Velocity|MIDI Note|Mod Wheel|Random Per Hit|"
                                          "Continuous Random|Vesk|Envelope|Step Sequencer 2";

@@ -1,4 +1,5 @@
 #include "dsp/effects/BeatRepeaterEffect.h"
+#include "model/NoteDivisions.h"
 
 
 #include <cmath>
@@ -8,7 +9,6 @@ namespace ZorvSlotDSP
 namespace
 {
 constexpr int minimumUnitSamples = 8;
-constexpr std::array<double, 6> unitBeats{ 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0 };
 
 int roundHalfEven(float value) noexcept
 {
@@ -109,7 +109,7 @@ void BeatRepeaterEffect::process(juce::AudioBuffer<float>& buffer, const EffectP
     const float gate = juce::jlimit(0.05f, 1.0f, param(Param::gate).modulated(context));
 
     const double bpm = context.tempoBpm > 0.0 ? juce::jlimit(20.0, 400.0, context.tempoBpm) : 120.0;
-    const double unitSeconds = synced ? 60.0 / bpm * unitBeats[static_cast<size_t>(division)]
+    const double unitSeconds = synced ? 60.0 / bpm * divisionBeats(NoteDivisions::shortUnits, division)
                                       : juce::jlimit(0.008, 1.0, static_cast<double>(lengthMs) * 0.001);
     const auto unitSamples = std::llround(unitSeconds * sampleRate);
     const int unitCandidate = unitSamples < minimumUnitSamples

@@ -1,4 +1,5 @@
 #include "dsp/effects/ShufflerEffect.h"
+#include "model/NoteDivisions.h"
 
 
 #include <array>
@@ -10,7 +11,6 @@ namespace ZorvSlotDSP
 namespace
 {
 constexpr float threshold = 1.0e-4f;
-constexpr std::array<double, 4> bufferBeats{ 1.0, 2.0, 4.0, 8.0 };
 constexpr double longestSlice = 1 << 30;
 
 int roundHalfEven(float value) noexcept
@@ -80,7 +80,7 @@ void ShufflerEffect::process(juce::AudioBuffer<float>& buffer, const EffectProce
     const float gate = param(Param::gate).modulated(context);
 
     const int sliceLength = sliceLengthSamples(context.tempoBpm, sampleRate,
-                                               bufferBeats[static_cast<size_t>(division)], slices);
+                                               divisionBeats(NoteDivisions::buffers, division), slices);
     const auto length = static_cast<double>(sliceLength);
     const auto longestDelay = static_cast<double>(juce::jmax(1, history.getCapacity() - 2));
 

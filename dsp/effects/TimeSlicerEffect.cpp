@@ -1,4 +1,5 @@
 #include "dsp/effects/TimeSlicerEffect.h"
+#include "model/NoteDivisions.h"
 
 
 #include <cmath>
@@ -7,7 +8,6 @@ namespace ZorvSlotDSP
 {
 namespace
 {
-constexpr double periodBeats[] = { 1.0, 2.0, 4.0, 8.0 };
 constexpr float mixThreshold = 1.0e-6f;
 constexpr float sqrtHalf = 0.70710677f;
 constexpr double warpEpsilon = 1.0e-7;
@@ -331,7 +331,7 @@ void TimeSlicerEffect::process(juce::AudioBuffer<float>& buffer, const EffectPro
     const int division = juce::jlimit(0, 3, roundHalfEven(param(Param::division).value()));
     const int selected = juce::jlimit(0, 1, roundHalfEven(param(Param::engine).value()));
 
-    const auto periodLength = std::llround(60.0 / bpm * sampleRate * periodBeats[division]);
+    const auto periodLength = std::llround(60.0 / bpm * sampleRate * divisionBeats(NoteDivisions::buffers, division));
     const int nextLength = periodLength < 32 ? 32 : static_cast<int>(juce::jmin(periodLength, static_cast<long long>(capacity - 8)));
     if (captureTarget == 0)
         captureTarget = nextLength;
