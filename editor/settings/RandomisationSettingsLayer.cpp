@@ -29,7 +29,7 @@ juce::Rectangle<int> takeLeft(juce::Rectangle<int>& area, int width)
 } // namespace
 
 ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvVeskAudioProcessor& owner)
-    : processor(owner), updatesPage(owner.getUpdateService())
+    : processor(owner), updatesPage(owner.getUpdateService()), profileDialog(owner)
 {
     titleLabel.setText("ZORVVESK SETTINGS", juce::dontSendNotification);
     ZorvTheme::setThemedColour(titleLabel, juce::Label::textColourId, cyan);
@@ -78,12 +78,8 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
                               "presets, MIDI and UI settings are untouched.");
     closeButton.setButtonText("CLOSE");
 
-    const auto openProfileDialog = [this] {
-        profileFolder().createDirectory();
-        profileDialog.show();
-    };
-    saveButton.onClick = openProfileDialog;
-    loadButton.onClick = openProfileDialog;
+    saveButton.onClick = [this] { profileDialog.showSave(randomisationProfilesFolder()); };
+    loadButton.onClick = [this] { profileDialog.showBrowser(randomisationProfilesFolder()); };
     defaultsButton.onClick = [this] { restoreDefaults(); };
     closeButton.onClick = [this] {
         if (onClose)
@@ -104,6 +100,10 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
                                                                 &defaultsButton, &closeButton})
         addAndMakeVisible(*control);
 
+    profileDialog.onProfileChanged = [this] {
+        profileEdited();
+        refreshProfilePages();
+    };
     addChildComponent(profileDialog);
 
     for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage,
@@ -114,13 +114,6 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
 }
 
 ZorvVeskRandomisationSettingsContent::~ZorvVeskRandomisationSettingsContent() = default;
-
-juce::File ZorvVeskRandomisationSettingsContent::profileFolder()
-{
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-        .getChildFile("ZorvVesk")
-        .getChildFile("Randomisation Settings");
-}
 
 juce::Component& ZorvVeskRandomisationSettingsContent::getProfilePage(int tab)
 {

@@ -2,6 +2,7 @@
 
 #include "editor/PlaceholderPanel.h"
 #include "editor/settings/AboutPage.h"
+#include "editor/settings/FileDialogs.h"
 #include "editor/settings/UpdatesPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,10 +65,7 @@ public:
     juce::Component& getMidiPage() noexcept { return midiPage; }
     juce::Component& getUiPage() noexcept { return uiPage; }
     ZorvVeskUpdatesPage& getUpdatesPage() noexcept { return updatesPage; }
-    juce::Component& getProfileDialog() noexcept { return profileDialog; }
-
-    // Documents, then "ZorvVesk", then "Randomisation Settings".
-    static juce::File profileFolder();
+    RandomisationProfileDialog& getProfileDialog() noexcept { return profileDialog; }
 
 private:
     static size_t clampSection(int section) { return static_cast<size_t>(juce::jlimit(0, numSections - 1, section)); }
@@ -100,7 +98,7 @@ private:
     juce::TextButton closeButton;
     juce::ComboBox presetCombo;
 
-    // Stand-ins until the profile, MIDI and UI pages and the profile dialog are built.
+    // Stand-ins until the profile, MIDI and UI pages are built.
     PlaceholderPanel mainPage{"MAIN randomisation profile"};
     PlaceholderPanel lfosPage{"LFOs randomisation profile"};
     PlaceholderPanel matrixPage{"MATRIX randomisation profile"};
@@ -109,7 +107,7 @@ private:
     PlaceholderPanel midiPage{"MIDI settings"};
     PlaceholderPanel uiPage{"UI settings"};
     ZorvVeskUpdatesPage updatesPage;
-    PlaceholderPanel profileDialog{"Randomisation profile files", true};
+    RandomisationProfileDialog profileDialog;
 
     int currentSection = randomisationSection;
     int currentProfileTab = mainTab;

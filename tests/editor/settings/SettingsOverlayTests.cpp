@@ -182,11 +182,6 @@ TEST(SettingsOverlayLayout, ControlsCarryTheirCaptionsAndTooltips)
         EXPECT_EQ(combo.getItemId(i), i + 1);
         EXPECT_EQ(combo.getItemText(i), presets[i]);
     }
-    EXPECT_TRUE(Content::profileFolder().getFullPathName().endsWith(
-        juce::File::getSeparatorString() + juce::String("ZorvVesk") + juce::File::getSeparatorString()
-        + "Randomisation Settings"));
-    EXPECT_EQ(Content::profileFolder().getParentDirectory().getParentDirectory(),
-              juce::File::getSpecialLocation(juce::File::userDocumentsDirectory));
 }
 
 TEST(SettingsOverlaySections, EachSectionShowsExactlyItsControlsAndPages)
@@ -332,6 +327,46 @@ TEST_F(SettingsOverlayFixture, PresetComboAppliesProfilesAndDefaultsShowsFactory
     EXPECT_EQ(profile.allAmount[5], defaults.allAmount[5]);
 }
 
+TEST_F(SettingsOverlayFixture, ProfileFileButtonsOpenTheDialogAndAnAuditionClearsThePreset)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                            .getChildFile("ZorvVesk")
+                            .getChildFile("Randomisation Settings");
+    auto& dialog = content().getProfileDialog();
+    layer.show();
+    EXPECT_FALSE(dialog.isVisible());
+
+    click(content().getSaveButton());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.getMode(), UserFileDialog::saving);
+    EXPECT_EQ(dialog.getFolder(), folder);
+    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_EQ(dialog.getBounds(), content().getLocalBounds());
+    click(dialog.getCancelButton());
+    EXPECT_FALSE(dialog.isVisible());
+
+    // A profile on disk whose amounts differ from the current ones.
+    RandomisationProfile stored;
+    stored.setAllAmounts(0.33f);
+    ASSERT_TRUE(folder.getChildFile("Gentle.zvsettings").replaceWithText(stored.toValueTree().createXml()->toString()));
+
+    auto& combo = content().getPresetCombo();
+    combo.setSelectedId(randomisationPresetStrong, juce::sendNotificationSync);
+    click(content().getLoadButton());
+    ASSERT_EQ(dialog.getMode(), UserFileDialog::browsing);
+    ASSERT_EQ(dialog.getFiles().size(), 1u);
+    dialog.getFileList().selectRow(0);
+    EXPECT_FLOAT_EQ(processor.getRandomisationProfile().allAmount[0], 0.33f);
+    EXPECT_EQ(combo.getSelectedId(), 0); // the audition is no built-in preset any more
+
+    // CANCEL restores the profile from before browsing, and the combo stays cleared.
+    combo.setSelectedId(randomisationPresetLight, juce::dontSendNotification);
+    click(dialog.getCancelButton());
+    EXPECT_FLOAT_EQ(processor.getRandomisationProfile().allAmount[0], 0.77f);
+    EXPECT_EQ(combo.getSelectedId(), 0);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(SettingsOverlayFixture, OpeningRefreshesTheAboutPageButNotTheUpdatesPage)
 {
     auto& sayings = content().getAboutPage().getSayingsBox();
@@ -401,6 +436,13 @@ TEST_F(SettingsOverlayFixture, PicturesOfEverySection)
         EXPECT_TRUE(zorv::test::nearRgb(picture.getPixelAt(40, 20), juce::Colours::black, 2));
         EXPECT_TRUE(zorv::test::nearRgb(picture.getPixelAt(700, 70), juce::Colour(0xff090d20), 2));
     }
+
+    // The profile browser over the panel.
+    content().showSection(Content::randomisationSection);
+    click(content().getLoadButton());
+    EXPECT_TRUE(zorv::test::writeSnapshot(zorv::test::paintComponent(layer), "settings-overlay-profile-browser.png")
+                    .existsAsFile());
+    click(content().getProfileDialog().getCancelButton());
 
     // The smallest panel in a small window.
     layer.setBounds(0, 0, 810, 670);

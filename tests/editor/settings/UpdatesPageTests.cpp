@@ -198,3 +198,48 @@ TEST(UpdatesPagePictures, AfterAFoundRelease)
     EXPECT_TRUE(zorv::test::writeSnapshot(picture, "updates-page-found.png").existsAsFile());
     page.setLookAndFeel(nullptr);
 }
+
+// Against the loopback HTTPS servers: the page follows real checks through the service.
+TEST(UpdateHttps, UpdatesPageFollowsRealChecks)
+{
+    ZORV_REQUIRE_UPDATE_SERVERS(s);
+    std::atomic<juce::int64> now{baseTime};
+    Service slowService(juce::URL(s->url("main", "/slow/newer")), stateFileInHome(), [&now] { return now.load(); });
+    ZorvVeskUpdatesPage slowPage(slowService);
+    slowPage.getCheckButton().triggerClick();
+    zorv::test::dispatchPendingMessages();
+    ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&slowService] { return slowService.checking.load(); }, 5000));
+    slowPage.refresh();
+    EXPECT_FALSE(slowPage.getCheckButton().isEnabled()); // the answer takes a while
+    EXPECT_EQ(slowPage.getStatusLabel().getText(), "Checking for updates...");
+    ASSERT_TRUE(waitUntilIdle(slowService));
+    slowPage.refresh();
+    EXPECT_TRUE(slowPage.getCheckButton().isEnabled());
+    EXPECT_EQ(slowPage.getStatusLabel().getText(), "New version available: 1.2.0");
+
+    // Answers in turn: a newer release, a body that is no manifest, nothing newer.
+    const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("page.json");
+    Service service(juce::URL(s->url("main", "/sequence/updates-page")), file, [&now] { return now.load(); });
+    ZorvVeskUpdatesPage page(service);
+    page.setBounds(0, 0, 1144, 784);
+    struct Step
+    {
+        const char* status;
+        bool download;
+    };
+    for (const auto& step : {Step{"New version available: 1.2.0", true},
+                             Step{"Update manifest has an unsupported format.", true},
+                             Step{"ZorvVesk is up to date (1.1.0).", false}})
+    {
+        SCOPED_TRACE(step.status);
+        page.getCheckButton().triggerClick();
+        zorv::test::dispatchPendingMessages();
+        ASSERT_TRUE(waitUntilIdle(service));
+        page.refresh();
+        EXPECT_EQ(page.getStatusLabel().getText(), step.status);
+        EXPECT_EQ(page.getDownloadButton().isEnabled(), step.download);
+        EXPECT_TRUE(page.getCheckButton().isEnabled());
+        EXPECT_EQ(page.getStatusLabel().getBounds(), juce::Rectangle<int>(28, 253, 1088, 55));
+        now += 1000;
+    }
+}
