@@ -29,8 +29,12 @@ juce::Rectangle<int> takeLeft(juce::Rectangle<int>& area, int width)
 } // namespace
 
 ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvVeskAudioProcessor& owner)
-    : processor(owner), updatesPage(owner.getUpdateService()), profileDialog(owner)
+    : processor(owner), midiPage(owner), updatesPage(owner.getUpdateService()), profileDialog(owner)
 {
+    // The slider modes live in the processor so that a reopened editor shows them again.
+    uiPage.brightnessModeFlags = processor.uiBrightnessModes.data();
+    uiPage.refresh();
+
     titleLabel.setText("ZORVVESK SETTINGS", juce::dontSendNotification);
     ZorvTheme::setThemedColour(titleLabel, juce::Label::textColourId, cyan);
     titleLabel.setFont(juce::FontOptions(18.0f, juce::Font::bold));
@@ -109,6 +113,8 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
     for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage,
                                                              &aboutPage, &updatesPage, &midiPage, &uiPage})
         addAndMakeVisible(*page);
+    // Over the whole panel when it opens, not only over its page.
+    addChildComponent(midiPage.getMapDialog());
 
     showSection(randomisationSection);
 }
@@ -149,7 +155,11 @@ void ZorvVeskRandomisationSettingsContent::showSection(int section)
                                                                 &presetCombo})
         control->setVisible(s == randomisationSection);
 
-    if (s == updatesSection)
+    if (s == midiSection)
+        midiPage.refresh();
+    else if (s == uiSection)
+        uiPage.refresh();
+    else if (s == updatesSection)
         updatesPage.refresh();
     else if (s == aboutSection)
         aboutPage.refresh();
@@ -164,6 +174,7 @@ void ZorvVeskRandomisationSettingsContent::refreshProfilePages()
 void ZorvVeskRandomisationSettingsContent::refreshOnOpening()
 {
     aboutPage.refresh();
+    midiPage.refresh();
 }
 
 void ZorvVeskRandomisationSettingsContent::presetChosen()
@@ -225,6 +236,7 @@ void ZorvVeskRandomisationSettingsContent::resized()
         getProfilePage(i).setBounds(area);
 
     profileDialog.setBounds(getLocalBounds());
+    midiPage.getMapDialog().setBounds(getLocalBounds());
 }
 
 // ---------------------------------------------------------------------------------------------

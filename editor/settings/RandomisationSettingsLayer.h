@@ -3,6 +3,8 @@
 #include "editor/PlaceholderPanel.h"
 #include "editor/settings/AboutPage.h"
 #include "editor/settings/FileDialogs.h"
+#include "editor/settings/MidiSettingsPage.h"
+#include "editor/settings/UiSettingsPage.h"
 #include "editor/settings/UpdatesPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,8 +64,8 @@ public:
     // The page a tab shows (0 MAIN, 1 EFFECTS, 2 LFOs, 3 MATRIX).
     juce::Component& getProfilePage(int tab);
     AboutPage& getAboutPage() noexcept { return aboutPage; }
-    juce::Component& getMidiPage() noexcept { return midiPage; }
-    juce::Component& getUiPage() noexcept { return uiPage; }
+    MidiSettingsPage& getMidiPage() noexcept { return midiPage; }
+    UiSettingsPage& getUiPage() noexcept { return uiPage; }
     ZorvVeskUpdatesPage& getUpdatesPage() noexcept { return updatesPage; }
     RandomisationProfileDialog& getProfileDialog() noexcept { return profileDialog; }
 
@@ -98,14 +100,14 @@ private:
     juce::TextButton closeButton;
     juce::ComboBox presetCombo;
 
-    // Stand-ins until the profile, MIDI and UI pages are built.
+    // Stand-ins until the profile pages are built.
     PlaceholderPanel mainPage{"MAIN randomisation profile"};
     PlaceholderPanel lfosPage{"LFOs randomisation profile"};
     PlaceholderPanel matrixPage{"MATRIX randomisation profile"};
     PlaceholderPanel effectsPage{"EFFECTS randomisation profile"};
     AboutPage aboutPage;
-    PlaceholderPanel midiPage{"MIDI settings"};
-    PlaceholderPanel uiPage{"UI settings"};
+    MidiSettingsPage midiPage;
+    UiSettingsPage uiPage;
     ZorvVeskUpdatesPage updatesPage;
     RandomisationProfileDialog profileDialog;
 

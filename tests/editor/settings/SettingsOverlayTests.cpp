@@ -132,6 +132,7 @@ TEST(SettingsOverlayLayout, ContentRectanglesOfAFullSizePanel)
         {"LFOs page", content.getProfilePage(Content::lfosTab), profileArea},
         {"MATRIX page", content.getProfilePage(Content::matrixTab), profileArea},
         {"profile dialog", content.getProfileDialog(), {0, 0, 1180, 900}},
+        {"MIDI map dialog", content.getMidiPage().getMapDialog(), {0, 0, 1180, 900}},
     };
     for (const auto& c : cases)
     {
@@ -212,6 +213,7 @@ TEST(SettingsOverlaySections, EachSectionShowsExactlyItsControlsAndPages)
         {"updates page", &content.getUpdatesPage(), [](int s, int) { return s == Content::updatesSection; }},
         {"about page", &content.getAboutPage(), [](int s, int) { return s == Content::aboutSection; }},
         {"profile dialog", &content.getProfileDialog(), [](int, int) { return false; }},
+        {"MIDI map dialog", &content.getMidiPage().getMapDialog(), [](int, int) { return false; }},
     };
     for (int i = 0; i < Content::numSections; ++i)
         items.push_back({"section button", &content.getSectionButton(i), always});
@@ -365,6 +367,24 @@ TEST_F(SettingsOverlayFixture, ProfileFileButtonsOpenTheDialogAndAnAuditionClear
     EXPECT_FLOAT_EQ(processor.getRandomisationProfile().allAmount[0], 0.77f);
     EXPECT_EQ(combo.getSelectedId(), 0);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(SettingsOverlayFixture, PagesDialogsCoverThePanelAndTheSliderModesLiveInTheProcessor)
+{
+    layer.show();
+    click(content().getSectionButton(Content::midiSection));
+    auto& mapDialog = content().getMidiPage().getMapDialog();
+    EXPECT_EQ(mapDialog.getParentComponent(), &content());
+    click(content().getMidiPage().getSaveMapButton());
+    EXPECT_TRUE(mapDialog.isVisible());
+    EXPECT_EQ(mapDialog.getBounds(), content().getLocalBounds());
+    // Another section leaves an open dialog as it is.
+    click(content().getSectionButton(Content::aboutSection));
+    EXPECT_TRUE(mapDialog.isVisible());
+    click(mapDialog.getCancelButton());
+    EXPECT_FALSE(mapDialog.isVisible());
+
+    EXPECT_EQ(content().getUiPage().brightnessModeFlags, processor.uiBrightnessModes.data());
 }
 
 TEST_F(SettingsOverlayFixture, OpeningRefreshesTheAboutPageButNotTheUpdatesPage)
