@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace
@@ -83,10 +84,95 @@ const StepSequencerIds& stepSequencerIds(int sequencer)
     return table[static_cast<size_t>(juce::jlimit(0, 1, sequencer))];
 }
 
+// How one modulator setting is rolled: a choice or a switch drawn whole past the amount, or a blend
+// by the amount toward a drawn target (the fade and range targets keep to part of their travel).
+enum class Draw
+{
+    choice,
+    toggle,
+    blend,
+    blendFade,
+    blendRange
+};
+
+struct SettingDraw
+{
+    Setting setting;
+    Draw draw;
+    // A timing setting: rolled only when timing is not kept.
+    bool timing = false;
+};
+
+// Each list is one roll of one modulator, in the order its values are drawn.
+constexpr SettingDraw lfoRoll[] = {
+    {Setting::shape, Draw::choice},     {Setting::mode, Draw::toggle, true}, {Setting::rate, Draw::blend},
+    {Setting::division, Draw::choice},  {Setting::modifier, Draw::choice},   {Setting::phase, Draw::blend},
+    {Setting::fade, Draw::blendFade},   {Setting::smooth, Draw::blend},      {Setting::unipolar, Draw::toggle},
+    {Setting::retrigger, Draw::toggle},
+};
+
+// Unlike an LFO's, a motion source's timing switch is rolled whether or not timing is kept.
+constexpr SettingDraw motionRoll[] = {
+    {Setting::mode, Draw::toggle},      {Setting::rate, Draw::blend},        {Setting::division, Draw::choice},
+    {Setting::modifier, Draw::choice},  {Setting::smooth, Draw::blend},      {Setting::range, Draw::blendRange},
+    {Setting::unipolar, Draw::toggle},
+};
+
+constexpr SettingDraw lfoInternalRoll[] = {
+    {Setting::shape, Draw::choice},     {Setting::rate, Draw::blend},        {Setting::division, Draw::choice},
+    {Setting::modifier, Draw::choice},  {Setting::phase, Draw::blend},       {Setting::fade, Draw::blendFade},
+    {Setting::smooth, Draw::blend},     {Setting::retrigger, Draw::toggle},
+};
+
+constexpr SettingDraw motionInternalRoll[] = {
+    {Setting::rate, Draw::blend},       {Setting::division, Draw::choice},   {Setting::modifier, Draw::choice},
+    {Setting::smooth, Draw::blend},     {Setting::range, Draw::blendRange},
+};
+
+constexpr SettingDraw lfoHeaderRoll[] = {
+    {Setting::shape, Draw::choice},     {Setting::rate, Draw::blend},        {Setting::division, Draw::choice},
+    {Setting::modifier, Draw::choice},  {Setting::smooth, Draw::blend},
+};
+
+constexpr SettingDraw motionHeaderRoll[] = {
+    {Setting::rate, Draw::blend},       {Setting::division, Draw::choice},   {Setting::modifier, Draw::choice},
+    {Setting::smooth, Draw::blend},
+};
+
 // Profile values are stored as given; a NaN must not reach a parameter.
 float limitAmount(float amount) noexcept
 {
     return std::isnan(amount) ? 0.0f : juce::jlimit(0.0f, 1.0f, amount);
+}
+// One roll of one modulator's settings, in the roll's order, on the processor's generator.
+void rollModulator(ZorvVeskAudioProcessor& processor, int modulator, std::span<const SettingDraw> roll, float amount,
+                   bool keepTiming)
+{
+    auto& random = processor.getRandomGenerator();
+    for (const auto& step : roll)
+    {
+        if (keepTiming && step.timing)
+            continue;
+        const auto id = settingId(modulator, step.setting);
+        switch (step.draw)
+        {
+            case Draw::choice:
+                processor.drawChoice(id, amount);
+                break;
+            case Draw::toggle:
+                processor.drawSwitch(id, amount);
+                break;
+            case Draw::blend:
+                processor.drawBlend(id, amount, ZorvRandom::nextFloat(random));
+                break;
+            case Draw::blendFade:
+                processor.drawBlend(id, amount, fadeTargetScale * ZorvRandom::nextFloat(random));
+                break;
+            case Draw::blendRange:
+                processor.drawBlend(id, amount, rangeTargetFloor + (1.0f - rangeTargetFloor) * ZorvRandom::nextFloat(random));
+                break;
+        }
+    }
 }
 } // namespace
 
@@ -117,40 +203,10 @@ void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool ke
 {
     // modsLeft holds the amounts of the rolls that keep timing, modsRight those of the full roll.
     const auto& weights = keepTimingAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
-    const auto r = [this] { return ZorvRandom::nextFloat(randomGenerator); };
-
-    for (int i = 0; i < numLfos; ++i)
-    {
-        if (isModulationSourceLocked(i))
-            continue;
-        const float a = limitAmount(weights[static_cast<size_t>(i)]);
-        drawChoice(settingId(i, Setting::shape), a);
-        if (!keepTiming)
-            drawSwitch(settingId(i, Setting::mode), a);
-        drawBlend(settingId(i, Setting::rate), a, r());
-        drawChoice(settingId(i, Setting::division), a);
-        drawChoice(settingId(i, Setting::modifier), a);
-        drawBlend(settingId(i, Setting::phase), a, r());
-        drawBlend(settingId(i, Setting::fade), a, fadeTargetScale * r());
-        drawBlend(settingId(i, Setting::smooth), a, r());
-        drawSwitch(settingId(i, Setting::unipolar), a);
-        drawSwitch(settingId(i, Setting::retrigger), a);
-    }
-
-    for (int m = numLfos; m < numLfos + numMotionSources; ++m)
-    {
-        if (isModulationSourceLocked(m))
-            continue;
-        const float a = limitAmount(weights[static_cast<size_t>(m)]);
-        // Unlike an LFO's, this timing switch is rolled whether or not timing is kept.
-        drawSwitch(settingId(m, Setting::mode), a);
-        drawBlend(settingId(m, Setting::rate), a, r());
-        drawChoice(settingId(m, Setting::division), a);
-        drawChoice(settingId(m, Setting::modifier), a);
-        drawBlend(settingId(m, Setting::smooth), a, r());
-        drawBlend(settingId(m, Setting::range), a, rangeTargetFloor + (1.0f - rangeTargetFloor) * r());
-        drawSwitch(settingId(m, Setting::unipolar), a);
-    }
+    for (int m = 0; m < numLfos + numMotionSources; ++m)
+        if (!isModulationSourceLocked(m))
+            rollModulator(*this, m, m < numLfos ? std::span<const SettingDraw>(lfoRoll) : motionRoll,
+                              limitAmount(weights[static_cast<size_t>(m)]), keepTiming);
 
     randomiseStepSequencer(0, keepTiming, weights[modulatorStepSequencer1]);
     randomiseStepSequencer(1, keepTiming, weights[modulatorStepSequencer2]);
@@ -167,33 +223,10 @@ void ZorvVeskAudioProcessor::randomiseInternalSources()
 {
     editTransaction.begin("Randomise internal modulation sources");
     const auto& weights = randomisationProfile.modsLeft;
-    const auto r = [this] { return ZorvRandom::nextFloat(randomGenerator); };
-
-    for (int i = 0; i < numLfos; ++i)
-    {
-        if (isModulationSourceLocked(i))
-            continue;
-        const float a = limitAmount(weights[static_cast<size_t>(i)]);
-        drawChoice(settingId(i, Setting::shape), a);
-        drawBlend(settingId(i, Setting::rate), a, r());
-        drawChoice(settingId(i, Setting::division), a);
-        drawChoice(settingId(i, Setting::modifier), a);
-        drawBlend(settingId(i, Setting::phase), a, r());
-        drawBlend(settingId(i, Setting::fade), a, fadeTargetScale * r());
-        drawBlend(settingId(i, Setting::smooth), a, r());
-        drawSwitch(settingId(i, Setting::retrigger), a);
-    }
-    for (int m = numLfos; m < numLfos + numMotionSources; ++m)
-    {
-        if (isModulationSourceLocked(m))
-            continue;
-        const float a = limitAmount(weights[static_cast<size_t>(m)]);
-        drawBlend(settingId(m, Setting::rate), a, r());
-        drawChoice(settingId(m, Setting::division), a);
-        drawChoice(settingId(m, Setting::modifier), a);
-        drawBlend(settingId(m, Setting::smooth), a, r());
-        drawBlend(settingId(m, Setting::range), a, rangeTargetFloor + (1.0f - rangeTargetFloor) * r());
-    }
+    for (int m = 0; m < numLfos + numMotionSources; ++m)
+        if (!isModulationSourceLocked(m))
+            rollModulator(*this, m, m < numLfos ? std::span<const SettingDraw>(lfoInternalRoll) : motionInternalRoll,
+                              limitAmount(weights[static_cast<size_t>(m)]), false);
     flushParameterValuesToState();
 }
 
@@ -203,12 +236,8 @@ void ZorvVeskAudioProcessor::randomiseLfoHeader(int lfo)
     if (isModulationSourceLocked(lfo))
         return;
     editTransaction.begin("Randomise LFO " + juce::String(lfo + 1) + " header");
-    const float a = limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]);
-    drawChoice(settingId(lfo, Setting::shape), a);
-    drawBlend(settingId(lfo, Setting::rate), a, ZorvRandom::nextFloat(randomGenerator));
-    drawChoice(settingId(lfo, Setting::division), a);
-    drawChoice(settingId(lfo, Setting::modifier), a);
-    drawBlend(settingId(lfo, Setting::smooth), a, ZorvRandom::nextFloat(randomGenerator));
+    rollModulator(*this, lfo, lfoHeaderRoll, limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]),
+                      false);
     flushParameterValuesToState();
 }
 
@@ -218,11 +247,8 @@ void ZorvVeskAudioProcessor::randomiseMotionSourceHeader(int source)
     if (isModulationSourceLocked(m))
         return;
     editTransaction.begin("Randomise " + modSourceName(m) + " header");
-    const float a = limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]);
-    drawBlend(settingId(m, Setting::rate), a, ZorvRandom::nextFloat(randomGenerator));
-    drawChoice(settingId(m, Setting::division), a);
-    drawChoice(settingId(m, Setting::modifier), a);
-    drawBlend(settingId(m, Setting::smooth), a, ZorvRandom::nextFloat(randomGenerator));
+    rollModulator(*this, m, motionHeaderRoll, limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]),
+                      false);
     flushParameterValuesToState();
 }
 

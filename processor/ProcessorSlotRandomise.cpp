@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace
 {
@@ -18,6 +19,101 @@ constexpr float tranceGateAutoRandomChance = 0.2f;
 
 constexpr float vowelMaxDriveDb = 24.0f;
 constexpr float frequencyShifterMaxHz = 4000.0f;
+
+// How slot randomisation sets a type's amounts from the profile amount `base` (0..1), in draw order.
+enum class AmountDraw
+{
+    scaled,       // normalised: the shaped base (at most `maximum`) times a draw
+    plainUp,      // plain: a draw times `maximum` times the shaped base
+    plainBipolar, // plain: the shaped base times `maximum` times a draw spread over -1..1
+    capPlain      // plain: the current value, at most `maximum`; draws nothing
+};
+
+enum class AmountCurve
+{
+    linear,
+    squareRoot,
+    power
+};
+
+struct AmountStep
+{
+    const char* id;
+    AmountDraw draw = AmountDraw::scaled;
+    AmountCurve curve = AmountCurve::linear;
+    float exponent = 1.0f;
+    float maximum = 1.0f;
+    // Left alone while a Time Slicer runs its granular engine.
+    bool slicedOnly = false;
+};
+
+float shapedAmount(const AmountStep& step, float base) noexcept
+{
+    switch (step.curve)
+    {
+        case AmountCurve::squareRoot:
+            return std::sqrt(base);
+        case AmountCurve::power:
+            return std::pow(base, step.exponent);
+        case AmountCurve::linear:
+            break;
+    }
+    return base;
+}
+
+struct TypeAmountRule
+{
+    int type;
+    std::span<const AmountStep> steps;
+};
+
+constexpr AmountStep mixOnly[] = {{"mix"}};
+constexpr AmountStep apertureAmounts[] = {{"drive"}};
+constexpr AmountStep vowelAmounts[] = {
+    {"mix"},
+    {"resonance", AmountDraw::scaled, AmountCurve::power, 1.2504205f},
+    {"drive", AmountDraw::plainUp, AmountCurve::power, 2.2413552f, vowelMaxDriveDb},
+};
+constexpr AmountStep corrodeAmounts[] = {
+    {"mix"},
+    {"amount", AmountDraw::scaled, AmountCurve::squareRoot},
+    {"downsample", AmountDraw::scaled, AmountCurve::power, 1.660964f},
+};
+constexpr AmountStep shifterAmounts[] = {
+    {"mix"},
+    {"shift", AmountDraw::plainBipolar, AmountCurve::power, 1.451693f, frequencyShifterMaxHz},
+};
+constexpr AmountStep delayAmounts[] = {{"feedback"}};
+constexpr AmountStep reverbAmounts[] = {{"gravityFeedback"}};
+constexpr AmountStep tranceGateAmounts[] = {
+    {"mix", AmountDraw::scaled, AmountCurve::linear, 1.0f, tranceGateMaxMix},
+    {"depth", AmountDraw::capPlain, AmountCurve::linear, 1.0f, tranceGateMaxDepth},
+};
+constexpr AmountStep timeSlicerAmounts[] = {{"mix", AmountDraw::scaled, AmountCurve::linear, 1.0f, 1.0f, true}};
+
+constexpr TypeAmountRule amountRules[] = {
+    {EffectType::apertureFilter, apertureAmounts},  {EffectType::comb, mixOnly},
+    {EffectType::vowel, vowelAmounts},              {EffectType::corrode, corrodeAmounts},
+    {EffectType::ringMod, mixOnly},                 {EffectType::resonator, mixOnly},
+    {EffectType::frequencyShifter, shifterAmounts}, {EffectType::ratchet, mixOnly},
+    {EffectType::afterimageDelay, delayAmounts},    {EffectType::nullspaceReverb, reverbAmounts},
+    {EffectType::flange, mixOnly},                  {EffectType::phaser, mixOnly},
+    {EffectType::doubler, mixOnly},                 {EffectType::hyperprismChorus, mixOnly},
+    {EffectType::pitchShifter, mixOnly},            {EffectType::wavefolder, mixOnly},
+    {EffectType::granularDelay, mixOnly},           {EffectType::spectralDoppler, mixOnly},
+    {EffectType::tranceGate, tranceGateAmounts},    {EffectType::barberpolePhaser, mixOnly},
+    {EffectType::beatRepeater, mixOnly},            {EffectType::bufferShuffler, mixOnly},
+    {EffectType::timeSlicer, timeSlicerAmounts},    {EffectType::multibandPanner, {}},
+};
+
+constexpr bool amountRulesInTypeOrder()
+{
+    for (int t = 0; t < numEffectTypes; ++t)
+        if (amountRules[t].type != t)
+            return false;
+    return true;
+}
+static_assert(std::size(amountRules) == numEffectTypes && amountRulesInTypeOrder());
 
 float clamp01(float value) noexcept
 {
@@ -83,59 +179,37 @@ void ZorvVeskAudioProcessor::randomiseSlotAmounts(int slot)
     const int type = slotTypeOf(slotChain, slot);
     const float base = clamp01(randomisationProfile.allAmount[static_cast<size_t>(type)]);
 
-    // The draw is made whether or not the parameter exists, so the order never shifts.
-    const auto scaled = [this, slot, type](const char* id, float x)
+    for (const auto& step : amountRules[static_cast<size_t>(type)].steps)
     {
-        const float r = ZorvRandom::nextFloat(randomGenerator);
-        ::setParameterNormalisedNotifyingHost(parameters, slotParameterId(slot, type, id), clamp01(x) * r);
-    };
-    const auto setPlain = [this, slot, type](const char* id, float plain)
-    { ::setParameterNotifyingHost(parameters, slotParameterId(slot, type, id), plain); };
-
-    switch (type)
-    {
-        case 0:
-            scaled("drive", base);
-            break;
-        case EffectType::vowel:
+        if (step.slicedOnly && isTimeSlicerGranular(parameters, slot, type))
+            continue;
+        const auto& id = slotParameterId(slot, type, step.id);
+        const float shaped = shapedAmount(step, base);
+        switch (step.draw)
         {
-            scaled("mix", base);
-            scaled("resonance", std::pow(base, 1.2504205f));
-            const float r = ZorvRandom::nextFloat(randomGenerator);
-            setPlain("drive", r * vowelMaxDriveDb * std::pow(base, 2.2413552f));
-            break;
+            case AmountDraw::scaled:
+            {
+                // The draw is made whether or not the parameter exists, so the order never shifts.
+                const float r = ZorvRandom::nextFloat(randomGenerator);
+                ::setParameterNormalisedNotifyingHost(parameters, id, clamp01(std::min(shaped, step.maximum)) * r);
+                break;
+            }
+            case AmountDraw::plainUp:
+            {
+                const float r = ZorvRandom::nextFloat(randomGenerator);
+                ::setParameterNotifyingHost(parameters, id, r * step.maximum * shaped);
+                break;
+            }
+            case AmountDraw::plainBipolar:
+            {
+                const float r = ZorvRandom::nextFloat(randomGenerator);
+                ::setParameterNotifyingHost(parameters, id, shaped * step.maximum * (2.0f * r - 1.0f));
+                break;
+            }
+            case AmountDraw::capPlain:
+                ::setParameterNotifyingHost(parameters, id, std::min(readRawParameter(parameters, id), step.maximum));
+                break;
         }
-        case EffectType::corrode:
-            scaled("mix", base);
-            scaled("amount", std::sqrt(base));
-            scaled("downsample", std::pow(base, 1.660964f));
-            break;
-        case EffectType::frequencyShifter:
-        {
-            scaled("mix", base);
-            const float r = ZorvRandom::nextFloat(randomGenerator);
-            setPlain("shift", std::pow(base, 1.451693f) * frequencyShifterMaxHz * (2.0f * r - 1.0f));
-            break;
-        }
-        case EffectType::afterimageDelay:
-            scaled("feedback", base);
-            break;
-        case EffectType::nullspaceReverb:
-            scaled("gravityFeedback", base);
-            break;
-        case EffectType::tranceGate:
-            scaled("mix", std::min(base, tranceGateMaxMix));
-            setPlain("depth", std::min(readRawParameter(parameters, slotParameterId(slot, type, "depth")), tranceGateMaxDepth));
-            break;
-        case EffectType::timeSlicer:
-            if (! isTimeSlicerGranular(parameters, slot, type))
-                scaled("mix", base);
-            break;
-        case EffectType::multibandPanner:
-            break;
-        default:
-            scaled("mix", base);
-            break;
     }
 }
 
