@@ -122,6 +122,8 @@ public:
 
     // ---- Randomisation profile files, whole-processor randomisation, slot actions ----
     void applyRandomisationPreset(int preset);
+    // The designed profile back (DEFAULTS); saved like any other profile change.
+    void resetRandomisationProfile();
     // False, and the profile unchanged, unless the file holds a "ZorvVeskRandomisationProfile" tree.
     bool loadRandomisationProfileFile(const juce::File& file);
     void loadRandomisationSettings();

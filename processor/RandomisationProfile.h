@@ -67,6 +67,24 @@ enum RandomisationPreset
     randomisationPresetFull = 6
 };
 
+// The built-in profiles in preset-number order: Factory restores the defaults, every other one
+// sets all amounts to its level.
+struct RandomisationPresetEntry
+{
+    RandomisationPreset preset;
+    const char* name;
+    float level; // unused for Factory
+};
+
+inline constexpr std::array<RandomisationPresetEntry, 6> randomisationPresets{{
+    {randomisationPresetFactory, "Factory", 0.0f},
+    {randomisationPresetMicroAdjust, "Micro-adjust", 0.05f},
+    {randomisationPresetLight, "Light", 0.15f},
+    {randomisationPresetMedium, "Medium", 0.5f},
+    {randomisationPresetStrong, "Strong", 0.77f},
+    {randomisationPresetFull, "Full", 1.0f},
+}};
+
 // Properties named prefix + index ("allAmount0" ...). The reader stores a present, finite number
 // clamped to lowest..highest and leaves the element alone when the property is missing.
 void writeFloatArrayProperty(juce::ValueTree& tree, const char* prefix, const float* values, int count);

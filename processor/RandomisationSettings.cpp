@@ -65,19 +65,28 @@ bool ZorvVeskAudioProcessor::isRandomisationSettingsSavePending() const noexcept
     return randomisationSettingsSave.isPending();
 }
 
+void ZorvVeskAudioProcessor::resetRandomisationProfile()
+{
+    randomisationProfile.setDefaults();
+    requestRandomisationSettingsSave();
+}
+
 void ZorvVeskAudioProcessor::applyRandomisationPreset(int preset)
 {
-    switch (preset)
+    if (preset == randomisationPresetFactory)
     {
-        case randomisationPresetFactory: randomisationProfile.setDefaults(); break;
-        case randomisationPresetMicroAdjust: randomisationProfile.setAllAmounts(0.05f); break;
-        case randomisationPresetLight: randomisationProfile.setAllAmounts(0.15f); break;
-        case randomisationPresetMedium: randomisationProfile.setAllAmounts(0.5f); break;
-        case randomisationPresetStrong: randomisationProfile.setAllAmounts(0.77f); break;
-        case randomisationPresetFull: randomisationProfile.setAllAmounts(1.0f); break;
-        default: return;
+        resetRandomisationProfile();
+        return;
     }
-    requestRandomisationSettingsSave();
+    for (const auto& entry : randomisationPresets)
+    {
+        if (entry.preset == preset)
+        {
+            randomisationProfile.setAllAmounts(entry.level);
+            requestRandomisationSettingsSave();
+            return;
+        }
+    }
 }
 
 bool ZorvVeskAudioProcessor::loadRandomisationProfileFile(const juce::File& file)

@@ -263,6 +263,28 @@ TEST(RandomisationPresets, SetAmountsAndKeepTheOrderBias)
     }
 }
 
+TEST(RandomisationPresets, ResetRestoresEveryDefaultAndSavesIt)
+{
+    const auto settings = getRandomisationSettingsFile();
+    {
+        ZorvVeskAudioProcessor p;
+        p.getRandomisationProfile() = distinctProfile();
+        ASSERT_TRUE(p.saveRandomisationSettings());
+
+        p.resetRandomisationProfile();
+        EXPECT_EQ(flatten(p.getRandomisationProfile()), flatten(RandomisationProfile()));
+        EXPECT_EQ(p.getRandomisationProfile().orderBias[3], -0.25f);
+        EXPECT_TRUE(p.isRandomisationSettingsSavePending());
+        p.writePendingRandomisationSettings();
+    }
+    // The next instance starts from the written defaults, not from the distinct profile before them.
+    const auto xml = juce::parseXML(settings);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->isEquivalentTo(RandomisationProfile().toValueTree().createXml().get(), false));
+    ZorvVeskAudioProcessor next;
+    EXPECT_EQ(flatten(next.getRandomisationProfile()), flatten(RandomisationProfile()));
+}
+
 TEST(RandomisationProfileFiles, ProfileFileNeedsItsOwnRoot)
 {
     ZorvVeskAudioProcessor p;
