@@ -5,6 +5,8 @@
 #include "editor/ComponentProperties.h"
 #include "editor/PluginEditor.h"
 #include "editor/ThemeManager.h"
+#include "editor/ZorvLookAndFeel.h"
+#include "editor/settings/MidiSettingsPage.h"
 #include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 
@@ -397,6 +399,74 @@ TEST_F(EditorWindowDesktop, PicturesOfTheLearnNoticeAndTheVeskRing)
     for (int i = 0; i < 200; ++i)
         ZorvTest::sendMidi(processor, {});
     ring("vesk-ring-lfo-offset.png");
+}
+
+
+// The MIDI settings page in a window of its own: its timer follows the processor only while it
+// shows, and its SET menus open as real popups next to the row's button.
+TEST_F(EditorWindowDesktop, MidiSettingsPageFollowsTheProcessorAndOpensItsSetMenus)
+{
+    // The settings panel behind the page paints the ground.
+    struct Panel : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(ZorvTheme::mapColour(0xff090d1eu)); }
+    };
+    ZorvVeskAudioProcessor processor;
+    ZorvLookAndFeel lookAndFeel;
+    Panel window;
+    MidiSettingsPage page(processor);
+    window.setLookAndFeel(&lookAndFeel);
+    window.addAndMakeVisible(page);
+    window.setBounds(40, 40, 980, 700);
+    page.setBounds(window.getLocalBounds());
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&] { return page.isShowing(); }, 5000));
+    // A popup closes as soon as it finds the program without the keyboard focus.
+    page.getRow(0).getSetButton().grabKeyboardFocus();
+    ASSERT_TRUE(zorv::test::dispatchMessagesUntil([] { return juce::Process::isForegroundProcess(); }, 5000));
+
+    assignController(processor, 0, 74, "vesk");
+    assignController(processor, 2, 21, "outputDb");
+    EXPECT_TRUE(zorv::test::dispatchMessagesUntil(
+        [&] { return page.getCountText() == "2 OF 32 SLOTS ASSIGNED"; }, 3000));
+    processor.toggleMidiLearn("inputDb");
+    EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return page.getRow(1).isLearning(); }, 3000));
+    EXPECT_TRUE(zorv::test::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()),
+                                          "midi-settings-page-window.png")
+                    .existsAsFile());
+    processor.cancelMidiLearn();
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
+    auto popup = [&]() -> juce::Component* {
+        return desktop.getNumComponents() > windowsBefore ? desktop.getComponent(desktop.getNumComponents() - 1)
+                                                         : nullptr;
+    };
+    const auto picture = [&](const juce::String& name) {
+        ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&] { return popup() != nullptr && popup()->isShowing(); },
+                                                      5000));
+        zorv::test::dispatchMessagesUntil([] { return false; }, 300);
+        auto* menu = popup();
+        ASSERT_NE(menu, nullptr) << "the menu stays open";
+        EXPECT_GT(menu->getHeight(), 100);
+        EXPECT_TRUE(zorv::test::writeSnapshot(menu->createComponentSnapshot(menu->getLocalBounds()), name)
+                        .existsAsFile());
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return popup() == nullptr; }, 5000));
+    };
+
+    page.showSetMenu(0, &page.getRow(0).getSetButton());
+    picture("midi-set-menu.png");
+    page.showParameterMenu(0, MidiSettingsPage::globalTarget, &page.getRow(0).getSetButton());
+    picture("midi-parameter-menu-global.png");
+    processor.setSlotEffectType(4, 16, false);
+    page.showParameterMenu(2, 4, nullptr);
+    picture("midi-parameter-menu-slot.png");
+    EXPECT_TRUE(page.getStatusText().isEmpty()) << "a dismissed menu reports nothing";
+
+    window.removeChildComponent(&page);
+    window.setLookAndFeel(nullptr);
 }
 
 } // namespace
