@@ -23,11 +23,16 @@ const std::array<const char*, 4> hueTexts{{
 }};
 
 // The design colours each role's swatches show at the right end of its slider.
-const std::array<std::vector<juce::uint32>, 4> swatchColours{{
-    {0xff58cbfdu, 0xff174f82u},
-    {0xff8e63ffu, 0xff4b3a80u, 0xffc45cffu},
-    {0xffff4fd8u, 0xffff3fd0u},
-    {0xff090d1eu, 0xff0d132bu, 0xff15112bu},
+struct Swatches
+{
+    std::array<juce::uint32, 3> colours;
+    int count;
+};
+constexpr std::array<Swatches, 4> swatchColours{{
+    {{0xff58cbfdu, 0xff174f82u, 0}, 2},
+    {{0xff8e63ffu, 0xff4b3a80u, 0xffc45cffu}, 3},
+    {{0xffff4fd8u, 0xffff3fd0u, 0}, 2},
+    {{0xff090d1eu, 0xff0d132bu, 0xff15112bu}, 3},
 }};
 
 // Nearest integer, a half going to the even neighbour.
@@ -182,12 +187,13 @@ void UiSettingsPage::HueSlider::paint(juce::Graphics& g)
     const auto inner = std::max(0.0f, h - 4.0f);
     const auto swatchHeight = std::min(inner, 26.0f);
     const auto swatchTop = (inner - swatchHeight) / 2.0f + 2.0f;
-    const auto& colours = swatchColours[static_cast<size_t>(role)];
-    const auto cellWidth = geometry.swatchWidth / static_cast<float>(colours.size());
+    const auto& swatches = swatchColours[static_cast<size_t>(role)];
+    const auto cellWidth = geometry.swatchWidth / static_cast<float>(swatches.count);
     auto x = geometry.swatchX;
     auto left = geometry.swatchWidth;
-    for (const auto colour : colours)
+    for (int i = 0; i < swatches.count; ++i)
     {
+        const auto colour = swatches.colours[static_cast<size_t>(i)];
         const auto cell = std::min(cellWidth, left);
         const juce::Rectangle<float> swatch(x + 2.0f, swatchTop, std::max(0.0f, cell - 4.0f), swatchHeight);
         g.setColour(ZorvTheme::mapColour(colour, role));

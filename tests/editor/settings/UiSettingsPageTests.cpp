@@ -109,6 +109,36 @@ TEST_F(UiSettingsPageTest, SliderGeometryFollowsTheWidth)
     EXPECT_EQ(slider.getHeight(), 32);
 }
 
+TEST_F(UiSettingsPageTest, SlidersPaintThumbAndSwatchesWhereTheGeometryPutsThem)
+{
+    manager->setHue(0, 120.0f);
+    manager->setBrightness(3, 1.5f);
+    settle();
+    pressAt(page->getHueSlider(3), 20.0f, juce::ModifierKeys::rightButtonModifier);
+
+    for (int role : {0, 3})
+    {
+        auto& slider = page->getHueSlider(role);
+        slider.setSize(400, 32);
+        const auto g = HueSlider::geometryFor(400.0f, 32.0f);
+        const auto image = zorv::test::paintComponent(slider);
+
+        const float q = role == 0 ? 120.0f / 360.0f : 0.75f;
+        const auto thumb = image.getPixelAt(juce::roundToInt(g.trackX + g.trackWidth * q), juce::roundToInt(g.trackY + 6.0f));
+        const auto expected = role == 0 ? juce::Colour::fromHSV(1.0f / 3.0f, 0.62f, 0.92f, 1.0f)
+                                        : ZorvTheme::swatchColour(3, manager->hues[3], 1.5f);
+        EXPECT_TRUE(zorv::test::nearRgb(thumb, expected, 6)) << role << " " << thumb.toDisplayString(true);
+
+        // The first swatch, in the middle of its cell, shows the role's design colour as themed now.
+        const int cells = role == 0 ? 2 : 3;
+        const auto swatch = image.getPixelAt(juce::roundToInt(g.swatchX + g.swatchWidth / (float) cells / 2.0f), 16);
+        const auto design = role == 0 ? 0xff58cbfdu : 0xff090d1eu;
+        EXPECT_TRUE(zorv::test::nearRgb(swatch, ZorvTheme::mapColour(design, role), 3)) << role;
+        // Nothing is drawn in the gap between the track and the swatches.
+        EXPECT_EQ(image.getPixelAt(juce::roundToInt(g.trackX + g.trackWidth + 12.0f), 16).getAlpha(), 0) << role;
+    }
+}
+
 TEST_F(UiSettingsPageTest, TheValueJumpsToThePointerAlongTheTrack)
 {
     auto& slider = page->getHueSlider(1);
@@ -387,6 +417,22 @@ TEST_F(UiSettingsPageTest, ColourProfilesSaveAndLoadThroughThePagesDialog)
     page->setSize(900, 500);
     EXPECT_EQ(dialog.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
     host.removeChildComponent(&dialog);
+}
+
+// Pages come and go with their editors while colour broadcasts are still on their way.
+TEST_F(UiSettingsPageTest, PagesClosedWithABroadcastPendingAreNotCalled)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        auto transient = std::make_unique<UiSettingsPage>();
+        transient->setSize(pageWidth, pageHeight);
+        ZorvTest::pressAndRelease(transient->getHueSlider(i % 4), {200.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier);
+        manager->setHue(i % 4, (float) (i * 17));
+        transient.reset();
+    }
+    settle();
+    EXPECT_FLOAT_EQ(manager->hues[3], 19.0f * 17.0f);
+    EXPECT_EQ(page->getRoleLabel(3).getText(), "BACKGROUND   323" + degree);
 }
 
 TEST_F(UiSettingsPageTest, ASteadyPageRepaintsNothing)
