@@ -470,6 +470,9 @@ TEST_F(UiSettingsPageTest, PicturesInTheDesignColoursAndWithAPaletteApplied)
                                     juce::Colour(0xff0d132bu), 3));
 
     ZorvTest::pressAndRelease(page->getPaletteButton(3), {10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier);
+    // Two sliders in brightness mode, to show their gradients.
+    pressAt(page->getHueSlider(1), 20.0f, juce::ModifierKeys::rightButtonModifier);
+    pressAt(page->getHueSlider(3), 20.0f, juce::ModifierKeys::rightButtonModifier);
     settle();
     ASSERT_EQ(page->getStatusLabel().getText(), "PALETTE 3 APPLIED");
     const auto themed = picture("ui-settings-page-palette.png");
