@@ -531,7 +531,7 @@ void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& 
         if (s < 0)
             continue;
         s = std::min(s, 18);
-        if (s == 0 || s == 16)
+        if (s == 0 || s == veskModulationSource)
             continue;
         const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(route.curve)));
         veskSum = juce::jlimit(-1.0f, 1.0f, veskSum + raw(route.amount) * w * scale(s));

@@ -4,6 +4,8 @@
 // constant's address as its cache key, so these tables are the one place the strings live.
 // Routes of the modulation matrix.
 inline constexpr int numModulationRoutes = 32;
+// The modulation source identifier of the global Vesk control (0 is Off).
+inline constexpr int veskModulationSource = 16;
 
 namespace ZorvModIds
 {
@@ -87,6 +89,9 @@ inline constexpr RouteIds routes[numModulationRoutes] = {
 inline constexpr const char* modulatorLocks[11] = {"lfo1Lock", "lfo2Lock",     "lfo3Lock",   "lfo4Lock",
                                                    "lfo5Lock", "lfo6Lock",     "displaceLock", "affectLock",
                                                    "alterLock", "stepSeq1Lock", "stepSeq2Lock"};
+
+// Bank locks of the matrix: routes 1-16 and 17-32.
+inline constexpr const char* matrixPageLocks[2] = {"matrixPage1Lock", "matrixPage2Lock"};
 
 inline constexpr const char* vesk = "vesk";
 } // namespace ZorvModIds

@@ -4,11 +4,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr int veskSource = 16;
-}
-
 void MatrixDestinationCache::rebuild(const juce::AudioProcessorValueTreeState& tree, juce::uint32 nowMs)
 {
     amounts.fill(0.0f);
@@ -30,7 +25,7 @@ void MatrixDestinationCache::rebuild(const juce::AudioProcessorValueTreeState& t
             amounts[index] += amount->load();
         // A route with source Off still counts as routed; only Vesk is told apart.
         if (const auto* source = tree.getRawParameterValue(route.source);
-            source != nullptr && static_cast<int>(std::nearbyint(source->load())) == veskSource)
+            source != nullptr && static_cast<int>(std::nearbyint(source->load())) == veskModulationSource)
             veskRouted[index] = true;
     }
 

@@ -416,8 +416,8 @@ void addRandomLocks(Layout& layout)
     for (int r = 1; r <= numModulationRoutes; ++r)
         addBoolParameter(layout, ZorvModIds::routes[r - 1].lock, "Matrix Slot " + juce::String(r) + " Random Lock",
                          false);
-    addBoolParameter(layout, "matrixPage1Lock", "Matrix Page 1-16 Random Lock", false);
-    addBoolParameter(layout, "matrixPage2Lock", "Matrix Page 17-32 Random Lock", false);
+    addBoolParameter(layout, ZorvModIds::matrixPageLocks[0], "Matrix Page 1-16 Random Lock", false);
+    addBoolParameter(layout, ZorvModIds::matrixPageLocks[1], "Matrix Page 17-32 Random Lock", false);
 }
 
 void addTuneClickReduction(Layout& layout)

@@ -21,7 +21,7 @@ bool ZorvVeskAudioProcessor::isSlotRandomLocked(int slot) const
 
 bool ZorvVeskAudioProcessor::isMatrixPageLocked(int page) const
 {
-    return isLockParameterOn(juce::jlimit(0, 1, page) == 0 ? "matrixPage1Lock" : "matrixPage2Lock");
+    return isLockParameterOn(ZorvModIds::matrixPageLocks[juce::jlimit(0, 1, page)]);
 }
 
 bool ZorvVeskAudioProcessor::isModulationSourceLocked(int index) const

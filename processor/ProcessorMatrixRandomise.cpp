@@ -15,7 +15,6 @@ namespace
 {
 constexpr int routesPerBank = 16;
 constexpr int lastFirstRoute = numModulationRoutes - routesPerBank;
-constexpr int veskSource = 16;
 constexpr int numCurves = 3;
 
 // Random amounts span -0.9..0.9 but keep at least 0.12 away from 0, so no new route is a dud.
@@ -334,7 +333,7 @@ void ZorvVeskAudioProcessor::clearVeskAssignments()
     for (int k = 0; k < numModulationRoutes; ++k)
     {
         const auto& ids = routeIds(k);
-        if (readRounded(parameters, ids.source) != veskSource)
+        if (readRounded(parameters, ids.source) != veskModulationSource)
             continue;
         for (const auto* id : {&ids.enabled, &ids.source, &ids.destination, &ids.amount})
             ::setParameterNotifyingHost(parameters, *id, 0.0f);

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int veskSource = 16;
 constexpr int lowPanNumber = 70;
 constexpr int midPanNumber = 71;
 constexpr int highPanNumber = 72;
@@ -81,7 +80,7 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
         const bool enabled = values.enabled->load() >= 0.5f;
         const int source = roundedRaw(*values.source);
         const int target = roundedRaw(*values.destination);
-        if (source == veskSource && target == destination)
+        if (source == veskModulationSource && target == destination)
         {
             if (enabled)
             {
@@ -108,7 +107,7 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
         // A re-enabled dormant route keeps its curve.
         if (route != dormantRoute)
         {
-            ::setParameterNotifyingHost(parameters, ids.source, static_cast<float>(veskSource));
+            ::setParameterNotifyingHost(parameters, ids.source, static_cast<float>(veskModulationSource));
             ::setParameterNotifyingHost(parameters, ids.destination, static_cast<float>(destination));
             ::setParameterNotifyingHost(parameters, ids.curve, 0.0f);
         }
@@ -159,12 +158,12 @@ void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
         auto& parked = suspendedVeskRoutes[static_cast<size_t>(r)];
 
         // A route retargeted or given another source since it was parked is no longer ours to wake.
-        if (parked > 0 && (source != veskSource || target != parked))
+        if (parked > 0 && (source != veskModulationSource || target != parked))
         {
             parked = 0;
             continue;
         }
-        if (parked <= 0 && source != veskSource)
+        if (parked <= 0 && source != veskModulationSource)
             continue;
 
         int s = -1;

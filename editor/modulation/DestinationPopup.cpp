@@ -2,6 +2,7 @@
 
 #include "editor/ZorvLookAndFeel.h"
 #include "model/ModulationDestinations.h"
+#include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 
 #include <set>
@@ -10,7 +11,7 @@ namespace
 {
 constexpr int unreachableCost = 0x1FFFFFFF;
 // The Vesk source's item id in a route's source selector (the source identifier + 1).
-constexpr int veskSourceItemId = 17;
+constexpr int veskSourceItemId = veskModulationSource + 1;
 
 int itemId(int destination) noexcept
 {
@@ -142,8 +143,10 @@ void DynamicDestinationCombo::paintOverChildren(juce::Graphics& g)
     const int a = juce::jmax(0, getWidth() - 14);
     // The arrow area at the right stays free.
     const juce::Rectangle<int> area(7, 2, a - juce::jmin(a, 28), juce::jmax(0, getHeight() - 4));
-    g.setColour(findColour(juce::ComboBox::backgroundColourId));
-    g.fillRect(area);
+    // Opaque and from the short label's first pixel on: the themed ground is translucent, and the
+    // label under the name would show through it as a faint second text.
+    g.setColour(findColour(juce::ComboBox::backgroundColourId).withAlpha(1.0f));
+    g.fillRect(area.withLeft(juce::jmin(area.getX(), 5)));
     g.setColour(findColour(juce::ComboBox::textColourId));
     g.setFont(juce::FontOptions(11.0f));
     g.drawFittedText(displayName, area, juce::Justification::centredLeft, 1, 0.7f);

@@ -1,7 +1,7 @@
 #include "editor/modulation/LfoPage.h"
 
 #include "editor/ComponentProperties.h"
-#include "editor/ZorvIcons.h"
+#include "editor/modulation/ModSourcePanelParts.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 
@@ -32,15 +32,6 @@ const char* tabTooltipOf(int tab)
     return tab < 6 ? lfoTabTooltip : tab < 9 ? motionTabTooltip : sequencerTabTooltip;
 }
 
-std::unique_ptr<SvgIconButton> makeDiceButton(const juce::String& name, const juce::String& caption,
-                                              const juce::String& tooltip)
-{
-    const auto& dice = ZorvIcons::get(ZorvIcons::Icon::dice);
-    auto button = std::make_unique<SvgIconButton>(name, dice.data, dice.size, caption, true);
-    button->setTooltip(tooltip);
-    return button;
-}
-
 bool sameGroup(int a, int b)
 {
     return (a < 6) == (b < 6);
@@ -50,11 +41,7 @@ bool sameGroup(int a, int b)
 LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, ModSourceHistory& history)
     : processor(owner)
 {
-    for (int i = 0; i < ModSourceHistory::numSources; ++i)
-    {
-        miniDisplays[static_cast<size_t>(i)] = std::make_unique<ModSourceMiniDisplay>(history, owner, i);
-        addAndMakeVisible(*miniDisplays[static_cast<size_t>(i)]);
-    }
+    addMiniDisplays(*this, miniDisplays, history, owner);
 
     shuffleButton = makeDiceButton(
         "Shuffle LFOs", "SHUFFLE LFOs",
@@ -127,22 +114,14 @@ void LfoPage::resized()
     randomiseButton->setBounds(sw + 10, 10, juce::jmax(0, rw - 4), juce::jmax(0, hh - 4));
     const int rest = w - sw - rw;
     const int gap = juce::jmin(rest, 8);
-    std::array<ModSourceMiniDisplay*, ModSourceHistory::numSources> displays{};
-    for (size_t i = 0; i < displays.size(); ++i)
-        displays[i] = miniDisplays[i].get();
-    layoutMiniDisplayRow(displays, {sw + 8 + rw + gap, 11, juce::jmax(0, rest - gap), juce::jmax(0, hh - 6)});
+    layoutMiniDisplayRow(miniDisplays, {sw + 8 + rw + gap, 11, juce::jmax(0, rest - gap), juce::jmax(0, hh - 6)});
     const int d = juce::jmin(h - hh, 4);
     tabs.setBounds(8, hh + 8 + d, w, h - hh - d);
 }
 
 void LfoPage::paint(juce::Graphics& g)
 {
-    const int W = getWidth(), H = getHeight();
-    g.setColour(ZorvTheme::mapColour(0xa0050714));
-    g.fillRoundedRectangle(juce::Rectangle<int>(0, 0, W, H).toFloat(), 18.0f);
-    g.setColour(ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole).withAlpha((juce::uint8) 0x59));
-    g.drawRoundedRectangle(juce::Rectangle<int>(1, 1, juce::jmax(0, W - 2), juce::jmax(0, H - 2)).toFloat(), 18.0f,
-                           1.2f);
+    paintModulationPageBackground(g, getWidth(), getHeight());
 }
 
 juce::Rectangle<int> LfoPage::tabBounds(int tab) const

@@ -65,7 +65,7 @@ public:
 private:
     juce::Rectangle<int> tabBounds(int tab) const;
 
-    std::array<std::unique_ptr<ModSourceMiniDisplay>, ModSourceHistory::numSources> miniDisplays;
+    ModSourceMiniDisplays miniDisplays;
     ZorvVeskAudioProcessor& processor;
     std::unique_ptr<SvgIconButton> shuffleButton, randomiseButton;
     juce::TabbedComponent tabs{juce::TabbedButtonBar::TabsAtTop};

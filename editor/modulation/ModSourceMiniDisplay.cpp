@@ -214,13 +214,27 @@ void layoutMiniDisplayRow(const std::array<ModSourceMiniDisplay*, ModSourceHisto
     }
 }
 
-ModSourceMiniDisplayRow::ModSourceMiniDisplayRow(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner)
+void addMiniDisplays(juce::Component& page, ModSourceMiniDisplays& displays, ModSourceHistory& feed,
+                     ZorvVeskAudioProcessor& owner)
 {
     for (int i = 0; i < ModSourceHistory::numSources; ++i)
     {
         displays[static_cast<size_t>(i)] = std::make_unique<ModSourceMiniDisplay>(feed, owner, i);
-        addAndMakeVisible(*displays[static_cast<size_t>(i)]);
+        page.addAndMakeVisible(*displays[static_cast<size_t>(i)]);
     }
+}
+
+void layoutMiniDisplayRow(const ModSourceMiniDisplays& displays, juce::Rectangle<int> strip)
+{
+    std::array<ModSourceMiniDisplay*, ModSourceHistory::numSources> row{};
+    for (size_t i = 0; i < displays.size(); ++i)
+        row[i] = displays[i].get();
+    layoutMiniDisplayRow(row, strip);
+}
+
+ModSourceMiniDisplayRow::ModSourceMiniDisplayRow(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner)
+{
+    addMiniDisplays(*this, displays, feed, owner);
 }
 
 void ModSourceMiniDisplayRow::setSelectedSource(int index)
@@ -231,8 +245,5 @@ void ModSourceMiniDisplayRow::setSelectedSource(int index)
 
 void ModSourceMiniDisplayRow::resized()
 {
-    std::array<ModSourceMiniDisplay*, ModSourceHistory::numSources> row{};
-    for (size_t i = 0; i < displays.size(); ++i)
-        row[i] = displays[i].get();
-    layoutMiniDisplayRow(row, getLocalBounds());
+    layoutMiniDisplayRow(displays, getLocalBounds());
 }

@@ -79,6 +79,13 @@ private:
 void layoutMiniDisplayRow(const std::array<ModSourceMiniDisplay*, ModSourceHistory::numSources>& displays,
                           juce::Rectangle<int> strip);
 
+// The nine displays a page owns, one per source in index order.
+using ModSourceMiniDisplays = std::array<std::unique_ptr<ModSourceMiniDisplay>, ModSourceHistory::numSources>;
+// Makes the nine displays and adds them to the page, shown.
+void addMiniDisplays(juce::Component& page, ModSourceMiniDisplays& displays, ModSourceHistory& feed,
+                     ZorvVeskAudioProcessor& owner);
+void layoutMiniDisplayRow(const ModSourceMiniDisplays& displays, juce::Rectangle<int> strip);
+
 // The nine displays of a page in one strip, one of them marked as the source being edited.
 class ModSourceMiniDisplayRow : public juce::Component
 {
@@ -92,7 +99,7 @@ public:
     void resized() override;
 
 private:
-    std::array<std::unique_ptr<ModSourceMiniDisplay>, ModSourceHistory::numSources> displays;
+    ModSourceMiniDisplays displays;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModSourceMiniDisplayRow)
 };

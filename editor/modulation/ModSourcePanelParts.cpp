@@ -24,6 +24,24 @@ std::unique_ptr<SvgIconButton> modulatorLockTooltip(const juce::String& name)
     return button;
 }
 
+std::unique_ptr<SvgIconButton> makeDiceButton(const juce::String& name, const juce::String& caption,
+                                              const juce::String& tooltip)
+{
+    const auto& dice = ZorvIcons::get(ZorvIcons::Icon::dice);
+    auto button = std::make_unique<SvgIconButton>(name, dice.data, dice.size, caption, true);
+    button->setTooltip(tooltip);
+    return button;
+}
+
+void paintModulationPageBackground(juce::Graphics& g, int width, int height)
+{
+    g.setColour(ZorvTheme::mapColour(0xa0050714));
+    g.fillRoundedRectangle(juce::Rectangle<int>(0, 0, width, height).toFloat(), 18.0f);
+    g.setColour(ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole).withAlpha((juce::uint8) 0x59));
+    g.drawRoundedRectangle(juce::Rectangle<int>(1, 1, juce::jmax(0, width - 2), juce::jmax(0, height - 2)).toFloat(),
+                           18.0f, 1.2f);
+}
+
 juce::StringArray parameterChoiceTexts(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(parameterId)))

@@ -15,6 +15,13 @@
 // caller adds it and binds it to the lock parameter.
 std::unique_ptr<SvgIconButton> modulatorLockTooltip(const juce::String& name);
 
+// A dice button with its caption and background, for the randomise actions of the pages.
+std::unique_ptr<SvgIconButton> makeDiceButton(const juce::String& name, const juce::String& caption,
+                                              const juce::String& tooltip);
+
+// The rounded ground and the cyan outline of a modulation page.
+void paintModulationPageBackground(juce::Graphics& g, int width, int height);
+
 // The choice texts of a choice parameter, empty for a missing one.
 juce::StringArray parameterChoiceTexts(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
 
