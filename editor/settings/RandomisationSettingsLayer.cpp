@@ -113,8 +113,9 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
     for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage,
                                                              &aboutPage, &updatesPage, &midiPage, &uiPage})
         addAndMakeVisible(*page);
-    // Over the whole panel when it opens, not only over its page.
+    // Over the whole panel when they open, not only over their page.
     addChildComponent(midiPage.getMapDialog());
+    addChildComponent(uiPage.getColourProfileDialog());
 
     showSection(randomisationSection);
 }
@@ -237,6 +238,7 @@ void ZorvVeskRandomisationSettingsContent::resized()
 
     profileDialog.setBounds(getLocalBounds());
     midiPage.getMapDialog().setBounds(getLocalBounds());
+    uiPage.getColourProfileDialog().setBounds(getLocalBounds());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,6 +133,7 @@ TEST(SettingsOverlayLayout, ContentRectanglesOfAFullSizePanel)
         {"MATRIX page", content.getProfilePage(Content::matrixTab), profileArea},
         {"profile dialog", content.getProfileDialog(), {0, 0, 1180, 900}},
         {"MIDI map dialog", content.getMidiPage().getMapDialog(), {0, 0, 1180, 900}},
+        {"colour profile dialog", content.getUiPage().getColourProfileDialog(), {0, 0, 1180, 900}},
     };
     for (const auto& c : cases)
     {
@@ -214,6 +215,7 @@ TEST(SettingsOverlaySections, EachSectionShowsExactlyItsControlsAndPages)
         {"about page", &content.getAboutPage(), [](int s, int) { return s == Content::aboutSection; }},
         {"profile dialog", &content.getProfileDialog(), [](int, int) { return false; }},
         {"MIDI map dialog", &content.getMidiPage().getMapDialog(), [](int, int) { return false; }},
+        {"colour profile dialog", &content.getUiPage().getColourProfileDialog(), [](int, int) { return false; }},
     };
     for (int i = 0; i < Content::numSections; ++i)
         items.push_back({"section button", &content.getSectionButton(i), always});
@@ -383,6 +385,15 @@ TEST_F(SettingsOverlayFixture, PagesDialogsCoverThePanelAndTheSliderModesLiveInT
     EXPECT_TRUE(mapDialog.isVisible());
     click(mapDialog.getCancelButton());
     EXPECT_FALSE(mapDialog.isVisible());
+
+    click(content().getSectionButton(Content::uiSection));
+    auto& colourDialog = content().getUiPage().getColourProfileDialog();
+    EXPECT_EQ(colourDialog.getParentComponent(), &content());
+    click(content().getUiPage().getLoadButton());
+    EXPECT_TRUE(colourDialog.isVisible());
+    EXPECT_EQ(colourDialog.getBounds(), content().getLocalBounds());
+    click(colourDialog.getCancelButton());
+    EXPECT_FALSE(colourDialog.isVisible());
 
     EXPECT_EQ(content().getUiPage().brightnessModeFlags, processor.uiBrightnessModes.data());
 }
