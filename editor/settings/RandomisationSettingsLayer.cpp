@@ -13,8 +13,6 @@ constexpr std::array<const char*, ZorvVeskRandomisationSettingsContent::numSecti
 constexpr std::array<const char*, ZorvVeskRandomisationSettingsContent::numProfileTabs> tabCaptions{
     "MAIN", "EFFECTS", "LFOs", "MATRIX"};
 
-// The preset combo's items in id order (ids 1..6 are the processor's built-in profiles).
-constexpr std::array<const char*, 6> presetNames{"Factory", "Micro-adjust", "Light", "Medium", "Strong", "Full"};
 
 // A strip from one side of what remains, never more than remains.
 juce::Rectangle<int> takeTop(juce::Rectangle<int>& area, int height)
@@ -90,8 +88,9 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
             onClose();
     };
 
-    for (int i = 0; i < static_cast<int>(presetNames.size()); ++i)
-        presetCombo.addItem(presetNames[static_cast<size_t>(i)], i + 1);
+    // Item ids are the processor's preset numbers.
+    for (const auto& preset : randomisationPresets)
+        presetCombo.addItem(preset.name, preset.preset);
     presetCombo.setTextWhenNothingSelected("RANDOMISATION PRESET");
     ZorvProperty::set(presetCombo, ZorvProperty::buttonStyle, true);
     presetCombo.setTooltip("RANDOMISATION PRESET applies a complete built-in randomisation-settings profile except "
@@ -110,6 +109,10 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
     };
     addChildComponent(profileDialog);
 
+    for (const auto& [page, id] : {std::pair{&mainPage, ProfilePageId::main}, {&effectsPage, ProfilePageId::effects},
+                                   {&lfosPage, ProfilePageId::lfos}, {&matrixPage, ProfilePageId::matrix}})
+        fillProfilePage(*page, id, processor, [this] { profileEdited(); });
+
     for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage,
                                                              &aboutPage, &updatesPage, &midiPage, &uiPage})
         addAndMakeVisible(*page);
@@ -122,7 +125,7 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
 
 ZorvVeskRandomisationSettingsContent::~ZorvVeskRandomisationSettingsContent() = default;
 
-juce::Component& ZorvVeskRandomisationSettingsContent::getProfilePage(int tab)
+ScrollableProfilePage& ZorvVeskRandomisationSettingsContent::getProfilePage(int tab)
 {
     switch (clampTab(tab))
     {
@@ -168,8 +171,8 @@ void ZorvVeskRandomisationSettingsContent::showSection(int section)
 
 void ZorvVeskRandomisationSettingsContent::refreshProfilePages()
 {
-    for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage})
-        page->repaint();
+    for (auto* page : {&mainPage, &lfosPage, &matrixPage, &effectsPage})
+        page->refreshValues();
 }
 
 void ZorvVeskRandomisationSettingsContent::refreshOnOpening()
@@ -190,7 +193,7 @@ void ZorvVeskRandomisationSettingsContent::presetChosen()
 
 void ZorvVeskRandomisationSettingsContent::restoreDefaults()
 {
-    processor.applyRandomisationPreset(randomisationPresetFactory);
+    processor.resetRandomisationProfile();
     presetCombo.setSelectedId(randomisationPresetFactory, juce::dontSendNotification);
     refreshProfilePages();
     repaint();

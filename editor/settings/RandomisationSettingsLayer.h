@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editor/PlaceholderPanel.h"
 #include "editor/settings/AboutPage.h"
 #include "editor/settings/FileDialogs.h"
 #include "editor/settings/MidiSettingsPage.h"
+#include "editor/settings/RandomisationProfilePages.h"
 #include "editor/settings/UiSettingsPage.h"
 #include "editor/settings/UpdatesPage.h"
 
@@ -62,7 +62,7 @@ public:
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
     juce::ComboBox& getPresetCombo() noexcept { return presetCombo; }
     // The page a tab shows (0 MAIN, 1 EFFECTS, 2 LFOs, 3 MATRIX).
-    juce::Component& getProfilePage(int tab);
+    ScrollableProfilePage& getProfilePage(int tab);
     AboutPage& getAboutPage() noexcept { return aboutPage; }
     MidiSettingsPage& getMidiPage() noexcept { return midiPage; }
     UiSettingsPage& getUiPage() noexcept { return uiPage; }
@@ -100,11 +100,10 @@ private:
     juce::TextButton closeButton;
     juce::ComboBox presetCombo;
 
-    // Stand-ins until the profile pages are built.
-    PlaceholderPanel mainPage{"MAIN randomisation profile"};
-    PlaceholderPanel lfosPage{"LFOs randomisation profile"};
-    PlaceholderPanel matrixPage{"MATRIX randomisation profile"};
-    PlaceholderPanel effectsPage{"EFFECTS randomisation profile"};
+    ScrollableProfilePage mainPage;
+    ScrollableProfilePage lfosPage;
+    ScrollableProfilePage matrixPage;
+    ScrollableProfilePage effectsPage;
     AboutPage aboutPage;
     MidiSettingsPage midiPage;
     UiSettingsPage uiPage;

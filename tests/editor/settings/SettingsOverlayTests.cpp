@@ -331,6 +331,55 @@ TEST_F(SettingsOverlayFixture, PresetComboAppliesProfilesAndDefaultsShowsFactory
     EXPECT_EQ(profile.allAmount[5], defaults.allAmount[5]);
 }
 
+TEST_F(SettingsOverlayFixture, PresetsShowOnThePagesAndAnyEditClearsTheCombo)
+{
+    auto& combo = content().getPresetCombo();
+    auto& orderSection = content().getProfilePage(Content::effectsTab).getSection(0);
+    ASSERT_EQ(orderSection.getTitleLabel().getText(), "EFFECT ORDER PROBABILITIES");
+    const auto orderBefore = orderSection.getRow(2).getSlider().getValue();
+
+    combo.setSelectedId(randomisationPresetLight, juce::sendNotificationSync);
+    EXPECT_EQ(combo.getText(), "Light");
+    // Every row but the order probabilities now shows the level.
+    for (int tab = 0; tab < Content::numProfileTabs; ++tab)
+    {
+        auto& page = content().getProfilePage(tab);
+        ASSERT_GT(page.getNumSections(), 0);
+        for (int s = 0; s < page.getNumSections(); ++s)
+        {
+            auto& section = page.getSection(s);
+            SCOPED_TRACE(section.getTitleLabel().getText());
+            for (int r = 0; r < section.getNumRows(); ++r)
+            {
+                auto& slider = section.getRow(r).getSlider();
+                if (&section == &orderSection)
+                    EXPECT_NEAR(slider.getValue(), orderSection.getRow(r).getBoundValue(), 1e-6);
+                else
+                    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), "15%");
+            }
+        }
+    }
+    EXPECT_NEAR(orderSection.getRow(2).getSlider().getValue(), orderBefore, 1e-6);
+
+    // A row moved by the user clears the combo, so the same preset applies again.
+    auto& row = content().getProfilePage(Content::mainTab).getSection(0).getRow(0);
+    row.getSlider().setValue(0.6, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(row.getBoundValue(), 0.6f);
+    EXPECT_EQ(combo.getSelectedId(), 0);
+    EXPECT_EQ(combo.getText(), "");
+    combo.setSelectedId(randomisationPresetLight, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(row.getBoundValue(), 0.15f);
+    EXPECT_NEAR(row.getSlider().getValue(), 0.15, 1e-6);
+
+    // DEFAULTS shows Factory and puts every row back; a section dice clears it again.
+    click(content().getDefaultsButton());
+    EXPECT_EQ(combo.getText(), "Factory");
+    EXPECT_EQ(row.getBoundValue(), RandomisationProfile().allAmount[0]);
+    EXPECT_NEAR(row.getSlider().getValue(), row.getBoundValue(), 1e-6);
+    content().getProfilePage(Content::lfosTab).getSection(1).rollDice();
+    EXPECT_EQ(combo.getSelectedId(), 0);
+}
+
 TEST_F(SettingsOverlayFixture, ProfileFileButtonsOpenTheDialogAndAnAuditionClearsThePreset)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
