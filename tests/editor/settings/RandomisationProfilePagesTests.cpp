@@ -434,7 +434,21 @@ TEST_F(ProfilePagesTest, SnapshotOfEveryPage)
         }
         const auto file = zorv::test::writeSnapshot(picture, juce::String("profile-page-") + names[static_cast<size_t>(id)] + ".png");
         EXPECT_TRUE(file.existsAsFile()) << names[static_cast<size_t>(id)];
-        p.setLookAndFeel(nullptr);
     }
+
+    // The end of the longest page, to see the last section close without clipping.
+    auto& effects = page(ProfilePageId::effects);
+    auto& viewport = effects.getViewport();
+    viewport.setViewPosition(0, effects.getContent().getHeight() - viewport.getViewHeight());
+    EXPECT_GT(viewport.getViewPositionY(), 0);
+    juce::Image end(juce::Image::RGB, effects.getWidth(), effects.getHeight(), true);
+    {
+        juce::Graphics g(end);
+        g.fillAll(ZorvTheme::mapColour(0xff090d20));
+        effects.paintEntireComponent(g, true);
+    }
+    EXPECT_TRUE(zorv::test::writeSnapshot(end, "profile-page-effects-end.png").existsAsFile());
+    for (auto& p : pages)
+        p->setLookAndFeel(nullptr);
 }
 } // namespace
