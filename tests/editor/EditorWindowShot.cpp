@@ -504,3 +504,52 @@ int main(int argc, char** argv)
         XCloseDisplay(display);
     return result;
 }
+
+TEST_F(EditorWindowDesktop, SettingsOverlaySectionsInAWindowAndTheSlideshowRunsOnlyWhileShown)
+{
+    using Content = ZorvVeskRandomisationSettingsContent;
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    processor.setEditorSize(1560, 940);
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    auto& layer = editor.getSettingsLayer();
+    auto& content = layer.getContent();
+    auto& slideshow = content.getAboutPage().getSlideshow();
+
+    layer.show();
+    const char* names[] = {"randomisation", "midi", "ui", "updates", "about"};
+    for (int section = 0; section < Content::numSections; ++section)
+    {
+        content.getSectionButton(section).triggerClick();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 150);
+        EXPECT_TRUE(zorv::test::writeSnapshot(editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f),
+                                              juce::String("editor-settings-") + names[section] + ".png")
+                        .existsAsFile());
+    }
+
+    // On ABOUT the slideshow runs; closing the overlay or choosing another section stops it.
+    ASSERT_TRUE(slideshow.isShowing());
+    EXPECT_TRUE(slideshow.isRunning());
+    content.getCloseButton().triggerClick();
+    zorv::test::dispatchPendingMessages();
+    EXPECT_FALSE(layer.isVisible());
+    EXPECT_FALSE(slideshow.isRunning());
+    layer.show();
+    EXPECT_TRUE(slideshow.isRunning());
+
+    // Open and at rest: the half-second poll of the updates page and the slideshow's hold draw nothing.
+    for (const auto section : {Content::aboutSection, Content::updatesSection})
+    {
+        SCOPED_TRACE(names[section]);
+        content.showSection(section);
+        zorv::test::dispatchMessagesUntil([] { return false; }, 200);
+        EXPECT_EQ(slideshow.isRunning(), section == Content::aboutSection);
+        int repaints = 0;
+        zorv::test::countRepaints(editor.getLayoutRoot(), repaints);
+        zorv::test::dispatchMessagesUntil([] { return false; }, 1100);
+        EXPECT_EQ(repaints, 0);
+        editor.getLayoutRoot().setCachedComponentImage(nullptr);
+    }
+}
