@@ -94,46 +94,90 @@ float ModulationEngine::draw() noexcept
 void ModulationEngine::prepare(double newSampleRate, juce::AudioProcessorValueTreeState& tree)
 {
     sampleRate = std::max(newSampleRate, 1.0);
-    bindParameters(tree);
+    if (!mirror.isListening() || mirror.getTree() != &tree)
+        bindParameters(tree, &tree);
     reset();
 }
 
-void ModulationEngine::bindParameters(const juce::AudioProcessorValueTreeState& tree)
+void ModulationEngine::bindParameters(const juce::AudioProcessorValueTreeState& tree,
+                                      juce::AudioProcessorValueTreeState* listened)
 {
     using namespace ZorvModIds;
-    auto find = [&tree](const char* id) -> RawValue { return tree.getRawParameterValue(id); };
+    jassert(listened == nullptr || listened == &tree);
+    if (listened != nullptr)
+        mirror.attach(*listened);
+    else
+    {
+        mirror.detach();
+        mirror.attachPolling(tree);
+    }
+    auto bind = [this](Value& copy, const char* id) { mirror.add(id, copy); };
 
     for (int t = 0; t < numRateModulators; ++t)
         for (int s = 0; s < numRateModulators; ++s)
-            rateIntermodTable[static_cast<size_t>(t * numRateModulators + s)] =
-                t == s ? nullptr : tree.getRawParameterValue(rateIntermodIds[t][s]);
+        {
+            auto& copy = bound.rateIntermod[t * numRateModulators + s];
+            if (t == s)
+                copy.store(0.0f, std::memory_order_relaxed);
+            else
+                bind(copy, rateIntermodIds[t][s]);
+        }
 
     for (int k = 0; k < 6; ++k)
-        bound.lfo[k] = {find(lfoMode[k]),     find(lfoPlaybackSync[k]), find(lfoRunStopped[k]), find(lfoPhase[k]),
-                        find(lfoRate[k]),     find(lfoDivision[k]),     find(lfoModifier[k]),   find(lfoRetrigger[k]),
-                        find(lfoFade[k]),     find(lfoSmooth[k]),       find(lfoShape[k]),      find(lfoUnipolar[k])};
+    {
+        auto& v = bound.lfo[k];
+        bind(v.mode, lfoMode[k]);
+        bind(v.playbackSync, lfoPlaybackSync[k]);
+        bind(v.runStopped, lfoRunStopped[k]);
+        bind(v.phase, lfoPhase[k]);
+        bind(v.rate, lfoRate[k]);
+        bind(v.division, lfoDivision[k]);
+        bind(v.modifier, lfoModifier[k]);
+        bind(v.retrigger, lfoRetrigger[k]);
+        bind(v.fade, lfoFade[k]);
+        bind(v.smooth, lfoSmooth[k]);
+        bind(v.shape, lfoShape[k]);
+        bind(v.unipolar, lfoUnipolar[k]);
+    }
     for (int m = 0; m < 3; ++m)
-        bound.motion[m] = {find(motionMode[m]),  find(motionRate[m]),   find(motionDivision[m]),
-                           find(motionModifier[m]), find(motionRange[m]), find(motionSmooth[m]),
-                           find(motionUnipolar[m])};
+    {
+        auto& v = bound.motion[m];
+        bind(v.mode, motionMode[m]);
+        bind(v.rate, motionRate[m]);
+        bind(v.division, motionDivision[m]);
+        bind(v.modifier, motionModifier[m]);
+        bind(v.range, motionRange[m]);
+        bind(v.smooth, motionSmooth[m]);
+        bind(v.unipolar, motionUnipolar[m]);
+    }
     for (int j = 0; j < numRateModulators; ++j)
-        bound.modulatorUnipolar[j] = find(modulatorUnipolar[j]);
+        bind(bound.modulatorUnipolar[j], modulatorUnipolar[j]);
     for (int q = 0; q < 2; ++q)
     {
         const auto& ids = stepSequencer[q];
-        auto& values = bound.stepSequencer[q];
-        values = {find(ids.patternLength), find(ids.retrigger), find(ids.sync),  find(ids.division),
-                  find(ids.modifier),      find(ids.bipolar),   find(ids.smooth), {}};
+        auto& v = bound.stepSequencer[q];
+        bind(v.patternLength, ids.patternLength);
+        bind(v.retrigger, ids.retrigger);
+        bind(v.sync, ids.sync);
+        bind(v.division, ids.division);
+        bind(v.modifier, ids.modifier);
+        bind(v.bipolar, ids.bipolar);
+        bind(v.smooth, ids.smooth);
         for (int i = 0; i < 16; ++i)
-            values.steps[i] = find(ids.steps[i]);
+            bind(v.steps[i], ids.steps[i]);
     }
     for (int r = 0; r < numModulationRoutes; ++r)
-        bound.routes[r] = {find(routes[r].enabled), find(routes[r].source), find(routes[r].destination),
-                           find(routes[r].amount), find(routes[r].curve)};
+    {
+        auto& v = bound.routes[r];
+        bind(v.enabled, routes[r].enabled);
+        bind(v.source, routes[r].source);
+        bind(v.destination, routes[r].destination);
+        bind(v.amount, routes[r].amount);
+        bind(v.curve, routes[r].curve);
+    }
     for (int i = 0; i < 10; ++i)
-        bound.slotBypass[i] = tree.getRawParameterValue(slotBypassParameterId(i));
-    bound.vesk = find(vesk);
-    boundTree = &tree;
+        bind(bound.slotBypass[i], slotBypassParameterId(i).toRawUTF8());
+    bind(bound.vesk, vesk);
 }
 
 void ModulationEngine::reset() noexcept
@@ -274,8 +318,7 @@ double ModulationEngine::rateIntermodFactor(const juce::AudioProcessorValueTreeS
     {
         if (j == target)
             continue;
-        auto* enabled = rateIntermodTable[static_cast<size_t>(target * numRateModulators + j)];
-        if (enabled == nullptr || enabled->load(std::memory_order_relaxed) < 0.5f)
+        if (raw(bound.rateIntermod[target * numRateModulators + j]) < 0.5f)
             continue;
         sum += intermodInput(tree, j);
         ++count;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/ParameterMirror.h"
 #include "dsp/ParameterPointerCache.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
@@ -146,48 +147,52 @@ protected:
         float level = 0.0f;
     };
 
-    // The raw values the engine reads, bound from the tree once: no block looks an id up.
-    using RawValue = const std::atomic<float>*;
+    // Copies of the parameter values the engine reads, side by side and kept by the mirror:
+    // no block looks an id up or touches the tree's own value objects.
+    using Value = std::atomic<float>;
     struct LfoValues
     {
-        RawValue mode, playbackSync, runStopped, phase, rate, division, modifier, retrigger, fade, smooth, shape,
+        Value mode, playbackSync, runStopped, phase, rate, division, modifier, retrigger, fade, smooth, shape,
             unipolar;
     };
     struct MotionValues
     {
-        RawValue mode, rate, division, modifier, range, smooth, unipolar;
+        Value mode, rate, division, modifier, range, smooth, unipolar;
     };
     struct StepSequencerValues
     {
-        RawValue patternLength, retrigger, sync, division, modifier, bipolar, smooth;
-        RawValue steps[16];
+        Value patternLength, retrigger, sync, division, modifier, bipolar, smooth;
+        Value steps[16];
     };
     struct RouteValues
     {
-        RawValue enabled, source, destination, amount, curve;
+        Value enabled, source, destination, amount, curve;
     };
     struct BoundValues
     {
+        // Target-major; the diagonal stays 0 (a source never modulates its own rate).
+        Value rateIntermod[numRateModulators * numRateModulators]{};
         LfoValues lfo[6]{};
         MotionValues motion[3]{};
-        RawValue modulatorUnipolar[numRateModulators]{};
+        Value modulatorUnipolar[numRateModulators]{};
         StepSequencerValues stepSequencer[2]{};
         RouteValues routes[numModulationRoutes]{};
-        RawValue slotBypass[10]{};
-        RawValue vesk = nullptr;
+        Value slotBypass[10]{};
+        Value vesk{0.0f};
     };
+    static_assert(sizeof(BoundValues) / sizeof(Value) <= ParameterMirror::capacity);
 
     // 0 for a parameter the tree lacks.
-    static float raw(RawValue value) noexcept
-    {
-        return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
-    }
-    void bindParameters(const juce::AudioProcessorValueTreeState& tree);
-    // A tree no prepare() has bound is bound on its first read, once.
+    static float raw(const Value& value) noexcept { return value.load(std::memory_order_relaxed); }
+    // Listening to a tree given to prepare(), which outlives the engine; polling (refreshed at
+    // each bind check) for any other tree.
+    void bindParameters(const juce::AudioProcessorValueTreeState& tree, juce::AudioProcessorValueTreeState* listened);
     void bindIfOther(const juce::AudioProcessorValueTreeState& tree)
     {
-        if (&tree != boundTree)
-            bindParameters(tree);
+        if (&tree != mirror.getTree())
+            bindParameters(tree, nullptr);
+        else
+            mirror.refresh();
     }
 
     float draw() noexcept;
@@ -208,9 +213,8 @@ protected:
 
     ParameterPointerCache parameterCache;
     BoundValues bound;
-    const juce::AudioProcessorValueTreeState* boundTree = nullptr;
+    ParameterMirror mirror;
     bool noteOnFlag = false;
-    std::array<std::atomic<float>*, numRateModulators * numRateModulators> rateIntermodTable{};
     double sampleRate = 48000.0;
     std::array<LfoState, 6> lfos{};
     std::array<MotionState, 3> motions{};

@@ -35,6 +35,12 @@ EffectPtr EffectPointerCell::load() const noexcept
     return pointer;
 }
 
+bool EffectPointerCell::isEmpty() const noexcept
+{
+    const juce::SpinLock::ScopedLockType scope(lock);
+    return pointer == nullptr;
+}
+
 EffectPtr EffectPointerCell::exchange(EffectPtr replacement) noexcept
 {
     {
@@ -263,23 +269,28 @@ void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
         return;
 
     auto& record = slots[static_cast<size_t>(slot)];
+    const auto* engine = blockContext.modulation;
+    const bool modulated = engine != nullptr && engine->isSlotActivationModulated(slot);
+
+    // A routed I|O activation takes over from the bypass switch. A bypassed slot touches as
+    // little as it can: most slots of an idle instance are here.
+    if (!modulated && isSlotBypassed(slot))
+    {
+        if (record.current.isEmpty())
+            return;
+        processCounts[static_cast<size_t>(slot)].fetch_add(1, std::memory_order_relaxed);
+        record.activation.setCurrentAndTargetValue(0.0f);
+        return;
+    }
+
     const auto current = record.current.load();
     if (current == nullptr)
         return;
 
     processCounts[static_cast<size_t>(slot)].fetch_add(1, std::memory_order_relaxed);
-    const auto* engine = blockContext.modulation;
     auto target = engine != nullptr ? engine->getSlotActivation(slot) : 1.0f;
     target = std::isnan(target) ? 1.0f : juce::jlimit(0.0f, 1.0f, target);
-    const bool modulated = engine != nullptr && engine->isSlotActivationModulated(slot);
     record.activation.setTargetValue(target);
-
-    // A routed I|O activation takes over from the bypass switch.
-    if (!modulated && isSlotBypassed(slot))
-    {
-        record.activation.setCurrentAndTargetValue(0.0f);
-        return;
-    }
 
     const int numSamples = buffer.getNumSamples();
     const int channels = juce::jmin(buffer.getNumChannels(), 2);

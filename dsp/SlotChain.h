@@ -27,6 +27,8 @@ public:
     EffectPointerCell& operator=(const EffectPointerCell&) = delete;
 
     ZorvSlotDSP::EffectPtr load() const noexcept;
+    // Without copying the pointer: its count lives in another allocation, one more cache line.
+    bool isEmpty() const noexcept;
     // Returns the previous pointer, so the caller decides where it dies.
     ZorvSlotDSP::EffectPtr exchange(ZorvSlotDSP::EffectPtr replacement) noexcept;
 

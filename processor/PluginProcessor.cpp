@@ -229,11 +229,13 @@ void ZorvVeskAudioProcessor::applySafetyLimiter(juce::AudioBuffer<float>& buffer
         limiter.setRelease(150.0f - 70.0f * amount);
         juce::dsp::AudioBlock<float> block(buffer);
         limiter.process(juce::dsp::ProcessContextReplacing<float>(block));
+        limiterIdle = false;
         buffer.applyGain(juce::Decibels::decibelsToGain(thresholdDb, -1000.0f));
     }
-    else
+    else if (!limiterIdle)
     {
         limiter.reset();
+        limiterIdle = true;
     }
 }
 

@@ -373,6 +373,8 @@ private:
     ModulationEngine modulationEngine;
 
     juce::dsp::Limiter<float> limiter;
+    // Reset since it last ran: resetting it again would change nothing and cost a block's worth of stores.
+    bool limiterIdle = false;
     double currentSampleRate = 48000.0;
 
     float inputLevelFollower = 0.0f;
