@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#if !defined(_WIN32)
+    #include <csignal>
+#endif
+
 namespace
 {
 void setEnv(const char* name, const juce::String& value)
@@ -44,6 +48,11 @@ private:
 
 int main(int argc, char** argv)
 {
+#if !defined(_WIN32)
+    // The loopback test servers may write to a client that has already hung up; that write
+    // must fail, not end the whole test program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener());
     juce::ScopedJuceInitialiser_GUI juceInit;
