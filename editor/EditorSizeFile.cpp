@@ -1,6 +1,7 @@
 #include "editor/EditorSizeFile.h"
 
 #include "processor/UserSettingsFolder.h"
+#include "services/FileReplace.h"
 #include "services/GuardedReader.h"
 
 #include <array>
@@ -86,15 +87,6 @@ std::optional<ZorvScaling::WindowSize> readSize(const juce::File& file)
 
 bool writeSize(const juce::File& file, ZorvScaling::WindowSize size)
 {
-    // A folder in the file's place is left alone: replacing it would delete it.
-    if (file == juce::File() || file.isDirectory() || !file.getParentDirectory().createDirectory().wasOk())
-        return false;
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    const auto text = formatSize(size);
-    // The framework's replace-with-data removes the target before moving the new file in; a
-    // rename replaces it at once, so another instance never finds it missing.
-    if (!temporary.getFile().appendData(text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return false;
-    return temporary.getFile().replaceFileIn(file);
+    return ZorvFiles::replaceByRename(file, formatSize(size));
 }
 } // namespace ZorvEditorSize

@@ -1,6 +1,7 @@
 #include "services/UpdateService.h"
 
 #include "services/ExternalOpen.h"
+#include "services/FileReplace.h"
 #include "services/GuardedReader.h"
 
 #include <cstring>
@@ -501,14 +502,7 @@ void Service::saveState()
                       + ", \"lastAttemptMs\": \"" + juce::String(attempt)
                       + "\", \"lastSuccessfulMs\": \"" + juce::String(success) + "\"}";
 
-    if (stateFilePath == juce::File() || ! stateFilePath.getParentDirectory().createDirectory().wasOk())
-        return;
-
-    // The framework's replace-with-text deletes the target before moving the new file in, so
-    // another instance reading at that moment would find no file; a rename replaces it at once.
-    juce::TemporaryFile temporary(stateFilePath, juce::TemporaryFile::useHiddenFile);
-    if (temporary.getFile().appendText(text, false, false, nullptr))
-        temporary.getFile().replaceFileIn(stateFilePath);
+    ZorvFiles::replaceByRename(stateFilePath, text);
 }
 
 //==============================================================================
