@@ -105,6 +105,7 @@ protected:
     }
 
     std::unique_ptr<MatrixPage> page;
+    int repaints = 0; // outlives the page, which may still repaint as it goes
 };
 
 TEST_F(MatrixPageTest, TwoBanksOfSixteenRoutesBehindTheirTabs)
@@ -335,7 +336,6 @@ TEST_F(MatrixPageTest, SteadyStateRepaintsNothing)
     auto& p = makePage();
     p.setVisible(true);
     zorv::test::dispatchPendingMessages();
-    int repaints = 0;
     zorv::test::countRepaints(p, repaints);
     for (int i = 0; i < 5; ++i)
     {

@@ -62,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<MatrixRow> row;
+    int repaints = 0; // outlives the row, which may still repaint as it goes
 };
 
 TEST_F(MatrixRowTest, DestinationNamesOnAFreshProcessorAndAfterATypeSwap)
@@ -259,7 +260,6 @@ TEST_F(MatrixRowTest, OnlySourceDragsAreTakenAndTheirFrameShowsTheSourceGroup)
 {
     auto& r = makeRow(1);
     auto& combo = r.getSourceCombo();
-    int repaints = 0;
     zorv::test::countRepaints(combo, repaints);
 
     for (const char* refused : {"zorvvesk-modswap:3", "zorvvesk-modsource:0", "zorvvesk-modsource:10",
