@@ -7,6 +7,7 @@
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MenuTestHelpers.h"
 
 #include <limits>
 #include <memory>
@@ -19,12 +20,11 @@ constexpr int slot = 4;
 juce::StringArray shownList(juce::ComboBox& box)
 {
     juce::StringArray shown;
-    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu()); it.next();)
+    for (const auto& item : zorv::test::menuItemsOf(*box.getRootMenu()))
     {
-        const auto& item = it.getItem();
-        if (item.isSectionHeader)
+        if (item.header)
             shown.add("# " + item.text);
-        else if (!item.isSeparator)
+        else if (!item.separator)
             shown.add(item.text);
     }
     return shown;

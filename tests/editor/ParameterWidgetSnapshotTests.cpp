@@ -16,6 +16,7 @@
 #include "processor/MidiAssignments.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MenuTestHelpers.h"
 #include "tests/support/MidiLearnTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
@@ -265,9 +266,10 @@ juce::Image paintTimingModes(ZorvVeskAudioProcessor& processor, juce::LookAndFee
 
         // The open list, drawn as the pop-up menu draws it.
         juce::Rectangle<int> menu(x + selectorWidth + 12, y + 18, menuWidth, 0);
+        const auto items = zorv::test::menuItemsOf(*selector.getComboBox().getRootMenu());
         int listHeight = 0;
-        for (juce::PopupMenu::MenuItemIterator it(*selector.getComboBox().getRootMenu()); it.next();)
-            listHeight += it.getItem().isSectionHeader ? headerHeight(it.getItem().text) : itemHeight;
+        for (const auto& item : items)
+            listHeight += item.header ? headerHeight(item.text) : itemHeight;
         menu.setHeight(listHeight + 8);
         bottom = juce::jmax(bottom, menu.getBottom());
         g.setColour(lf.findColour(juce::PopupMenu::backgroundColourId));
@@ -276,14 +278,13 @@ juce::Image paintTimingModes(ZorvVeskAudioProcessor& processor, juce::LookAndFee
         g.drawRect(menu);
         auto itemArea = menu.reduced(1, 4);
         const int selected = selector.getComboBox().getSelectedId();
-        for (juce::PopupMenu::MenuItemIterator it(*selector.getComboBox().getRootMenu()); it.next();)
+        for (const auto& item : items)
         {
-            const auto& item = it.getItem();
-            const auto row = itemArea.removeFromTop(item.isSectionHeader ? headerHeight(item.text) : itemHeight);
-            if (item.isSectionHeader)
+            const auto row = itemArea.removeFromTop(item.header ? headerHeight(item.text) : itemHeight);
+            if (item.header)
                 lf.drawPopupMenuSectionHeader(g, row, item.text);
             else
-                lf.drawPopupMenuItem(g, row, false, true, false, item.itemID == selected, false, item.text, {}, nullptr,
+                lf.drawPopupMenuItem(g, row, false, true, false, item.id == selected, false, item.text, {}, nullptr,
                                      nullptr);
         }
         g.setFont(juce::FontOptions(11.0f));

@@ -3,29 +3,14 @@
 #include "editor/VeskHeaderKnob.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MenuTestHelpers.h"
 #include "tests/support/MidiLearnTestHelpers.h"
 
 #include <memory>
 
 namespace
 {
-struct MenuEntry
-{
-    int id;
-    juce::String text;
-    bool enabled, separator, header;
-};
-
-std::vector<MenuEntry> entriesOf(const juce::PopupMenu& menu)
-{
-    std::vector<MenuEntry> entries;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        entries.push_back({item.itemID, item.text, item.isEnabled, item.isSeparator, item.isSectionHeader});
-    }
-    return entries;
-}
+using zorv::test::menuItemsOf;
 
 // Counts the menus it would open: showing a real menu needs a window manager.
 struct MenuCountingKnob : VeskHeaderKnob
@@ -94,7 +79,7 @@ TEST_F(VeskHeaderKnobTest, MenuNamesTheLearnActionOfEachState)
         }
         knob->onClearVeskAssignments = c.clearCallback ? std::function<void()>([] {}) : nullptr;
 
-        const auto entries = entriesOf(knob->createMenu());
+        const auto entries = menuItemsOf(knob->createMenu());
         ASSERT_EQ(entries.size(), 4u);
         EXPECT_TRUE(entries[0].header);
         EXPECT_EQ(entries[0].text, "VESK");

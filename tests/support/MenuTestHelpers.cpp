@@ -8,7 +8,8 @@ std::vector<MenuItemRow> menuItemsOf(const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
     {
         const auto& item = it.getItem();
-        rows.push_back({item.itemID, item.text, item.isSectionHeader, item.isSeparator, item.isEnabled, item.isTicked});
+        rows.push_back({item.itemID, item.text, item.isSectionHeader, item.isSeparator, item.isEnabled, item.isTicked,
+                        item.shouldBreakAfter});
     }
     return rows;
 }

@@ -12,6 +12,8 @@ struct MenuItemRow
     int id;
     juce::String text;
     bool header, separator, enabled, ticked;
+    // The popup starts a new column after this item.
+    bool breakAfter;
 };
 
 // The top-level items of the menu in order.

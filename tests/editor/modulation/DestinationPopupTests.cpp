@@ -7,6 +7,7 @@
 #include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MenuTestHelpers.h"
 
 #include <algorithm>
 #include <random>
@@ -54,27 +55,7 @@ int bruteForceCost(const std::vector<int>& counts, int columns)
     return best;
 }
 
-struct MenuRow
-{
-    bool heading;
-    int id;
-    juce::String text;
-    bool ticked;
-    bool enabled;
-    bool breakAfter;
-};
-
-std::vector<MenuRow> rowsOf(const juce::PopupMenu& menu)
-{
-    std::vector<MenuRow> rows;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        rows.push_back({item.isSectionHeader, item.itemID, item.text, item.isTicked, item.isEnabled,
-                        item.shouldBreakAfter});
-    }
-    return rows;
-}
+using MenuRow = zorv::test::MenuItemRow;
 } // namespace
 
 TEST(DestinationColumns, ColumnCountFollowsTheGroupCount)
@@ -147,7 +128,7 @@ TEST(DestinationPopupMenu, HeadingsBreaksAndTickFollowTheGroups)
     };
     const std::vector<DestinationGroup> groups{group("GLOBAL", 1, false), group("COMB", 10, true),
                                                group("RING", 20, false), group("DELAY", 30, false)};
-    const auto rows = rowsOf(buildDestinationPopupMenu(groups, 21));
+    const auto rows = zorv::test::menuItemsOf(buildDestinationPopupMenu(groups, 21));
 
     ASSERT_EQ(rows.size(), 20u);
     const juce::String headings[] = {"GLOBAL", marked("COMB"), "RING", "DELAY"};
@@ -155,12 +136,12 @@ TEST(DestinationPopupMenu, HeadingsBreaksAndTickFollowTheGroups)
     {
         SCOPED_TRACE(groups[g].name);
         const auto& heading = rows[g * 5];
-        EXPECT_TRUE(heading.heading);
+        EXPECT_TRUE(heading.header);
         EXPECT_EQ(heading.text, headings[g]);
         for (size_t i = 0; i < 4; ++i)
         {
             const auto& row = rows[g * 5 + 1 + i];
-            EXPECT_FALSE(row.heading);
+            EXPECT_FALSE(row.header);
             EXPECT_EQ(row.id, groups[g].items[i].first);
             EXPECT_EQ(row.text, groups[g].items[i].second);
             EXPECT_TRUE(row.enabled);
@@ -174,7 +155,7 @@ TEST(DestinationPopupMenu, HeadingsBreaksAndTickFollowTheGroups)
 TEST(DestinationPopupMenu, OneGroupHasNoBreak)
 {
     const std::vector<DestinationGroup> groups{{"GLOBAL", {{1, "Off"}, {2, "Input"}}, false}};
-    for (const auto& row : rowsOf(buildDestinationPopupMenu(groups, 0)))
+    for (const auto& row : zorv::test::menuItemsOf(buildDestinationPopupMenu(groups, 0)))
     {
         EXPECT_FALSE(row.breakAfter);
         EXPECT_FALSE(row.ticked);
@@ -281,12 +262,12 @@ TEST_F(DestinationComboTest, TypeSwapRebuildsTheSlotsGroupAtTheNextRebuild)
     for (size_t g = 0; g < combo.destinationGroups.size(); ++g)
         EXPECT_EQ(combo.destinationGroups[g].isSelectedSlot, &combo.destinationGroups[g] == &group);
 
-    const auto rows = rowsOf(buildDestinationPopupMenu(combo.destinationGroups, 0));
+    const auto rows = zorv::test::menuItemsOf(buildDestinationPopupMenu(combo.destinationGroups, 0));
     const auto markedHeadings = std::count_if(rows.begin(), rows.end(), [](const MenuRow& r)
-                                              { return r.heading && r.text.startsWith(marked("")); });
+                                              { return r.header && r.text.startsWith(marked("")); });
     EXPECT_EQ(markedHeadings, 1);
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                            [&group](const MenuRow& r) { return r.heading && r.text == marked(group.name); }));
+                            [&group](const MenuRow& r) { return r.header && r.text == marked(group.name); }));
 }
 
 TEST_F(DestinationComboTest, SelectionSurvivesWhileOfferedAndNamesTheDestination)

@@ -7,6 +7,7 @@
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/editor/modulation/ModDisplayTestFixture.h"
+#include "tests/support/MenuTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
@@ -314,16 +315,15 @@ TEST_F(MatrixPageTest, DefaultProcessorPopupHasFourBalancedColumnsOfWholeGroups)
     std::vector<int> breaksBefore;
     int group = -1;
     bool pendingBreak = false;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    for (const auto& item : zorv::test::menuItemsOf(menu))
     {
-        const auto& item = it.getItem();
-        if (item.isSectionHeader)
+        if (item.header)
         {
             ++group;
             if (pendingBreak)
                 breaksBefore.push_back(group);
         }
-        pendingBreak = item.shouldBreakAfter;
+        pendingBreak = item.breakAfter;
     }
     EXPECT_EQ(breaksBefore, columns.starts);
     for (int start : columns.starts)
