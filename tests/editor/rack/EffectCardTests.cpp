@@ -8,21 +8,20 @@
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
+#include "tests/support/MenuTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/RackTestHelpers.h"
 
 #include <memory>
 
 namespace
 {
-class EffectCardTest : public ::testing::Test
+class EffectCardTest : public ZorvTest::RackTest
 {
 protected:
     void SetUp() override
     {
-        ZorvTest::useTestFont();
-        ZorvTheme::resetColourTables();
-        rack = std::make_unique<EffectRack>(processor.getParameterTree(), processor);
-        rack->setBounds(0, 0, 1032, 400);
+        RackTest::SetUp();
         for (int slot = 0; slot < 10; ++slot)
             rack->getCard(slot)->isShowingNow = [] { return true; };
     }
@@ -33,9 +32,6 @@ protected:
     void set(const juce::String& id, float value) { setParameterNotifyingHost(processor.getParameterTree(), id, value); }
 
     juce::StringArray undoSteps() { return processor.getUndoManager().getUndoDescriptions(); }
-
-    ZorvVeskAudioProcessor processor;
-    std::unique_ptr<EffectRack> rack;
 };
 
 TEST_F(EffectCardTest, LaysOutHeaderTitleLockLabelsAndKnobs)
@@ -101,15 +97,13 @@ TEST_F(EffectCardTest, TypeMenuListsEveryTypeAndSwapsTheSlotInOneStep)
 {
     auto& c = card(2);
     const auto menu = c.createEffectMenu();
-    juce::PopupMenu::MenuItemIterator items(menu);
     int count = 0;
-    while (items.next())
+    for (const auto& item : zorv::test::menuItemsOf(menu))
     {
-        const auto& item = items.getItem();
-        EXPECT_EQ(item.itemID, count + 1);
+        EXPECT_EQ(item.id, count + 1);
         EXPECT_EQ(item.text, effectTypeTitle(count));
-        EXPECT_TRUE(item.isEnabled);
-        EXPECT_EQ(item.isTicked, count == 2) << count;
+        EXPECT_TRUE(item.enabled);
+        EXPECT_EQ(item.ticked, count == 2) << count;
         ++count;
     }
     EXPECT_EQ(count, 24);

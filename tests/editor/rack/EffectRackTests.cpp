@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/RackTestHelpers.h"
 
 #include <memory>
 
@@ -12,17 +13,9 @@ namespace
 {
 using Details = juce::DragAndDropTarget::SourceDetails;
 
-class EffectRackTest : public ::testing::Test
+class EffectRackTest : public ZorvTest::RackTest
 {
 protected:
-    void SetUp() override
-    {
-        ZorvTest::useTestFont();
-        ZorvTheme::resetColourTables();
-        rack = std::make_unique<EffectRack>(processor.getParameterTree(), processor);
-        rack->setBounds(0, 0, 1032, 400);
-    }
-
     static juce::String orderText(const EffectOrder& order) { return formatEffectOrder(order); }
     juce::String currentOrder() const { return orderText(processor.getSlotChain().getEffectOrder()); }
     int undoSteps() { return processor.getUndoManager().getUndoDescriptions().size(); }
@@ -33,9 +26,6 @@ protected:
     }
 
     juce::Point<int> centreOf(int position) const { return rack->getCardBounds(position).getCentre(); }
-
-    ZorvVeskAudioProcessor processor;
-    std::unique_ptr<EffectRack> rack;
 };
 
 TEST_F(EffectRackTest, CardRectanglesFollowTheRackSizeAndTheOrder)
