@@ -69,15 +69,23 @@ TEST_F(FileReplaceTest, AFolderInTheFilesPlaceOrAnEmptyPathIsRefused)
 #if !JUCE_WINDOWS
 TEST_F(FileReplaceTest, AFailedWriteKeepsTheOldFile)
 {
+    // The longest name a folder entry may have: the temporary file's longer name cannot be made,
+    // whoever runs the test.
+    const auto longest = folder.getChildFile(juce::String::repeatedString("n", 250) + ".json");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(longest.appendText("old"));
+    EXPECT_FALSE(ZorvFiles::replaceByRename(longest, juce::String("new")));
+    EXPECT_EQ(longest.loadFileAsString(), "old");
+    EXPECT_EQ(entriesInFolder(), 1);
+
+    // A folder that cannot be written to, unless the user may write anywhere.
     ASSERT_TRUE(ZorvFiles::replaceByRename(file, juce::String("old")));
     ASSERT_TRUE(folder.setReadOnly(true));
-    // A user who may write anywhere cannot make a write fail this way.
     if (folder.getChildFile("probe").create().wasOk())
-        GTEST_SKIP() << "read-only folders are writable for this user";
-
+        return;
     EXPECT_FALSE(ZorvFiles::replaceByRename(file, juce::String("new")));
     EXPECT_EQ(file.loadFileAsString(), "old");
-    EXPECT_EQ(entriesInFolder(), 1);
+    EXPECT_EQ(entriesInFolder(), 2);
 }
 #endif
 } // namespace
