@@ -63,7 +63,7 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
         refreshAfterStateChange();
     };
 
-    panicButton.onClick = [this] { processorRef.resetAllRequested.store(true); };
+    panicButton.onClick = [this] { processorRef.requestResetAll(); };
     panicButton.onRightClick = [this] { hyperspaceSweep.start(); };
 
     helpButton->onClick = [this] { setHelpTooltipsEnabled(helpButton->getToggleState()); };

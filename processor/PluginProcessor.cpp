@@ -89,7 +89,7 @@ void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, n);
 
-    if (resetAllRequested.exchange(false))
+    if (takeResetAllRequest())
     {
         slotChain.resetAll();
         limiter.reset();

@@ -5,7 +5,7 @@
 
 #include "dsp/ModulationEngine.h"
 #include "dsp/SlotChain.h"
-#include "editor/ScalingModes.h"
+#include "model/ScalingModes.h"
 #include "processor/EditTransaction.h"
 #include "processor/MatrixDestinationCache.h"
 #include "processor/MidiAssignments.h"
@@ -167,9 +167,6 @@ public:
     RandomisationProfile& getRandomisationProfile() noexcept { return randomisationProfile; }
     const RandomisationProfile& getRandomisationProfile() const noexcept { return randomisationProfile; }
 
-    // Per route, the destination a band link switched it off for; 0 when none.
-    std::array<int, 32> suspendedVeskRoutes{};
-
     // ---- Effect-parameter randomisation of one slot (locked slots are left alone) ----
     // Inner passes: they run inside the caller's transaction and open none.
     void randomiseSlotParameters(int slot);
@@ -279,8 +276,12 @@ public:
     // order, so a reopened editor keeps the modes; message thread only, saved nowhere.
     std::array<bool, 4> uiBrightnessModes{};
 
-    // Asks the audio thread to reset every slot and the limiter at the start of its next block.
-    std::atomic<bool> resetAllRequested{false};
+    // Asks the audio thread to reset every slot and the limiter at the start of its next block
+    // (PANIC, Init).
+    void requestResetAll() noexcept { resetAllRequested.store(true); }
+    bool isResetAllRequested() const noexcept { return resetAllRequested.load(); }
+    // Takes the pending request, as the audio thread does at each block start: true if there was one.
+    bool takeResetAllRequest() noexcept { return resetAllRequested.exchange(false); }
 
     // The host transport's play state as of the last audio block.
     bool hostIsPlaying() const noexcept { return hostPlaying.load(std::memory_order_relaxed); }
@@ -342,6 +343,9 @@ public:
     void assignVeskRange(int destination, float amount, bool clear);
     bool isDestinationAvailable(int destination) const;
     void updateVeskRoutesForBandLinks(int slot);
+    // Per route, the destination a band link switched its Vesk assignment off for; 0 when none.
+    int getSuspendedVeskRoute(int route) const noexcept;
+    void setSuspendedVeskRoute(int route, int destination) noexcept;
     bool isDestinationRouted(int destination);
     bool isDestinationVeskRouted(int destination);
     float getDestinationRouteAmount(int destination);
@@ -389,6 +393,9 @@ private:
 
     std::atomic<bool> limiterRandomLockedFlag{false};
     std::atomic<bool> hostPlaying{false};
+    std::atomic<bool> resetAllRequested{false};
+    // Per route, the destination a band link switched it off for; 0 when none.
+    std::array<int, numModulationRoutes> suspendedVeskRoutes{};
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};
 

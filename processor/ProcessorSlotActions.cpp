@@ -73,7 +73,7 @@ void ZorvVeskAudioProcessor::initAll()
 
     limiterRandomLockedFlag.store(false);
     parameters.state.setProperty(limiterLockProperty, false, nullptr);
-    resetAllRequested.store(true);
+    requestResetAll();
 }
 
 void ZorvVeskAudioProcessor::toggleBypassParameter(const char* parameterId, const juce::String& transactionName)

@@ -132,6 +132,17 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
     matrixCache.invalidate();
 }
 
+int ZorvVeskAudioProcessor::getSuspendedVeskRoute(int route) const noexcept
+{
+    return route >= 0 && route < numModulationRoutes ? suspendedVeskRoutes[static_cast<size_t>(route)] : 0;
+}
+
+void ZorvVeskAudioProcessor::setSuspendedVeskRoute(int route, int destination) noexcept
+{
+    if (route >= 0 && route < numModulationRoutes)
+        suspendedVeskRoutes[static_cast<size_t>(route)] = destination;
+}
+
 void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
 {
     slot = juce::jlimit(0, numEffectSlots - 1, slot);

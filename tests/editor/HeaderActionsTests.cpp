@@ -249,9 +249,9 @@ TEST_F(HeaderActionsTest, ControlsThatEditNothingLeaveNoUndoStep)
 
 TEST_F(HeaderActionsTest, PanicAsksTheAudioThreadForAResetAndItsRightClickSweepsOnce)
 {
-    processor.resetAllRequested.store(false);
+    processor.takeResetAllRequest();
     click(panicButton);
-    EXPECT_TRUE(processor.resetAllRequested.load());
+    EXPECT_TRUE(processor.isResetAllRequested());
 
     double sweepNow = 1000.0;
     auto& sweep = editor->getHyperspaceSweep();
@@ -307,7 +307,7 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     processor.setSlotEffectType(5, 12, true);
     processor.reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
     processor.toggleLimiterRandomLock();
-    processor.resetAllRequested.store(false);
+    processor.takeResetAllRequest();
     tickAt(nowMs + 50);
     ASSERT_EQ(caption(ZorvLayout::inputLevel), "INPUT OFF");
     const auto steps = undoSteps().size();
@@ -321,7 +321,7 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     EXPECT_EQ(processor.getSlotChain().getSlotEffectType(5), 5);
     EXPECT_EQ(processor.getSlotChain().getEffectOrder(), makeIdentityOrder());
     EXPECT_FALSE(processor.isLimiterRandomLocked());
-    EXPECT_TRUE(processor.resetAllRequested.load());
+    EXPECT_TRUE(processor.isResetAllRequested());
     // The captions follow at once, the notice at the next tick.
     EXPECT_EQ(caption(ZorvLayout::inputLevel), "INPUT");
     EXPECT_EQ(caption(ZorvLayout::limitLevel), "LIMIT");

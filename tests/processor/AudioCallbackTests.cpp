@@ -323,10 +323,10 @@ TEST_F(CallbackFixture, InputGainSilencesAtMinus100AndIgnoresTinyValues)
 
 TEST_F(CallbackFixture, ResetAllRequestIsConsumedByTheNextBlock)
 {
-    processor->resetAllRequested.store(true);
+    processor->requestResetAll();
     auto b = noise(0.1f);
     process(b);
-    EXPECT_FALSE(processor->resetAllRequested.load());
+    EXPECT_FALSE(processor->isResetAllRequested());
 }
 
 TEST_F(CallbackFixture, HistoryIsPushedOnlyWhileAReaderListens)

@@ -686,8 +686,8 @@ TEST_F(MatrixFixture, ClearMatrixRowClearsOneRouteAndKeepsItsLock)
 {
     fillBank(16);
     setToggle(p, routeId(31, "Lock"), true);
-    p.suspendedVeskRoutes[31] = 733;
-    p.suspendedVeskRoutes[30] = 734;
+    p.setSuspendedVeskRoute(31, 733);
+    p.setSuspendedVeskRoute(30, 734);
     p.rebuildMatrixCache();
     ASSERT_TRUE(p.getMatrixDestinationCache().isValid());
     const auto before = allRoutes();
@@ -697,8 +697,8 @@ TEST_F(MatrixFixture, ClearMatrixRowClearsOneRouteAndKeepsItsLock)
     expected[31] = {};
     expectRoutes(expected);
     EXPECT_GE(raw(p, routeId(31, "Lock")), 0.5f);
-    EXPECT_EQ(p.suspendedVeskRoutes[31], 0);
-    EXPECT_EQ(p.suspendedVeskRoutes[30], 734);
+    EXPECT_EQ(p.getSuspendedVeskRoute(31), 0);
+    EXPECT_EQ(p.getSuspendedVeskRoute(30), 734);
     EXPECT_FALSE(p.getMatrixDestinationCache().isValid());
     EXPECT_EQ(p.getUndoManager().getUndoDescription(), "Clear Matrix row 32");
 
@@ -717,8 +717,8 @@ TEST_F(MatrixFixture, ClearVeskAssignmentsClearsEveryVeskRouteLockedOrNot)
     writeRoute(p, 5, {true, 3, 56, 0.2f, 1});
     setToggle(p, routeId(0, "Lock"), true);
     setToggle(p, "matrixPage2Lock", true);
-    p.suspendedVeskRoutes[17] = 120;
-    p.suspendedVeskRoutes[5] = 56; // not a Vesk route: kept
+    p.setSuspendedVeskRoute(17, 120);
+    p.setSuspendedVeskRoute(5, 56); // not a Vesk route: kept
     const auto before = allRoutes();
 
     p.clearVeskAssignments();
@@ -726,8 +726,8 @@ TEST_F(MatrixFixture, ClearVeskAssignmentsClearsEveryVeskRouteLockedOrNot)
     expected[0] = {false, 0, 0, 0.0f, 2}; // the curve stays
     expected[17] = {false, 0, 0, 0.0f, 1};
     expectRoutes(expected);
-    EXPECT_EQ(p.suspendedVeskRoutes[17], 0);
-    EXPECT_EQ(p.suspendedVeskRoutes[5], 56);
+    EXPECT_EQ(p.getSuspendedVeskRoute(17), 0);
+    EXPECT_EQ(p.getSuspendedVeskRoute(5), 56);
     EXPECT_EQ(p.getUndoManager().getUndoDescription(), "Clear VESK assignments");
 }
 
@@ -827,7 +827,7 @@ TEST_F(MatrixFixture, ScrambledVeskRouteOntoALinkedPannerBandIsSuspended)
         EXPECT_EQ(r.destination, destinations[j]);
         const bool suspended = sources[j] == 16 && destinations[j] == band;
         EXPECT_EQ(r.enabled, !suspended) << "route " << k + 1;
-        EXPECT_EQ(p.suspendedVeskRoutes[static_cast<size_t>(k)], suspended ? band : 0);
+        EXPECT_EQ(p.getSuspendedVeskRoute(k), suspended ? band : 0);
     }
 }
 

@@ -168,7 +168,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     moveAway(p, slotParameterId(4, 11, "mix"));
     p.soloSlot(1);
     p.toggleLimiterRandomLock();
-    p.suspendedVeskRoutes[3] = 120;
+    p.setSuspendedVeskRoute(3, 120);
 
     const juce::StringArray watched{slotLockParameterId(5), "matrixPage2Lock", "mod07Lock", "limiterAmount",
                                     slotParameterId(4, 11, "mix"), slotBypassParameterId(0)};
@@ -193,9 +193,9 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     EXPECT_FALSE(static_cast<bool>(tree.state.getProperty("limiterRandomLocked")));
 
     EXPECT_EQ(p.getSoloedSlot(), -1);
-    EXPECT_TRUE(p.resetAllRequested.load());
-    for (const int route : p.suspendedVeskRoutes)
-        EXPECT_EQ(route, 0);
+    EXPECT_TRUE(p.isResetAllRequested());
+    for (int route = 0; route < numModulationRoutes; ++route)
+        EXPECT_EQ(p.getSuspendedVeskRoute(route), 0) << route;
 }
 
 TEST(SlotInit, AudioOfTheSlotIsResetOnce)

@@ -199,21 +199,21 @@ TEST_F(VeskFixture, BandLinksSuspendAndReturnVeskRoutes)
     set(slotParameterId(2, pannerType, "linkMidHigh"), 1.0f);
     processor->updateVeskRoutesForBandLinks(2);
     expectRoute(5, {0, 16, 766, 0.8f, 0});
-    EXPECT_EQ(processor->suspendedVeskRoutes[5], 766);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 766);
     expectRoute(6, {1, 3, 766, 0.4f, 0});
 
     set(slotParameterId(2, pannerType, "linkMidHigh"), 0.0f);
     processor->updateVeskRoutesForBandLinks(2);
     expectRoute(5, {1, 16, 766, 0.8f, 0});
-    EXPECT_EQ(processor->suspendedVeskRoutes[5], 0);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
 
     // Retargeted while suspended: the suspension is forgotten and the route stays off.
     set(slotParameterId(2, pannerType, "linkMidHigh"), 1.0f);
     processor->updateVeskRoutesForBandLinks(2);
-    ASSERT_EQ(processor->suspendedVeskRoutes[5], 766);
+    ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
     set(ZorvModIds::routes[5].destination, 756.0f);
     processor->updateVeskRoutesForBandLinks(2);
-    EXPECT_EQ(processor->suspendedVeskRoutes[5], 0);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
     set(slotParameterId(2, pannerType, "linkMidHigh"), 0.0f);
     processor->updateVeskRoutesForBandLinks(2);
     EXPECT_FLOAT_EQ(route(5).enabled, 0.0f);
@@ -223,26 +223,26 @@ TEST_F(VeskFixture, BandLinksSuspendAndReturnVeskRoutes)
     set(ZorvModIds::routes[5].enabled, 1.0f);
     set(slotParameterId(2, pannerType, "linkMidHigh"), 1.0f);
     processor->updateVeskRoutesForBandLinks(2);
-    ASSERT_EQ(processor->suspendedVeskRoutes[5], 766);
+    ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
     processor->updateVeskRoutesForBandLinks(7); // another slot: untouched
-    EXPECT_EQ(processor->suspendedVeskRoutes[5], 766);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 766);
     processor->setSlotEffectType(2, 5, false);
     processor->updateVeskRoutesForBandLinks(2);
-    EXPECT_EQ(processor->suspendedVeskRoutes[5], 0);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
 }
 
 TEST_F(VeskFixture, UndoAndRestoreForgetSuspensions)
 {
-    processor->suspendedVeskRoutes[4] = 766;
+    processor->setSuspendedVeskRoute(4, 766);
     processor->assignVeskRange(100, 1.0f, false);
     ASSERT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->suspendedVeskRoutes[4], 0);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(4), 0);
 
-    processor->suspendedVeskRoutes[4] = 766;
+    processor->setSuspendedVeskRoute(4, 766);
     juce::MemoryBlock blob;
     processor->writeStateToBlock(blob);
     processor->restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
-    EXPECT_EQ(processor->suspendedVeskRoutes[4], 0);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(4), 0);
 }
 
 TEST_F(VeskFixture, ARoutePrunedByATypeChangeIsNoLongerSuspended)
@@ -250,11 +250,11 @@ TEST_F(VeskFixture, ARoutePrunedByATypeChangeIsNoLongerSuspended)
     panner(2, true, false, true);
     setRoute(5, {1, 16, 766, 0.8f, 0});
     processor->updateVeskRoutesForBandLinks(2);
-    ASSERT_EQ(processor->suspendedVeskRoutes[5], 766);
+    ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
     ASSERT_FALSE(slotTypeHasDestination(1, 71));
     processor->setSlotEffectType(2, 1, true);
     EXPECT_FLOAT_EQ(route(5).destination, 0.0f);
-    EXPECT_EQ(processor->suspendedVeskRoutes[5], 0);
+    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
 }
 
 TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoStep)
@@ -269,7 +269,7 @@ TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoS
     ZorvVeskAudioProcessor restored;
     restored.restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_FLOAT_EQ(readRawParameter(restored.getParameterTree(), ZorvModIds::routes[7].enabled), 0.0f);
-    EXPECT_EQ(restored.suspendedVeskRoutes[7], 756);
+    EXPECT_EQ(restored.getSuspendedVeskRoute(7), 756);
     restored.flushParameterValuesToState(); // what the tree's timer would do next
     EXPECT_FALSE(restored.getUndoManager().canUndo());
 }
