@@ -683,3 +683,23 @@ TEST(StateMigration, TuneModulationAmountsIntoCombAndResonatorSlotsAreScaled)
         EXPECT_EQ(p.getSlotChain().getSlotEffectType(3), c.slotType);
     }
 }
+
+// A blob written by an earlier build (every family randomised, a Vesk range, two MIDI assignments, an
+// editor size, the limiter lock): it must load and write back the same bytes, so a refactor that
+// changes what a stored session holds is caught.
+TEST(StateBlob, AStoredRandomisedBlobReloadsAndResavesByteForByte)
+{
+    const auto file = juce::File(ZORV_TEST_SOURCE_DIR).getChildFile("processor/fixtures/randomised-state.bin");
+    juce::MemoryBlock stored;
+    ASSERT_TRUE(file.loadFileAsData(stored));
+
+    ZorvVeskAudioProcessor p;
+    restore(p, stored);
+    EXPECT_EQ(p.getEditorSize().width, 1500);
+    EXPECT_TRUE(p.isLimiterRandomLocked());
+    EXPECT_EQ(p.getMidiAssignment(0).number, 74);
+    EXPECT_EQ(p.getMidiAssignment(7).number, 128);
+    const auto resaved = blobOf(p);
+    ASSERT_EQ(resaved.getSize(), stored.getSize());
+    EXPECT_TRUE(resaved == stored);
+}
