@@ -14,6 +14,11 @@
 #include "processor/RandomisationProfile.h"
 #include "processor/RandomisationSettings.h"
 #include "processor/MessageThreadExclusion.h"
+#include "processor/MidiLearn.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/Randomiser.h"
+#include "processor/SlotActions.h"
+#include "processor/StateCodec.h"
 
 #include "services/UpdateService.h"
 
@@ -245,6 +250,17 @@ public:
     const SlotChain& getSlotChain() const { return slotChain; }
     ModulationEngine& getModulationEngine() { return modulationEngine; }
 
+    // The parts the processor owns; each is reached only through the processor.
+    StateCodec& getStateCodec() noexcept { return stateCodec; }
+    MidiLearn& getMidiLearn() noexcept { return midiLearnPart; }
+    const MidiLearn& getMidiLearn() const noexcept { return midiLearnPart; }
+    Randomiser& getRandomiser() noexcept { return randomiser; }
+    const Randomiser& getRandomiser() const noexcept { return randomiser; }
+    ModulationMatrix& getModulationMatrix() noexcept { return modulationMatrix; }
+    const ModulationMatrix& getModulationMatrix() const noexcept { return modulationMatrix; }
+    SlotActions& getSlotActions() noexcept { return slotActions; }
+    const SlotActions& getSlotActions() const noexcept { return slotActions; }
+
     // Hands every slot the effect type stored in the tree's "slot01Type".."slot10Type".
     void refreshSlotTypesFromState();
 
@@ -463,6 +479,13 @@ private:
     StateRestoreMode presetRestoreMode() const;
     void cacheParameterPointers();
     void buildParameterIndex();
+
+    // The owned parts, after everything they read; they do no work when built or destroyed.
+    ModulationMatrix modulationMatrix{*this};
+    MidiLearn midiLearnPart{*this};
+    Randomiser randomiser{*this};
+    SlotActions slotActions{*this};
+    StateCodec stateCodec{*this};
 
     // Kept last: released first on destruction.
     std::unique_ptr<std::atomic<int>[]> midiActivityCounters;
