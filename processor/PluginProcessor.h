@@ -235,6 +235,8 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterTree() { return parameters; }
     juce::UndoManager& getUndoManager() { return undoManager; }
+    // Every edit action, in the processor or its parts, opens its undo step here.
+    EditTransaction& getEditTransaction() noexcept { return editTransaction; }
     ZorvUpdate::Service& getUpdateService() { return updateService; }
     double getCurrentSampleRate() const { return currentSampleRate; }
 
