@@ -1,28 +1,28 @@
 #include "dsp/EffectFactory.h"
 
+#include "dsp/effects/AfterimageDelayEffect.h"
+#include "dsp/effects/ApertureFilterEffect.h"
 #include "dsp/effects/BarberpoleEffect.h"
 #include "dsp/effects/BeatRepeaterEffect.h"
 #include "dsp/effects/ChorusEffect.h"
+#include "dsp/effects/CombEffect.h"
+#include "dsp/effects/CorrodeEffect.h"
 #include "dsp/effects/DopplerEffect.h"
 #include "dsp/effects/DoublerEffect.h"
 #include "dsp/effects/FlangeEffect.h"
+#include "dsp/effects/FrequencyShifterEffect.h"
 #include "dsp/effects/GranularEffect.h"
-#include "dsp/effects/LegacyAperture.h"
-#include "dsp/effects/LegacyComb.h"
-#include "dsp/effects/LegacyCorrode.h"
-#include "dsp/effects/LegacyDelay.h"
-#include "dsp/effects/LegacyRatchet.h"
-#include "dsp/effects/LegacyResonator.h"
-#include "dsp/effects/LegacyReverb.h"
-#include "dsp/effects/LegacyRing.h"
-#include "dsp/effects/LegacyShift.h"
-#include "dsp/effects/LegacyVowel.h"
 #include "dsp/effects/MultibandPannerEffect.h"
+#include "dsp/effects/NullspaceReverbEffect.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/PitchEffect.h"
+#include "dsp/effects/RatchetEffect.h"
+#include "dsp/effects/ResonatorEffect.h"
+#include "dsp/effects/RingModEffect.h"
 #include "dsp/effects/ShufflerEffect.h"
 #include "dsp/effects/TimeSlicerEffect.h"
 #include "dsp/effects/TranceGateEffect.h"
+#include "dsp/effects/VowelEffect.h"
 #include "dsp/effects/WavefolderEffect.h"
 
 #include <array>
@@ -52,22 +52,22 @@ constexpr std::array<EffectMaker, sizeof...(EffectClasses)> makersInTypeOrder()
 }
 
 constexpr auto effectMakers = makersInTypeOrder<
-    LegacyAperture, LegacyComb, LegacyVowel, LegacyCorrode, LegacyRing, LegacyResonator, LegacyShift, LegacyRatchet,
-    LegacyDelay, LegacyReverb, FlangeEffect, PhaserEffect, DoublerEffect, ChorusEffect, PitchEffect, WavefolderEffect,
+    ApertureFilterEffect, CombEffect, VowelEffect, CorrodeEffect, RingModEffect, ResonatorEffect, FrequencyShifterEffect, RatchetEffect,
+    AfterimageDelayEffect, NullspaceReverbEffect, FlangeEffect, PhaserEffect, DoublerEffect, ChorusEffect, PitchEffect, WavefolderEffect,
     GranularEffect, DopplerEffect, TranceGateEffect, BarberpoleEffect, BeatRepeaterEffect, ShufflerEffect,
     TimeSlicerEffect, MultibandPannerEffect>();
 static_assert(effectMakers.size() == numEffectTypes, "one maker per registry type");
 } // namespace
 
-EffectPtr makeLegacyApertureEffect()
+EffectPtr makeApertureFilterEffect()
 {
-    return makeEffect<LegacyAperture>();
+    return makeEffect<ApertureFilterEffect>();
 }
 
 EffectPtr createSlotEffect(int type)
 {
     if (static_cast<unsigned>(type) >= effectMakers.size())
-        return makeLegacyApertureEffect();
+        return makeApertureFilterEffect();
     return effectMakers[static_cast<size_t>(type)]();
 }
 } // namespace ZorvSlotDSP

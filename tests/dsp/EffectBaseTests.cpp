@@ -44,7 +44,7 @@ TEST(EffectFactory, CreatesEachOfTheTwentyFourTypesAndApertureOutsideTheRange)
 
     for (const int outside : {24, -1, 99, std::numeric_limits<int>::min()})
         EXPECT_EQ(createSlotEffect(outside)->typeId(), 0) << outside;
-    EXPECT_EQ(makeLegacyApertureEffect()->typeId(), 0);
+    EXPECT_EQ(makeApertureFilterEffect()->typeId(), 0);
 }
 
 TEST(EffectFactory, NewEffectsShowTheNeutralDisplayTaps)
