@@ -8,11 +8,11 @@
 void ZorvVeskAudioProcessorEditor::wireHeaderActions()
 {
     inputSlider.onRightClick = [this] {
-        processorRef.toggleInputBypass();
+        processorRef.getSlotActions().toggleInputBypass();
         updateIoLabels();
     };
     outputSlider.onRightClick = [this] {
-        processorRef.toggleOutputBypass();
+        processorRef.getSlotActions().toggleOutputBypass();
         updateIoLabels();
     };
     limitSlider.onRightClick = [this] {
@@ -34,13 +34,13 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
     loadButton.onClick = [this] { presetLayer.showLoad(userPresetFolder()); };
 
     initButton.onClick = [this] {
-        processorRef.initAll();
+        processorRef.getSlotActions().initAll();
         // A fresh start also puts away a manual check's result.
         processorRef.getUpdateService().dismissNotice();
         refreshAfterStateChange();
     };
     initButton.onRightClick = [this] {
-        processorRef.initSlot(effectRack.getSelectedSlot());
+        processorRef.getSlotActions().initSlot(effectRack.getSelectedSlot());
         refreshAfterStateChange();
     };
 

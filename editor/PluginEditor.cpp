@@ -191,7 +191,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     presetLayer.onPresetLoaded = [this] { refreshAfterStateChange(); };
     effectRack.onSlotSelected = [this](int slot) { deepEditor.setSlot(slot); };
 
-    effectRack.setSelectedSlot(juce::jlimit(0, 9, processorRef.selectedSlot.load()));
+    effectRack.setSelectedSlot(juce::jlimit(0, 9, processorRef.getSlotActions().getSelectedSlot()));
 
     currentPage = mainPage;
     effectRack.setVisible(true);

@@ -76,7 +76,7 @@ void ZorvVeskAudioProcessor::buildDestinationChoices(juce::StringArray& names, j
 
     for (const int s : slotChain.getEffectOrder())
     {
-        const auto slotName = getSlotDisplayName(s);
+        const auto slotName = getSlotActions().getSlotDisplayName(s);
         add(slotName + " / I|O", slotDestinationId(s, activationGenericNumber));
         forEachSlotDestinationRecord(limitedType(slotChain.getSlotEffectType(s)),
                                      [&add, &slotName, s](int n, const EffectParameterSpec& spec)
@@ -108,7 +108,7 @@ juce::String ZorvVeskAudioProcessor::getDestinationShortName(int destination) co
     int number = 0;
     if (decodeSlotDestination(destination, slot, number))
     {
-        const auto slotName = getSlotDisplayName(slot);
+        const auto slotName = getSlotActions().getSlotDisplayName(slot);
         if (number == activationGenericNumber)
             return slotName + " I|O";
         if (const auto* spec = findEffectParameterSpecByNumber(limitedType(slotChain.getSlotEffectType(slot)), number))

@@ -26,7 +26,7 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
             bypassValues[static_cast<size_t>(s)] = parameters.getRawParameterValue(slotBypassParameterId(s));
         slotChain.setParameterTree(&parameters, bypassValues);
     }
-    refreshSlotTypesFromState();
+    slotActions.refreshSlotTypesFromState();
 
     cacheParameterPointers();
     buildParameterIndex();
@@ -57,7 +57,7 @@ void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     currentSampleRate = juce::jmax(sampleRate, 1.0);
     const auto maxBlock = juce::jmax(maximumExpectedSamplesPerBlock, 1);
 
-    refreshSlotTypesFromState();
+    slotActions.refreshSlotTypesFromState();
     slotChain.prepare(currentSampleRate, maxBlock);
     modulationEngine.prepare(currentSampleRate, parameters);
 
@@ -276,15 +276,6 @@ int ZorvVeskAudioProcessor::readModulationHistory(std::uint32_t& position, Modul
                                                   int capacity) const noexcept
 {
     return historyRing.read(position, output, capacity);
-}
-
-void ZorvVeskAudioProcessor::refreshSlotTypesFromState()
-{
-    for (int s = 0; s < numEffectSlots; ++s)
-    {
-        const auto stored = parameters.state.getProperty(slotTypePropertyId(s), s);
-        slotChain.setSlotEffectType(s, juce::jlimit(0, numEffectTypes - 1, static_cast<int>(stored)));
-    }
 }
 
 juce::AudioProcessorEditor* ZorvVeskAudioProcessor::createEditor()

@@ -47,24 +47,6 @@ void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const j
 void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                                          float normalisedValue);
 
-// "effectOrder" text: ten distinct indices 0..9 joined with ","; anything else parses as the identity.
-EffectOrder parseEffectOrder(const juce::String& text);
-juce::String formatEffectOrder(const EffectOrder& order);
-
-// The nine internal modulation sources: LFO 1..6 (0..5) and the motion group Displace, Affect, Alter (6..8).
-struct ModSourceTimingIds
-{
-    juce::String mode;
-    juce::String rate;
-    juce::String division;
-    juce::String modifier;
-};
-bool isValidModSource(int index);
-bool isSameModSourceGroup(int a, int b);
-// Every setting of a source in a fixed order shared by its group; callers pass 0..8.
-juce::StringArray sourceParameterIds(int index);
-ModSourceTimingIds sourceTimingParameterIds(int index);
-
 class MidiLearnListener;
 
 // Per-user MIDI settings file and the folder the MIDI map dialog lists (not created here).
@@ -147,16 +129,8 @@ public:
     void randomiseEffectOrder();
     void applyEffectPresence();
 
-    void soloSlot(int slot);
-    void initSlot(int slot);
-    void initAll();
-    void toggleInputBypass();
-    void toggleOutputBypass();
-    bool isInputBypassed() const;
-    bool isOutputBypassed() const;
     // Not undoable; mirrored in the state property "limiterRandomLocked".
     void toggleLimiterRandomLock();
-    int getSoloedSlot() const noexcept { return soloedSlot; }
     // ---- end of randomisation and slot actions ----
 
     // Random locks: a lock parameter at 0.5 or above locks; a missing one does not. Indices are clamped.
@@ -263,9 +237,6 @@ public:
     SlotActions& getSlotActions() noexcept { return slotActions; }
     const SlotActions& getSlotActions() const noexcept { return slotActions; }
 
-    // Hands every slot the effect type stored in the tree's "slot01Type".."slot10Type".
-    void refreshSlotTypesFromState();
-
     // Undo and redo of the last user action; afterwards the order and slot types follow the tree.
     bool performUndo();
     bool performRedo();
@@ -273,22 +244,7 @@ public:
     // Writes pending parameter values into the tree, so they join the transaction open now.
     void flushParameterValuesToState();
 
-    // Effect order and slot types: tree and slot chain are kept in step.
-    void setSlotEffectType(int slot, int type, bool undoable);
     void pruneMatrixRoutesForSlot(int slot, int type);
-    // False (and nothing changes) unless the order is a permutation of 0..9.
-    bool reorderEffects(const EffectOrder& order);
-    bool setEffectOrder(const EffectOrder& order, juce::UndoManager* undo);
-    void applyEffectOrderFromState();
-    juce::String getSlotDisplayName(int slot) const;
-
-    // Drag-and-drop between source displays; each is one undoable action, false when refused.
-    bool swapModulationSources(int a, int b);
-    bool copyModulationSource(int from, int to);
-    bool copyModulationSourceWithinGroup(int from, int to);
-
-    // The rack's selected slot, so a reopened editor starts on it; not part of the saved state.
-    std::atomic<int> selectedSlot{0};
 
     // Which colour slider of the UI settings page shows brightness instead of hue, in colour-role
     // order, so a reopened editor keeps the modes; message thread only, saved nowhere.
@@ -417,15 +373,10 @@ private:
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};
 
-    int soloedSlot = -1;
-
     juce::Random randomGenerator;
     RandomisationProfile randomisationProfile;
     // After the profile, so a save still pending at destruction reads a live profile.
     DeferredSave randomisationSettingsSave{[this] { saveRandomisationSettings(); }, 500};
-    // Bypass states captured when a solo begins.
-    std::array<bool, 10> soloSavedBypass{};
-    void toggleBypassParameter(const char* parameterId, const juce::String& transactionName);
     // Reads a toggle of the tree (0 when missing) as a lock.
     bool isLockParameterOn(const juce::String& parameterId) const;
 

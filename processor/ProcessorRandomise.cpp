@@ -94,7 +94,7 @@ void ZorvVeskAudioProcessor::structuralRandomiseAll()
                 break;
         }
 
-        setSlotEffectType(slot, chosen, false);
+        getSlotActions().setSlotEffectType(slot, chosen, false);
         if (chosen == EffectType::timeSlicer)
             ::setParameterNotifyingHost(parameters, slotParameterId(slot, EffectType::timeSlicer, "engine"), 0.0f);
         used[static_cast<size_t>(chosen)] = true;
@@ -130,7 +130,7 @@ void ZorvVeskAudioProcessor::randomiseEffectOrder()
     for (int k = 0; k < numFree; ++k)
         order[static_cast<size_t>(freePositions[static_cast<size_t>(k)])] = keyed[static_cast<size_t>(k)].slot;
 
-    setEffectOrder(order, &undoManager);
+    getSlotActions().setEffectOrder(order, &undoManager);
 }
 
 void ZorvVeskAudioProcessor::applyEffectPresence()

@@ -286,7 +286,7 @@ void ZorvVeskAudioProcessor::nudgeSlot(int slot)
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.deepLeft[static_cast<size_t>(type)];
-    editTransaction.begin("Nudge " + getSlotDisplayName(slot));
+    editTransaction.begin("Nudge " + getSlotActions().getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, false, false, amount);
     else
@@ -300,7 +300,7 @@ void ZorvVeskAudioProcessor::randomiseSlot(int slot)
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.deepRight[static_cast<size_t>(type)];
-    editTransaction.begin("Randomise " + getSlotDisplayName(slot));
+    editTransaction.begin("Randomise " + getSlotActions().getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, true, true, amount);
     else

@@ -389,9 +389,9 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     refreshMidiAssignmentsFromState();
     suspendedVeskRoutes.fill(0);
 
-    setEffectOrder(order, nullptr);
+    getSlotActions().setEffectOrder(order, nullptr);
     limiterRandomLockedFlag.store(limiterLocked);
-    refreshSlotTypesFromState();
+    getSlotActions().refreshSlotTypesFromState();
     bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == 23)
@@ -402,7 +402,7 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     // Suspended routes are written into the tree now, so no later flush records them as an undo step.
     if (anyPanner)
         flushParameterValuesToState();
-    soloedSlot = -1;
+    getSlotActions().forgetSolo();
     undoManager.clearUndoHistory();
 }
 

@@ -63,8 +63,8 @@ bool ZorvVeskAudioProcessor::performRedo()
 // What lives outside the tree follows it again after an undo or redo.
 void ZorvVeskAudioProcessor::reapplyAfterUndoOrRedo()
 {
-    applyEffectOrderFromState();
-    refreshSlotTypesFromState();
+    slotActions.applyEffectOrderFromState();
+    slotActions.refreshSlotTypesFromState();
     suspendedVeskRoutes.fill(0);
     refreshMidiAssignmentsFromState();
     saveGlobalMidiMap();

@@ -196,7 +196,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioP
             continue;
         if (slot != lastSlot)
         {
-            const auto slotName = processor.getSlotDisplayName(slot);
+            const auto slotName = processor.getSlotActions().getSlotDisplayName(slot);
             groups.push_back({slotName, {}, slot == selectedSlot});
             combo.addSectionHeading(slotName);
             lastSlot = slot;

@@ -235,9 +235,9 @@ void LfoPage::itemDropped(const SourceDetails& details)
         return;
     const int swap = parseDragSourceIndex(details, modSwapDragPrefix);
     if (swap >= 0)
-        processor.swapModulationSources(swap, tab);
+        processor.getSlotActions().swapModulationSources(swap, tab);
     else
-        processor.copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
+        processor.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
 }
 
 void LfoPage::themeChanged()

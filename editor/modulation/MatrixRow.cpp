@@ -265,7 +265,7 @@ void MatrixRow::setDestinationDisplayName(int destination)
 
 void MatrixRow::rebuildDestinationMenu()
 {
-    rebuildDestinationItems(destinationCombo, processor, sourceCombo.getSelectedId(), processor.selectedSlot.load());
+    rebuildDestinationItems(destinationCombo, processor, sourceCombo.getSelectedId(), processor.getSlotActions().getSelectedSlot());
 }
 
 void MatrixRow::paint(juce::Graphics& g)

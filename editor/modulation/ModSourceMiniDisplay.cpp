@@ -176,9 +176,9 @@ void ModSourceMiniDisplay::itemDropped(const SourceDetails& details)
     setDropHint(noDrop);
     // The processor names the undo step and decides between a full copy and a timing copy.
     if (action == swapDrop)
-        processor.swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix), sourceIndex);
+        processor.getSlotActions().swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix), sourceIndex);
     else if (action == copyDrop || action == timingDrop)
-        processor.copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), sourceIndex);
+        processor.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), sourceIndex);
 }
 
 juce::String ModSourceMiniDisplay::dragDescriptionFor(const juce::MouseEvent& e) const

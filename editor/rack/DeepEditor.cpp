@@ -213,7 +213,7 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
         addChildComponent(button);
     }
 
-    setSlot(juce::jlimit(0, numEffectSlots - 1, processor.selectedSlot.load()));
+    setSlot(juce::jlimit(0, numEffectSlots - 1, processor.getSlotActions().getSelectedSlot()));
     startTimer(timerIntervalMs);
 }
 
@@ -500,7 +500,7 @@ void DeepEditor::updateTitle()
     else if (effectType == EffectType::multibandPanner)
         text = juce::String("MULTIBAND PANNER / ") + (engineMode == 1 ? "3 BAND" : "1 BAND");
     else
-        text = processor.getSlotDisplayName(slot) + " / DEEP EDIT";
+        text = processor.getSlotActions().getSlotDisplayName(slot) + " / DEEP EDIT";
     if (text != title)
     {
         title = text;

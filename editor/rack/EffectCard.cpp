@@ -109,11 +109,11 @@ void EffectCard::refreshType(bool force)
     const int type = processor.getSlotChain().getSlotEffectType(slot);
     if (!force && type == currentType)
     {
-        title = processor.getSlotDisplayName(slot);
+        title = processor.getSlotActions().getSlotDisplayName(slot);
         return;
     }
     currentType = type;
-    title = processor.getSlotDisplayName(slot);
+    title = processor.getSlotActions().getSlotDisplayName(slot);
 
     const auto* primary = findEffectParameterSpec(type, primaryParameterForType(type));
     const auto* mix = findEffectParameterSpec(type, "mix");
@@ -287,7 +287,7 @@ void EffectCard::effectMenuResult(int result)
 {
     if (result <= 0)
         return;
-    processor.setSlotEffectType(slot, result - 1, true);
+    processor.getSlotActions().setSlotEffectType(slot, result - 1, true);
     refreshType(true);
     rack.refreshCards();
     if (onSelected)
@@ -298,7 +298,7 @@ void EffectCard::solo()
 {
     if (onSelected)
         onSelected(slot);
-    processor.soloSlot(slot);
+    processor.getSlotActions().soloSlot(slot);
     ioToggle.repaint();
 }
 
@@ -307,7 +307,7 @@ void EffectCard::timerCallback()
     if (!isShowingNow || !isShowingNow())
         return;
     refreshType(false);
-    title = processor.getSlotDisplayName(slot);
+    title = processor.getSlotActions().getSlotDisplayName(slot);
     updateModulationDisplay(quickControl, quickDestination, quickDisplay);
     updateModulationDisplay(mixControl, mixDestination, mixDisplay);
 

@@ -50,7 +50,7 @@ EffectRack::EffectRack(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
     }
     dropTargetPosition = -1;
     dragSourcePosition = -1;
-    setSelectedSlot(owner.selectedSlot.load());
+    setSelectedSlot(owner.getSlotActions().getSelectedSlot());
 }
 
 EffectRack::~EffectRack()
@@ -95,7 +95,7 @@ void EffectRack::setSelectedSlot(int slot)
 {
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
     selectedSlot = s;
-    processor.selectedSlot.store(s);
+    processor.getSlotActions().setSelectedSlot(s);
     for (auto& card : cards)
         card->setSelected(card->getSlot() == s);
     if (onSlotSelected)
@@ -313,7 +313,7 @@ void EffectRack::itemDropped(const SourceDetails& details)
     const int source = positionOf(order, slot);
     if (source < 0 || source == target)
         return;
-    processor.reorderEffects(movedOrder(order, slot, target));
+    processor.getSlotActions().reorderEffects(movedOrder(order, slot, target));
     layoutCards();
     setSelectedSlot(slot);
 }

@@ -546,7 +546,7 @@ juce::PopupMenu MidiSettingsPage::createSetMenu(int index) const
     {
         const int slot = order[position];
         menu.addItem(firstSlotMenuItem + slot,
-                     juce::String(static_cast<int>(position) + 1) + ".  " + processor.getSlotDisplayName(slot));
+                     juce::String(static_cast<int>(position) + 1) + ".  " + processor.getSlotActions().getSlotDisplayName(slot));
     }
     return menu;
 }
@@ -567,7 +567,7 @@ MidiSettingsPage::ParameterChoices MidiSettingsPage::parameterChoicesFor(int tar
 
     const int slot = juce::jlimit(0, 9, target);
     const int type = slotEffectTypeOf(processor, slot);
-    choices.title = processor.getSlotDisplayName(slot).toUpperCase();
+    choices.title = processor.getSlotActions().getSlotDisplayName(slot).toUpperCase();
     choices.sectionNames = effectSectionNames(type);
     for (const auto& spec : effectParameterSpecs(type))
     {

@@ -460,7 +460,7 @@ TEST_F(EditorWindowDesktop, MidiSettingsPageFollowsTheProcessorAndOpensItsSetMen
     picture("midi-set-menu.png");
     page.showParameterMenu(0, MidiSettingsPage::globalTarget, &page.getRow(0).getSetButton());
     picture("midi-parameter-menu-global.png");
-    processor.setSlotEffectType(4, 16, false);
+    processor.getSlotActions().setSlotEffectType(4, 16, false);
     page.showParameterMenu(2, 4, nullptr);
     picture("midi-parameter-menu-slot.png");
     EXPECT_TRUE(page.getStatusText().isEmpty()) << "a dismissed menu reports nothing";

@@ -304,8 +304,8 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     moveAwayFromDefault("inputBypass");
     moveAwayFromDefault("vesk");
     moveAwayFromDefault(slotParameterId(2, 2, effectParameterSpecs(2).front().id));
-    processor.setSlotEffectType(5, 12, true);
-    processor.reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+    processor.getSlotActions().setSlotEffectType(5, 12, true);
+    processor.getSlotActions().reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
     processor.toggleLimiterRandomLock();
     processor.takeResetAllRequest();
     tickAt(nowMs + 50);
@@ -350,7 +350,7 @@ TEST_F(HeaderActionsTest, InitRightClickResetsOnlyTheRackSelectedSlot)
 
     rightClick(initButton);
     EXPECT_EQ(undoSteps().size(), steps + 1);
-    EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Init " + processor.getSlotDisplayName(3));
+    EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Init " + processor.getSlotActions().getSlotDisplayName(3));
     EXPECT_TRUE(atDefault(selectedId));
     EXPECT_FALSE(atDefault(otherId));
     EXPECT_FALSE(atDefault("vesk"));

@@ -320,7 +320,7 @@ TEST_F(VeskSliderTest, WithoutADestinationThereIsNoButtonAndNoModulationDisplay)
 TEST_F(VeskSliderTest, LinkedPannerBandDisablesTheButtonUntilUnlinked)
 {
     constexpr int panner = 23;
-    processor->setSlotEffectType(slot, panner, false);
+    processor->getSlotActions().setSlotEffectType(slot, panner, false);
     setParameterNotifyingHost(tree(), id("mode", panner), 1.0f);
     setParameterNotifyingHost(tree(), id("linkLowMid", panner), 1.0f);
     auto s = make("lowPan", VeskSlider::Horizontal, true, panner);

@@ -89,8 +89,8 @@ TEST(EffectOrderProcessor, NonPermutationChangesNothing)
     const EffectOrder outOfRange{0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
     for (const auto& order : {repeated, outOfRange})
     {
-        EXPECT_FALSE(p.setEffectOrder(order, &undo));
-        EXPECT_FALSE(p.reorderEffects(order));
+        EXPECT_FALSE(p.getSlotActions().setEffectOrder(order, &undo));
+        EXPECT_FALSE(p.getSlotActions().reorderEffects(order));
         EXPECT_EQ(storedOrder(p), "0,1,2,3,4,5,6,7,8,9");
         EXPECT_EQ(p.getSlotChain().getEffectOrder(), identity);
         EXPECT_FALSE(undo.canUndo());
@@ -105,24 +105,24 @@ TEST(EffectOrderProcessor, SetOrderWithoutUndoManagerIsNotRecordedAndStateTextIs
     undo.clearUndoHistory();
 
     const EffectOrder order{3, 2, 1, 0, 4, 5, 6, 7, 8, 9};
-    EXPECT_TRUE(p.setEffectOrder(order, nullptr));
+    EXPECT_TRUE(p.getSlotActions().setEffectOrder(order, nullptr));
     EXPECT_EQ(storedOrder(p), "3,2,1,0,4,5,6,7,8,9");
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), order);
     EXPECT_FALSE(undo.canUndo());
 
     auto& state = p.getParameterTree().state;
     state.setProperty("effectOrder", "9,8,7,6,5,4,3,2,1,0", nullptr);
-    p.applyEffectOrderFromState();
+    p.getSlotActions().applyEffectOrderFromState();
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), (EffectOrder{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
 
     state.setProperty("effectOrder", "9,9,7,6,5,4,3,2,1,0", nullptr);
-    p.applyEffectOrderFromState();
+    p.getSlotActions().applyEffectOrderFromState();
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), identity);
     EXPECT_EQ(storedOrder(p), "9,9,7,6,5,4,3,2,1,0"); // read, never rewritten
 
     state.removeProperty("effectOrder", nullptr);
-    p.setEffectOrder(order, nullptr);
-    p.applyEffectOrderFromState();
+    p.getSlotActions().setEffectOrder(order, nullptr);
+    p.getSlotActions().applyEffectOrderFromState();
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), order); // property written again by setEffectOrder
 }
 
@@ -132,18 +132,18 @@ TEST(EffectOrderProcessor, SlotTypeSwapClampsAndSkipsTheSameType)
     auto& undo = p.getUndoManager();
     undo.clearUndoHistory();
 
-    p.setSlotEffectType(3, 3, true);
+    p.getSlotActions().setSlotEffectType(3, 3, true);
     EXPECT_FALSE(undo.canUndo());
 
-    p.setSlotEffectType(42, 99, true); // slot 9, type 23
+    p.getSlotActions().setSlotEffectType(42, 99, true); // slot 9, type 23
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(9), numEffectTypes - 1);
     EXPECT_EQ(static_cast<int>(p.getParameterTree().state.getProperty("slot10Type")), numEffectTypes - 1);
     EXPECT_EQ(undo.getUndoDescription(), "Swap slot effect");
 
     // Not undoable: joins the transaction already open.
     undo.beginNewTransaction("Structural randomise all");
-    p.setSlotEffectType(-5, 12, false); // slot 0
-    p.setSlotEffectType(1, 13, false);
+    p.getSlotActions().setSlotEffectType(-5, 12, false); // slot 0
+    p.getSlotActions().setSlotEffectType(1, 13, false);
     EXPECT_EQ(undo.getUndoDescription(), "Structural randomise all");
     ASSERT_TRUE(p.performUndo());
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 0);
@@ -156,17 +156,17 @@ TEST(EffectOrderProcessor, DisplayNamesNumberSameTypesInProcessingOrder)
     ZorvVeskAudioProcessor p;
     const juce::String title2(effectTypeTitle(2));
 
-    EXPECT_EQ(p.getSlotDisplayName(2), title2);
-    EXPECT_EQ(p.getSlotDisplayName(-3), juce::String(effectTypeTitle(0)));
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(2), title2);
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(-3), juce::String(effectTypeTitle(0)));
 
-    p.setSlotEffectType(7, 2, true);
-    EXPECT_EQ(p.getSlotDisplayName(2), title2 + " 1");
-    EXPECT_EQ(p.getSlotDisplayName(7), title2 + " 2");
+    p.getSlotActions().setSlotEffectType(7, 2, true);
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(2), title2 + " 1");
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(7), title2 + " 2");
 
-    p.reorderEffects({7, 0, 1, 2, 3, 4, 5, 6, 8, 9});
-    EXPECT_EQ(p.getSlotDisplayName(7), title2 + " 1");
-    EXPECT_EQ(p.getSlotDisplayName(2), title2 + " 2");
-    EXPECT_EQ(p.getSlotDisplayName(3), juce::String(effectTypeTitle(3)));
+    p.getSlotActions().reorderEffects({7, 0, 1, 2, 3, 4, 5, 6, 8, 9});
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(7), title2 + " 1");
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(2), title2 + " 2");
+    EXPECT_EQ(p.getSlotActions().getSlotDisplayName(3), juce::String(effectTypeTitle(3)));
 }
 
 TEST(EffectOrderProcessor, TypeSwapPrunesRoutesTheNewTypeCannotTakeAndUndoRestoresThem)
@@ -205,7 +205,7 @@ TEST(EffectOrderProcessor, TypeSwapPrunesRoutesTheNewTypeCannotTakeAndUndoRestor
             setParameterNotifyingHost(tree, routeId(i + 1, "Amount"), 0.5f);
         }
 
-        p.setSlotEffectType(3, newType, true);
+        p.getSlotActions().setSlotEffectType(3, newType, true);
         for (int i = 0; i < static_cast<int>(std::size(routes)); ++i)
         {
             SCOPED_TRACE(i + 1);

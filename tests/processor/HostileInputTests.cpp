@@ -120,7 +120,7 @@ juce::MemoryBlock richState()
     ZorvVeskAudioProcessor p;
     for (int s = 0; s < 10; ++s)
         p.getParameterTree().state.setProperty(slotTypePropertyId(s), (s * 5) % 24, nullptr);
-    p.refreshSlotTypesFromState();
+    p.getSlotActions().refreshSlotTypesFromState();
     p.getSlotChain().setEffectOrder({5, 0, 8, 9, 2, 1, 3, 4, 7, 6});
     p.setEditorSize(1400, 900);
     auto* amount = p.getParameterTree().getParameter("mod01Amount");

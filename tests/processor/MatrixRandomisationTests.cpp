@@ -157,11 +157,11 @@ struct MatrixFixture : ::testing::Test
 TEST_F(MatrixFixture, RandomDestinationsFollowTheOrderAndLeaveOutExcludedSlotsAndFreezes)
 {
     const EffectOrder order{9, 3, 0, 5, 8, 1, 2, 7, 6, 4};
-    ASSERT_TRUE(p.setEffectOrder(order, nullptr));
-    p.setSlotEffectType(3, timeSlicer, false);
-    p.setSlotEffectType(5, multibandPanner, false);
-    p.setSlotEffectType(7, 16, false); // granular delay: two records share number 60
-    p.setSlotEffectType(2, 20, false); // beat repeater: its beat is destination 714 + slot
+    ASSERT_TRUE(p.getSlotActions().setEffectOrder(order, nullptr));
+    p.getSlotActions().setSlotEffectType(3, timeSlicer, false);
+    p.getSlotActions().setSlotEffectType(5, multibandPanner, false);
+    p.getSlotActions().setSlotEffectType(7, 16, false); // granular delay: two records share number 60
+    p.getSlotActions().setSlotEffectType(2, 20, false); // beat repeater: its beat is destination 714 + slot
 
     const auto ids = p.collectRandomDestinations();
     ASSERT_GE(ids.size(), 3u);
@@ -211,8 +211,8 @@ TEST_F(MatrixFixture, RandomDestinationsFollowTheOrderAndLeaveOutExcludedSlotsAn
 
 TEST_F(MatrixFixture, DestinationChoicesListEverySlotWithItsDisplayName)
 {
-    p.setSlotEffectType(3, 1, false); // a second comb: slots 1 and 3 become "COMB 1" and "COMB 2"
-    p.setSlotEffectType(5, timeSlicer, false);
+    p.getSlotActions().setSlotEffectType(3, 1, false); // a second comb: slots 1 and 3 become "COMB 1" and "COMB 2"
+    p.getSlotActions().setSlotEffectType(5, timeSlicer, false);
 
     juce::StringArray names{"stale"};
     juce::Array<int> ids{999};
@@ -270,7 +270,7 @@ TEST_F(MatrixFixture, DestinationChoicesListEverySlotWithItsDisplayName)
         EXPECT_TRUE(ids.contains(704 + s)) << s;
 
     // Follows the processing order.
-    ASSERT_TRUE(p.setEffectOrder({4, 0, 1, 2, 3, 5, 6, 7, 8, 9}, nullptr));
+    ASSERT_TRUE(p.getSlotActions().setEffectOrder({4, 0, 1, 2, 3, 5, 6, 7, 8, 9}, nullptr));
     p.buildDestinationChoices(names, ids);
     EXPECT_EQ(names[4], "RING / I|O");
     EXPECT_EQ(ids[4], 708);
@@ -278,8 +278,8 @@ TEST_F(MatrixFixture, DestinationChoicesListEverySlotWithItsDisplayName)
 
 TEST_F(MatrixFixture, ShortNamesOfDestinations)
 {
-    p.setSlotEffectType(2, 20, false); // beat repeater
-    p.setSlotEffectType(3, 1, false);  // second comb
+    p.getSlotActions().setSlotEffectType(2, 20, false); // beat repeater
+    p.getSlotActions().setSlotEffectType(3, 1, false);  // second comb
 
     const struct
     {
@@ -318,7 +318,7 @@ TEST_F(MatrixFixture, ShortNamesOfDestinations)
 
 TEST_F(MatrixFixture, CompleteMatrixDrawsEveryFreeRouteInOrder)
 {
-    p.setSlotEffectType(4, timeSlicer, false);
+    p.getSlotActions().setSlotEffectType(4, timeSlicer, false);
     writeRoute(p, 2, {true, 11, slotDestinationId(4, 2), 0.4f, 1});   // into the Time Slicer: kept
     writeRoute(p, 6, {true, 3, slotDestinationId(8, freezeNumber), -0.3f, 2}); // freeze: kept
     writeRoute(p, 9, {false, 17, 30, 0.2f, 0});                          // legacy destination: redrawn
@@ -343,7 +343,7 @@ TEST_F(MatrixFixture, CompleteMatrixDrawsEveryFreeRouteInOrder)
 
 TEST_F(MatrixFixture, NewRoutesComeFromThePoolsAndLandInTheAmountBand)
 {
-    p.setSlotEffectType(6, multibandPanner, false);
+    p.getSlotActions().setSlotEffectType(6, multibandPanner, false);
     const std::array<int, 10> types{0, 1, 2, 3, 4, 5, multibandPanner, 7, 8, 9};
     std::set<int> completeSources, pageSources;
     for (int seed = 1; seed <= 24; ++seed)
@@ -441,7 +441,7 @@ TEST_F(MatrixFixture, PageRollRebuildsTheStrengthShareOfItsCandidates)
 
 TEST_F(MatrixFixture, PageRollDrawOrderAndExclusions)
 {
-    p.setSlotEffectType(2, timeSlicer, false);
+    p.getSlotActions().setSlotEffectType(2, timeSlicer, false);
     fillBank(16);
     writeRoute(p, 17, {true, 4, slotDestinationId(2, 1), 0.3f, 0}); // Time Slicer: not a candidate
     setToggle(p, routeId(20, "Lock"), true);
@@ -466,7 +466,7 @@ TEST_F(MatrixFixture, PageRollDrawOrderAndExclusions)
 
 TEST_F(MatrixFixture, AmountsMoveTowardFreshDrawsByTheStrength)
 {
-    p.setSlotEffectType(3, multibandPanner, false);
+    p.getSlotActions().setSlotEffectType(3, multibandPanner, false);
     fillBank(0);
     writeRoute(p, 1, {false, 2, 55, 0.25f, 0});                      // disabled
     writeRoute(p, 2, {true, 0, 55, 0.25f, 0});                       // no source
@@ -527,7 +527,7 @@ TEST_F(MatrixFixture, ScrambleShufflesTheFourValueListsOfTheKeptRoutes)
         {"all", 1.0f, 16, 16}, {"half", 0.5f, 16, 8}, {"two at a tenth", 0.1f, 2, 2},
         {"at least two", 0.05f, 12, 2}, {"halves to even", 0.5f, 5, 2}, {"3.5", 0.5f, 7, 4},
     };
-    p.setSlotEffectType(5, timeSlicer, false);
+    p.getSlotActions().setSlotEffectType(5, timeSlicer, false);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -668,7 +668,7 @@ TEST_F(MatrixFixture, LockedPageIsUntouchedByEveryRandomiser)
 TEST_F(MatrixFixture, NothingToDrawLeavesTheMatrixUnchanged)
 {
     for (int s = 0; s < numEffectSlots; ++s)
-        p.setSlotEffectType(s, s % 2 == 0 ? timeSlicer : multibandPanner, false);
+        p.getSlotActions().setSlotEffectType(s, s % 2 == 0 ? timeSlicer : multibandPanner, false);
     EXPECT_TRUE(randomDestinations(p).empty());
     const auto before = allRoutes();
     p.getRandomGenerator().setSeed(3);
@@ -788,7 +788,7 @@ TEST_F(MatrixFixture, EveryActionIsOneUndoStepWithItsName)
 TEST_F(MatrixFixture, ScrambledVeskRouteOntoALinkedPannerBandIsSuspended)
 {
     constexpr int panner = 3;
-    p.setSlotEffectType(panner, multibandPanner, false);
+    p.getSlotActions().setSlotEffectType(panner, multibandPanner, false);
     setParameterNotifyingHost(tree, slotParameterId(panner, multibandPanner, "mode"), 1.0f); // three bands
     setToggle(p, slotParameterId(panner, multibandPanner, "linkMidHigh"), true);
     const int band = slotDestinationId(panner, 72); // the high band: linked, so not available

@@ -83,9 +83,9 @@ const Teardown teardowns[] = {
      [](ZorvVeskAudioProcessor& p, int cycle) {
          p.prepareToPlay(48000.0, 256);
          const int slot = cycle % numEffectSlots;
-         p.setSlotEffectType(slot, (slot + 1 + cycle) % numEffectTypes, false);
+         p.getSlotActions().setSlotEffectType(slot, (slot + 1 + cycle) % numEffectTypes, false);
          processBlocks(p, 1); // the crossfade holds the replaced effect as outgoing
-         p.setSlotEffectType(slot, (slot + 7 + cycle) % numEffectTypes, false);
+         p.getSlotActions().setSlotEffectType(slot, (slot + 7 + cycle) % numEffectTypes, false);
          if (cycle % 2 == 0)
              p.releaseResources();
      }},
@@ -185,7 +185,7 @@ TEST(ProcessorLifetimeThreads, AudioThreadRunsUntilReleaseResourcesThenTheProces
         {
             switch (step % 4)
             {
-                case 0: p.setSlotEffectType(step % numEffectSlots, (cycle + step) % numEffectTypes, true); break;
+                case 0: p.getSlotActions().setSlotEffectType(step % numEffectSlots, (cycle + step) % numEffectTypes, true); break;
                 case 1: p.randomiseEffectOrderAction(); break;
                 case 2: p.randomiseAll(); break;
                 case 3: p.setStateInformation(initialState.getData(), static_cast<int>(initialState.getSize())); break;

@@ -90,9 +90,9 @@ TEST(SlotSolo, SequencesRestoreTheStatesFromBeforeTheFirstSolo)
         const auto before = bypassStates(p);
 
         for (const int slot : c.solos)
-            p.soloSlot(slot);
+            p.getSlotActions().soloSlot(slot);
 
-        EXPECT_EQ(p.getSoloedSlot(), c.soloedAfter);
+        EXPECT_EQ(p.getSlotActions().getSoloedSlot(), c.soloedAfter);
         EXPECT_EQ(bypassStates(p), c.soloedAfter < 0 ? before : onlyActive(c.soloedAfter));
     }
 }
@@ -101,28 +101,28 @@ TEST(SlotSolo, UnsoloOverwritesBypassChangesMadeDuringTheSolo)
 {
     ZorvVeskAudioProcessor p;
     const auto before = bypassStates(p);
-    p.soloSlot(6);
+    p.getSlotActions().soloSlot(6);
     setBypass(p, 6, true);
     setBypass(p, 1, false);
-    p.soloSlot(6);
+    p.getSlotActions().soloSlot(6);
     EXPECT_EQ(bypassStates(p), before);
 }
 
 TEST(SlotSolo, IsOneNamedUndoStep)
 {
     ZorvVeskAudioProcessor p;
-    p.setSlotEffectType(3, 11, true);
-    p.setSlotEffectType(7, 11, true);
+    p.getSlotActions().setSlotEffectType(3, 11, true);
+    p.getSlotActions().setSlotEffectType(7, 11, true);
     // Named after the slot's display name, which counts slots of one type in processing order.
     zorv::test::expectSingleUndoStep(
-        p, "Solo PHASER 2", [&p] { p.soloSlot(7); }, [&p] { return bypassStates(p) == onlyActive(7); });
+        p, "Solo PHASER 2", [&p] { p.getSlotActions().soloSlot(7); }, [&p] { return bypassStates(p) == onlyActive(7); });
 }
 
 TEST(SlotInit, ResetsTheCurrentTypeOnlyAndIsOneUndoStep)
 {
     ZorvVeskAudioProcessor p;
     const int slot = 2;
-    p.setSlotEffectType(slot, tranceGateType, true);
+    p.getSlotActions().setSlotEffectType(slot, tranceGateType, true);
 
     const auto& specs = effectParameterSpecs(tranceGateType);
     juce::StringArray moved;
@@ -138,7 +138,7 @@ TEST(SlotInit, ResetsTheCurrentTypeOnlyAndIsOneUndoStep)
         moveAway(p, id);
 
     zorv::test::expectSingleUndoStep(
-        p, "Init TRANCE GATE", [&p, slot] { p.initSlot(slot); },
+        p, "Init TRANCE GATE", [&p, slot] { p.getSlotActions().initSlot(slot); },
         [&p, &moved] {
             for (const auto& id : moved)
                 if (!atDefault(p, id))
@@ -149,7 +149,7 @@ TEST(SlotInit, ResetsTheCurrentTypeOnlyAndIsOneUndoStep)
     // After the undo every moved value is back where it was, not just one of them.
     for (const auto& id : moved)
         EXPECT_FALSE(atDefault(p, id)) << id;
-    p.initSlot(slot);
+    p.getSlotActions().initSlot(slot);
     for (const auto& id : kept)
         EXPECT_FALSE(atDefault(p, id)) << id;
 }
@@ -158,15 +158,15 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
 {
     ZorvVeskAudioProcessor p;
     auto& tree = p.getParameterTree();
-    p.setSlotEffectType(0, 23, true);
-    p.setSlotEffectType(4, 11, true);
-    ASSERT_TRUE(p.reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    p.getSlotActions().setSlotEffectType(0, 23, true);
+    p.getSlotActions().setSlotEffectType(4, 11, true);
+    ASSERT_TRUE(p.getSlotActions().reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     moveAway(p, slotLockParameterId(5));
     moveAway(p, "matrixPage2Lock");
     moveAway(p, "mod07Lock");
     moveAway(p, "limiterAmount");
     moveAway(p, slotParameterId(4, 11, "mix"));
-    p.soloSlot(1);
+    p.getSlotActions().soloSlot(1);
     p.toggleLimiterRandomLock();
     p.setSuspendedVeskRoute(3, 120);
 
@@ -183,7 +183,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
                && tree.state.getProperty("effectOrder").toString() == "0,1,2,3,4,5,6,7,8,9";
     };
 
-    zorv::test::expectSingleUndoStep(p, "Init", [&p] { p.initAll(); }, initialised);
+    zorv::test::expectSingleUndoStep(p, "Init", [&p] { p.getSlotActions().initAll(); }, initialised);
 
     // The undo put the parameters, order and types back, but the limiter's lock stays off.
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 23);
@@ -192,7 +192,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     EXPECT_FALSE(p.isLimiterRandomLocked());
     EXPECT_FALSE(static_cast<bool>(tree.state.getProperty("limiterRandomLocked")));
 
-    EXPECT_EQ(p.getSoloedSlot(), -1);
+    EXPECT_EQ(p.getSlotActions().getSoloedSlot(), -1);
     EXPECT_TRUE(p.isResetAllRequested());
     for (int route = 0; route < numModulationRoutes; ++route)
         EXPECT_EQ(p.getSuspendedVeskRoute(route), 0) << route;
@@ -202,7 +202,7 @@ TEST(SlotInit, AudioOfTheSlotIsResetOnce)
 {
     ZorvVeskAudioProcessor p;
     std::shared_ptr<ResetSpy> spy;
-    EXPECT_EQ(resetsCausedBy(p, 4, tranceGateType, [&p] { p.initSlot(4); }, spy), 1);
+    EXPECT_EQ(resetsCausedBy(p, 4, tranceGateType, [&p] { p.getSlotActions().initSlot(4); }, spy), 1);
     p.releaseResources();
 }
 
@@ -210,7 +210,7 @@ TEST(SlotInit, InitAllKeepsAnEffectAlreadyOfItsSlotsTypeAndResetsIt)
 {
     ZorvVeskAudioProcessor p;
     std::shared_ptr<ResetSpy> spy;
-    EXPECT_EQ(resetsCausedBy(p, 6, 6, [&p] { p.initAll(); }, spy), 1);
+    EXPECT_EQ(resetsCausedBy(p, 6, 6, [&p] { p.getSlotActions().initAll(); }, spy), 1);
     EXPECT_EQ(p.getSlotChain().getSlotEffect(6), spy);
     p.releaseResources();
 }
@@ -228,7 +228,7 @@ TEST(SlotInit, InitAllTouchesOnlyParametersAwayFromTheirDefaults)
     GestureCounter vesk, untouched;
     p.getParameterTree().getParameter("vesk")->addListener(&vesk);
     p.getParameterTree().getParameter("outputDb")->addListener(&untouched);
-    p.initAll();
+    p.getSlotActions().initAll();
     p.getParameterTree().getParameter("vesk")->removeListener(&vesk);
     p.getParameterTree().getParameter("outputDb")->removeListener(&untouched);
     EXPECT_EQ(vesk.begins, 1);
@@ -241,34 +241,32 @@ TEST(SlotBypassToggles, EachToggleIsItsOwnUndoStep)
     {
         const char* id;
         const char* name;
-        void (ZorvVeskAudioProcessor::*toggle)();
-        bool (ZorvVeskAudioProcessor::*query)() const;
+        void (SlotActions::*toggle)();
+        bool (SlotActions::*query)() const;
     };
     const Case cases[] = {
-        {"inputBypass", "Toggle input bypass", &ZorvVeskAudioProcessor::toggleInputBypass,
-         &ZorvVeskAudioProcessor::isInputBypassed},
-        {"outputBypass", "Toggle output bypass", &ZorvVeskAudioProcessor::toggleOutputBypass,
-         &ZorvVeskAudioProcessor::isOutputBypassed},
+        {"inputBypass", "Toggle input bypass", &SlotActions::toggleInputBypass, &SlotActions::isInputBypassed},
+        {"outputBypass", "Toggle output bypass", &SlotActions::toggleOutputBypass, &SlotActions::isOutputBypassed},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);
         ZorvVeskAudioProcessor p;
-        EXPECT_FALSE((p.*c.query)());
+        EXPECT_FALSE((p.getSlotActions().*c.query)());
         zorv::test::expectSingleUndoStep(
-            p, c.name, [&p, &c] { (p.*c.toggle)(); }, [&p, &c] { return (p.*c.query)(); });
+            p, c.name, [&p, &c] { (p.getSlotActions().*c.toggle)(); }, [&p, &c] { return (p.getSlotActions().*c.query)(); });
 
         // Two toggles return the first value, one undo step each.
         auto& undo = p.getUndoManager();
         undo.clearUndoHistory();
-        (p.*c.toggle)();
-        (p.*c.toggle)();
-        EXPECT_FALSE((p.*c.query)());
+        (p.getSlotActions().*c.toggle)();
+        (p.getSlotActions().*c.toggle)();
+        EXPECT_FALSE((p.getSlotActions().*c.query)());
         EXPECT_EQ(normalised(p, c.id), 0.0f);
         ASSERT_TRUE(p.performUndo());
-        EXPECT_TRUE((p.*c.query)());
+        EXPECT_TRUE((p.getSlotActions().*c.query)());
         ASSERT_TRUE(p.performUndo());
-        EXPECT_FALSE((p.*c.query)());
+        EXPECT_FALSE((p.getSlotActions().*c.query)());
         EXPECT_FALSE(undo.canUndo());
     }
 }

@@ -143,7 +143,7 @@ struct Fixture
     {
         if (slot >= 0)
         {
-            p.setSlotEffectType(slot, type, false);
+            p.getSlotActions().setSlotEffectType(slot, type, false);
             if (type == timeSlicer)
                 setPlain(p, sid(slot, timeSlicer, "engine"), granular ? 1.0f : 0.0f);
         }
@@ -641,7 +641,7 @@ TEST(RandomiseEffectParameters, RollsThenScalesEachSlotInTurn)
     Fixture a(3, tranceGate), b(3, tranceGate);
     for (auto* f : {&a, &b})
     {
-        f->p.setSlotEffectType(6, timeSlicer, false);
+        f->p.getSlotActions().setSlotEffectType(6, timeSlicer, false);
         setPlain(f->p, slotLockParameterId(5), 1.0f);
         f->p.getRandomGenerator().setSeed(99);
     }
@@ -670,11 +670,11 @@ TEST(SlotRandomisationUndo, EachActionIsOneNamedStep)
         std::function<void(ZorvVeskAudioProcessor&)> action;
     };
     const Case cases[] = {
-        {"nudge", 9, [](ZorvVeskAudioProcessor& p) { return "Nudge " + p.getSlotDisplayName(slot); },
+        {"nudge", 9, [](ZorvVeskAudioProcessor& p) { return "Nudge " + p.getSlotActions().getSlotDisplayName(slot); },
          [](ZorvVeskAudioProcessor& p) { p.nudgeSlot(slot); }},
-        {"randomise", 9, [](ZorvVeskAudioProcessor& p) { return "Randomise " + p.getSlotDisplayName(slot); },
+        {"randomise", 9, [](ZorvVeskAudioProcessor& p) { return "Randomise " + p.getSlotActions().getSlotDisplayName(slot); },
          [](ZorvVeskAudioProcessor& p) { p.randomiseSlot(slot); }},
-        {"trance gate nudge", tranceGate, [](ZorvVeskAudioProcessor& p) { return "Nudge " + p.getSlotDisplayName(slot); },
+        {"trance gate nudge", tranceGate, [](ZorvVeskAudioProcessor& p) { return "Nudge " + p.getSlotActions().getSlotDisplayName(slot); },
          [](ZorvVeskAudioProcessor& p) { p.nudgeSlot(slot); }},
         {"effect parameters", 9, [](ZorvVeskAudioProcessor&) { return juce::String("Randomise effect parameters"); },
          [](ZorvVeskAudioProcessor& p) { p.randomiseEffectParameters(); }},

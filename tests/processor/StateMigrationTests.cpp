@@ -297,7 +297,7 @@ TEST(StateMigration, TimingOfAFullOldLayoutRestore)
     // A full-size state of the old layout: every current parameter plus the migration's work.
     ZorvVeskAudioProcessor source;
     for (int s = 0; s < 10; ++s)
-        source.setSlotEffectType(s, 23, false);
+        source.getSlotActions().setSlotEffectType(s, 23, false);
     juce::MemoryBlock current;
     source.getStateInformation(current);
     auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));

@@ -70,7 +70,7 @@ void setSlotTypes(ZorvVeskAudioProcessor& p, const std::array<int, 10>& types)
 {
     for (int s = 0; s < 10; ++s)
         p.getParameterTree().state.setProperty(slotTypePropertyId(s), types[static_cast<size_t>(s)], nullptr);
-    p.refreshSlotTypesFromState();
+    p.getSlotActions().refreshSlotTypesFromState();
 }
 
 const EffectOrder identity{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -103,7 +103,7 @@ TEST(UndoProcessor, SwapSlotEffectIsOneTransactionForTreeAndAudio)
     auto& undo = p.getUndoManager();
     undo.clearUndoHistory();
 
-    p.setSlotEffectType(4, 11, true);
+    p.getSlotActions().setSlotEffectType(4, 11, true);
     EXPECT_EQ(undo.getUndoDescription(), "Swap slot effect");
     EXPECT_EQ(storedType(p, 4), 11);
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(4), 11);
@@ -128,7 +128,7 @@ TEST(UndoProcessor, ReorderEffectsIsOneTransactionForTreeAndAudio)
     const EffectOrder identity{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const EffectOrder order{5, 0, 8, 9, 2, 1, 3, 4, 7, 6};
 
-    ASSERT_TRUE(p.reorderEffects(order));
+    ASSERT_TRUE(p.getSlotActions().reorderEffects(order));
     EXPECT_EQ(undo.getUndoDescription(), "Reorder effects");
     EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), "5,0,8,9,2,1,3,4,7,6");
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), order);
@@ -159,8 +159,8 @@ TEST(UndoProcessor, EarlierParameterEditStaysOutOfTheNextAction)
     amount->setValueNotifyingHost(edited); // no flush yet: the tree still holds the old value
 
     const EffectOrder order{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    ASSERT_TRUE(p.reorderEffects(order));
-    p.setSlotEffectType(2, 7, true);
+    ASSERT_TRUE(p.getSlotActions().reorderEffects(order));
+    p.getSlotActions().setSlotEffectType(2, 7, true);
 
     // Undo the swap, then the reorder: the edit survives both.
     ASSERT_TRUE(p.performUndo());

@@ -60,7 +60,7 @@ protected:
 
     void panner(int slot, bool threeBand, bool lowMid, bool midHigh)
     {
-        processor->setSlotEffectType(slot, pannerType, false);
+        processor->getSlotActions().setSlotEffectType(slot, pannerType, false);
         set(slotParameterId(slot, pannerType, "mode"), threeBand ? 1.0f : 0.0f);
         set(slotParameterId(slot, pannerType, "linkLowMid"), lowMid ? 1.0f : 0.0f);
         set(slotParameterId(slot, pannerType, "linkMidHigh"), midHigh ? 1.0f : 0.0f);
@@ -173,7 +173,7 @@ TEST_F(VeskFixture, LinkedPannerBandsAreNotAvailable)
     {
         SCOPED_TRACE(c.label);
         panner(2, c.threeBand, c.lowMid, c.midHigh);
-        processor->setSlotEffectType(2, c.type, false);
+        processor->getSlotActions().setSlotEffectType(2, c.type, false);
         EXPECT_EQ(processor->isDestinationAvailable(756), c.low);
         EXPECT_EQ(processor->isDestinationAvailable(766), c.mid);
         EXPECT_EQ(processor->isDestinationAvailable(776), c.high);
@@ -226,7 +226,7 @@ TEST_F(VeskFixture, BandLinksSuspendAndReturnVeskRoutes)
     ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
     processor->updateVeskRoutesForBandLinks(7); // another slot: untouched
     EXPECT_EQ(processor->getSuspendedVeskRoute(5), 766);
-    processor->setSlotEffectType(2, 5, false);
+    processor->getSlotActions().setSlotEffectType(2, 5, false);
     processor->updateVeskRoutesForBandLinks(2);
     EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
 }
@@ -252,7 +252,7 @@ TEST_F(VeskFixture, ARoutePrunedByATypeChangeIsNoLongerSuspended)
     processor->updateVeskRoutesForBandLinks(2);
     ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
     ASSERT_FALSE(slotTypeHasDestination(1, 71));
-    processor->setSlotEffectType(2, 1, true);
+    processor->getSlotActions().setSlotEffectType(2, 1, true);
     EXPECT_FLOAT_EQ(route(5).destination, 0.0f);
     EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
 }

@@ -88,9 +88,9 @@ TEST(WholeRandomisationOrder, KeysFollowTheProfileBiasAndLocksKeepTheirPositions
         SCOPED_TRACE(seed);
         ZorvVeskAudioProcessor p;
         const EffectOrder start{4, 0, 9, 1, 8, 2, 7, 3, 6, 5};
-        ASSERT_TRUE(p.setEffectOrder(start, nullptr));
-        p.setSlotEffectType(6, 3, false);
-        p.setSlotEffectType(1, 3, false);
+        ASSERT_TRUE(p.getSlotActions().setEffectOrder(start, nullptr));
+        p.getSlotActions().setSlotEffectType(6, 3, false);
+        p.getSlotActions().setSlotEffectType(1, 3, false);
         auto& bias = p.getRandomisationProfile().orderBias;
         bias[3] = 0.9f;
         bias[8] = -0.6f;
@@ -123,7 +123,7 @@ TEST(WholeRandomisationOrder, AllSlotsLockedDrawsNothingAndKeepsTheOrder)
 {
     ZorvVeskAudioProcessor p;
     const EffectOrder start{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    ASSERT_TRUE(p.setEffectOrder(start, nullptr));
+    ASSERT_TRUE(p.getSlotActions().setEffectOrder(start, nullptr));
     for (int s = 0; s < 10; ++s)
         lockSlot(p, s);
     SeededPair seeded(p, 5);
@@ -166,10 +166,10 @@ TEST(WholeRandomisationPresence, DrawsOncePerExposedSlotInSlotOrder)
     {
         SCOPED_TRACE(seed);
         ZorvVeskAudioProcessor p;
-        p.setSlotEffectType(1, pannerType, false);
-        p.setSlotEffectType(2, timeSlicerType, false);
+        p.getSlotActions().setSlotEffectType(1, pannerType, false);
+        p.getSlotActions().setSlotEffectType(2, timeSlicerType, false);
         setPlain(p, slotParameterId(2, timeSlicerType, "engine"), 1.0f); // granular: always present
-        p.setSlotEffectType(3, timeSlicerType, false);                    // hard engine: rolls
+        p.getSlotActions().setSlotEffectType(3, timeSlicerType, false);                    // hard engine: rolls
         lockSlot(p, 0);
         auto& presence = p.getRandomisationProfile().allPresence;
         presence.fill(0.5f);
@@ -215,7 +215,7 @@ TEST(WholeRandomisationPresence, SilencedSlotsLoseTheirUnlockedRoutes)
     presence.fill(1.0f);
     presence[4] = 0.0f;                       // slot 4 is always silenced
     presence[timeSlicerType] = 0.0f;          // and slot 3, now a hard-engine slicer
-    p.setSlotEffectType(3, timeSlicerType, false);
+    p.getSlotActions().setSlotEffectType(3, timeSlicerType, false);
 
     struct RouteCase
     {
@@ -296,7 +296,7 @@ TEST(WholeRandomisationAll, OrderThenVeskDrawInSequence)
         ZorvVeskAudioProcessor p;
         // Multiband Panners have nothing to randomise and are always present.
         for (int s = 0; s < 10; ++s)
-            p.setSlotEffectType(s, pannerType, false);
+            p.getSlotActions().setSlotEffectType(s, pannerType, false);
         lockModulatorsAndMatrix(p);
         p.getRandomisationProfile().orderBias[pannerType] = 0.4f;
         setPlain(p, "limiterAmount", 0.9f);
@@ -393,7 +393,7 @@ TEST(WholeRandomisationStructural, WeightsDecideTheNewTypes)
         SCOPED_TRACE(c.label);
         ZorvVeskAudioProcessor p;
         for (const auto& [slot, type] : c.startTypes)
-            p.setSlotEffectType(slot, type, false);
+            p.getSlotActions().setSlotEffectType(slot, type, false);
         for (int s = 0; s < 10; ++s)
             if (std::find(c.unlocked.begin(), c.unlocked.end(), s) == c.unlocked.end())
                 lockSlot(p, s);
@@ -427,7 +427,7 @@ TEST(WholeRandomisationStructural, AllWeightsZeroMakeFreeTypesEquallyLikely)
         // Locked: slots 0 and 5 (types 0 and 5); slot 8 holds a panner.
         lockSlot(p, 0);
         lockSlot(p, 5);
-        p.setSlotEffectType(8, pannerType, false);
+        p.getSlotActions().setSlotEffectType(8, pannerType, false);
         p.getRandomisationProfile().allPresence.fill(0.0f);
 
         SeededPair seeded(p, seed);
@@ -457,8 +457,8 @@ TEST(WholeRandomisationStructural, AllWeightsZeroMakeFreeTypesEquallyLikely)
 TEST(WholeRandomisationStructural, LockedDuplicatesStayAndAreNotDrawn)
 {
     ZorvVeskAudioProcessor p;
-    p.setSlotEffectType(3, 11, false);
-    p.setSlotEffectType(7, 11, false);
+    p.getSlotActions().setSlotEffectType(3, 11, false);
+    p.getSlotActions().setSlotEffectType(7, 11, false);
     lockSlot(p, 3);
     lockSlot(p, 7);
     auto& presence = p.getRandomisationProfile().allPresence;
@@ -492,7 +492,7 @@ TEST(WholeRandomisationStructural, DrawnTimeSlicerStartsOnTheHardEngine)
         ZorvVeskAudioProcessor p;
         for (int s = 1; s < 10; ++s)
             lockSlot(p, s);
-        p.setSlotEffectType(0, startType, false);
+        p.getSlotActions().setSlotEffectType(0, startType, false);
         setPlain(p, slotParameterId(0, timeSlicerType, "engine"), 1.0f);
         auto& presence = p.getRandomisationProfile().allPresence;
         presence.fill(0.0f);
@@ -509,7 +509,7 @@ TEST(WholeRandomisationStructural, AllSlotsLockedChangeNoTypeAndNoOrder)
 {
     ZorvVeskAudioProcessor p;
     const EffectOrder start{3, 1, 4, 0, 5, 9, 2, 6, 8, 7};
-    ASSERT_TRUE(p.setEffectOrder(start, nullptr));
+    ASSERT_TRUE(p.getSlotActions().setEffectOrder(start, nullptr));
     for (int s = 0; s < 10; ++s)
         lockSlot(p, s);
     const auto before = slotTypes(p);

@@ -6,7 +6,7 @@ int resetsCausedBy(ZorvVeskAudioProcessor& processor, int slot, int type, const 
                    std::shared_ptr<ResetCountingEffect>& installed)
 {
     constexpr int blockSize = 128;
-    processor.setSlotEffectType(slot, type, false);
+    processor.getSlotActions().setSlotEffectType(slot, type, false);
     processor.prepareToPlay(48000.0, blockSize);
     installed = std::make_shared<ResetCountingEffect>(type);
     processor.getSlotChain().installEffect(slot, installed);

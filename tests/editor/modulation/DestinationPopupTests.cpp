@@ -204,7 +204,7 @@ TEST_F(DestinationComboTest, FreshProcessorGivesGlobalThenEverySlotInProcessingO
     {
         const int slot = order[g - 1];
         SCOPED_TRACE(slot);
-        EXPECT_EQ(groups[g].name, processor.getSlotDisplayName(slot));
+        EXPECT_EQ(groups[g].name, processor.getSlotActions().getSlotDisplayName(slot));
         EXPECT_EQ(groups[g].isSelectedSlot, slot == 0);
         ASSERT_FALSE(groups[g].items.empty());
         EXPECT_EQ(groups[g].items.front(), std::make_pair(slotActivationDestinationBase + slot + 1, juce::String("I|O")));
@@ -236,13 +236,13 @@ TEST_F(DestinationComboTest, TypeSwapRebuildsTheSlotsGroupAtTheNextRebuild)
     ASSERT_NE(oldType, EffectType::beatRepeater);
     EXPECT_FALSE(offers(groupOfSlot(slot), beatItem));
 
-    processor.setSlotEffectType(slot, EffectType::beatRepeater, false);
-    processor.setSlotEffectType(7, EffectType::beatRepeater, false);
+    processor.getSlotActions().setSlotEffectType(slot, EffectType::beatRepeater, false);
+    processor.getSlotActions().setSlotEffectType(7, EffectType::beatRepeater, false);
     EXPECT_FALSE(offers(groupOfSlot(slot), beatItem)); // nothing changes before the next rebuild
     rebuild(0, slot);
 
     const auto& group = groupOfSlot(slot);
-    EXPECT_EQ(group.name, processor.getSlotDisplayName(slot));
+    EXPECT_EQ(group.name, processor.getSlotActions().getSlotDisplayName(slot));
     EXPECT_NE(group.name, groupOfSlot(7).name);
     EXPECT_TRUE(group.isSelectedSlot);
     const auto* beat = findEffectParameterSpecByNumber(EffectType::beatRepeater, beatGenericNumber);
@@ -297,7 +297,7 @@ TEST_F(DestinationComboTest, SelectionSurvivesWhileOfferedAndNamesTheDestination
     EXPECT_EQ(combo.displayName, processor.getDestinationShortName(destination));
 
     // The other type no longer offers it: the selection and the name fall to Off.
-    processor.setSlotEffectType(slot, otherType, false);
+    processor.getSlotActions().setSlotEffectType(slot, otherType, false);
     EXPECT_EQ(rebuild(), 0);
     EXPECT_EQ(combo.displayName, "Off");
 }

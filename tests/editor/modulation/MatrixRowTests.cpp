@@ -68,7 +68,7 @@ protected:
 TEST_F(MatrixRowTest, DestinationNamesOnAFreshProcessorAndAfterATypeSwap)
 {
     auto& r = makeRow(0);
-    const auto slotName = [this](int slot) { return processor->getSlotDisplayName(slot); };
+    const auto slotName = [this](int slot) { return processor->getSlotActions().getSlotDisplayName(slot); };
     const int cutoff = numberOf(EffectType::apertureFilter, "cutoff");
     ASSERT_GT(cutoff, 0);
     const int slot9Type = processor->getSlotChain().getSlotEffectType(9);
@@ -108,7 +108,7 @@ TEST_F(MatrixRowTest, DestinationNamesOnAFreshProcessorAndAfterATypeSwap)
     // A second Aperture Filter numbers both; the row's name follows at the next rebuild (a press).
     setParameterNotifyingHost(processor->getParameterTree(), routeIds().destination,
                               static_cast<float>(slotDestinationId(0, cutoff)));
-    processor->setSlotEffectType(9, EffectType::apertureFilter, false);
+    processor->getSlotActions().setSlotEffectType(9, EffectType::apertureFilter, false);
     EXPECT_EQ(r.getDestinationCombo().displayName, "APERTURE FILTER CUTOFF");
     r.rebuildDestinationMenu();
     EXPECT_EQ(r.getDestinationCombo().getSelectedId(), slotDestinationId(0, cutoff) + 1);
@@ -134,7 +134,7 @@ TEST_F(MatrixRowTest, StoredDestinationTheListLacksStillShowsItsName)
     auto& r = makeRow(2);
     auto& combo = r.getDestinationCombo();
     EXPECT_EQ(combo.indexOfItemId(slotBeatDestinationBase + 1), -1);
-    EXPECT_EQ(combo.displayName, processor->getSlotDisplayName(0) + " Beat");
+    EXPECT_EQ(combo.displayName, processor->getSlotActions().getSlotDisplayName(0) + " Beat");
     // A rebuild drops the lost selection: the name reads Off, the parameter keeps its value.
     r.rebuildDestinationMenu();
     EXPECT_EQ(combo.displayName, "Off");

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ZorvTheme::resetColourTables();
-        processor->setSlotEffectType(poleSlot, EffectType::barberpolePhaser, false);
+        processor->getSlotActions().setSlotEffectType(poleSlot, EffectType::barberpolePhaser, false);
         processor->prepareToPlay(48000.0, 512);
         set("rate", 6.66f);
         set("mix", 1.0f);
@@ -204,7 +204,7 @@ TEST_F(BarberpoleDisplayTest, TheTimerRepaintsOnlyWhenThePhaseFeedbackOrDirectio
 
 TEST_F(BarberpoleDisplayTest, ASlotWithoutAPhaserShowsPhaseZeroAndStandsStill)
 {
-    processor->setSlotEffectType(poleSlot, EffectType::flange, false);
+    processor->getSlotActions().setSlotEffectType(poleSlot, EffectType::flange, false);
     ShownPhaseDisplay display(tree(), *processor, poleSlot);
     runBlocks(4);
     display.timerCallback();

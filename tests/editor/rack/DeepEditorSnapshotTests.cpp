@@ -37,7 +37,7 @@ TEST_P(DeepEditorSnapshot, EveryTypeLaysOutInsideThePage)
     const int type = GetParam();
     // A slot that holds the only effect of its type, so the title carries no ordinal.
     const int slot = type < numEffectSlots ? type : 0;
-    processor.setSlotEffectType(slot, type, false);
+    processor.getSlotActions().setSlotEffectType(slot, type, false);
     ShownDeepEditor page(processor.getParameterTree(), processor);
     // The deep editor of a RELAXED window at its base size.
     page.setBounds(0, 0, 1520, 403);
@@ -100,7 +100,7 @@ TEST(DeepEditorModeSnapshot, ModesTabsAndTheCompactHeight)
         SCOPED_TRACE(c.name);
         ZorvVeskAudioProcessor processor;
         const int slot = c.type < numEffectSlots ? c.type : 0;
-        processor.setSlotEffectType(slot, c.type, false);
+        processor.getSlotActions().setSlotEffectType(slot, c.type, false);
         for (const auto& [id, value] : c.settings)
             setParameterNotifyingHost(processor.getParameterTree(), slotParameterIdCopy(slot, c.type, id), value);
         ShownDeepEditor page(processor.getParameterTree(), processor);

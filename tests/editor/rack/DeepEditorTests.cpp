@@ -38,8 +38,8 @@ protected:
     // The page on `slot` holding `type`, laid out 1000 x 400.
     ShownDeepEditor& show(int slot, int type)
     {
-        processor->setSlotEffectType(slot, type, false);
-        processor->selectedSlot.store(slot);
+        processor->getSlotActions().setSlotEffectType(slot, type, false);
+        processor->getSlotActions().setSelectedSlot(slot);
         page = std::make_unique<ShownDeepEditor>(tree(), *processor);
         page->setBounds(0, 0, 1000, 400);
         return *page;
@@ -347,7 +347,7 @@ TEST_F(DeepEditorTest, NarrowViewKeepsTheMinimumContentWidth)
 
 TEST_F(DeepEditorTest, SameSlotKeepsControlsAnotherSlotRebuildsToTheFirstTab)
 {
-    processor->setSlotEffectType(4, EffectType::ratchet, false);
+    processor->getSlotActions().setSlotEffectType(4, EffectType::ratchet, false);
     auto& p = show(7, EffectType::ratchet);
     p.selectTab(1);
     const int rebuilds = p.getRebuildCount();
@@ -365,8 +365,8 @@ TEST_F(DeepEditorTest, SameSlotKeepsControlsAnotherSlotRebuildsToTheFirstTab)
 
 TEST_F(DeepEditorTest, TitlesNumberSlotsOfTheSameTypeInProcessingOrder)
 {
-    processor->setSlotEffectType(6, EffectType::comb, false);
-    processor->setEffectOrder({6, 0, 1, 2, 3, 4, 5, 7, 8, 9}, nullptr);
+    processor->getSlotActions().setSlotEffectType(6, EffectType::comb, false);
+    processor->getSlotActions().setEffectOrder({6, 0, 1, 2, 3, 4, 5, 7, 8, 9}, nullptr);
     auto& p = show(1, EffectType::comb);
     EXPECT_EQ(p.getTitle(), "COMB 2 / DEEP EDIT");
     p.setSlot(6);
@@ -713,8 +713,8 @@ TEST_F(DeepEditorTest, SteadyStateRebuildsAndRepaintsNothing)
 
 TEST_F(DeepEditorTest, ConstructionShowsTheProcessorsSelectedSlot)
 {
-    processor->setSlotEffectType(6, EffectType::phaser, false);
-    processor->selectedSlot.store(6);
+    processor->getSlotActions().setSlotEffectType(6, EffectType::phaser, false);
+    processor->getSlotActions().setSelectedSlot(6);
     DeepEditor p(tree(), *processor);
     EXPECT_EQ(p.getSlot(), 6);
     EXPECT_EQ(p.getEffectType(), EffectType::phaser);
@@ -724,7 +724,7 @@ TEST_F(DeepEditorTest, ConstructionShowsTheProcessorsSelectedSlot)
 
 TEST_F(DeepEditorTest, PhaseTapFollowsTheSlotsEffect)
 {
-    processor->setSlotEffectType(4, EffectType::barberpolePhaser, false);
+    processor->getSlotActions().setSlotEffectType(4, EffectType::barberpolePhaser, false);
     processor->prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
@@ -757,8 +757,8 @@ TEST(DeepEditorLifetime, EditorsOpenAndCloseOnEveryKindOfPage)
         SCOPED_TRACE(cycle);
         auto processor = std::make_unique<ZorvVeskAudioProcessor>();
         const int type = types[cycle % 6];
-        processor->setSlotEffectType(cycle % 10, type, false);
-        processor->selectedSlot.store(cycle % 10);
+        processor->getSlotActions().setSlotEffectType(cycle % 10, type, false);
+        processor->getSlotActions().setSelectedSlot(cycle % 10);
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
         auto* zorvEditor = dynamic_cast<ZorvVeskAudioProcessorEditor*>(editor.get());
         ASSERT_NE(zorvEditor, nullptr);
@@ -769,7 +769,7 @@ TEST(DeepEditorLifetime, EditorsOpenAndCloseOnEveryKindOfPage)
             editor->paintEntireComponent(g, true);
         }
         // A type swap through the rack while the page is open.
-        processor->setSlotEffectType(cycle % 10, types[(cycle + 1) % 6], true);
+        processor->getSlotActions().setSlotEffectType(cycle % 10, types[(cycle + 1) % 6], true);
         zorvEditor->getEffectRack().refreshCards();
         EXPECT_EQ(zorvEditor->getDeepEditor().getEffectType(), types[(cycle + 1) % 6]);
         zorv::test::dispatchPendingMessages();

@@ -77,18 +77,18 @@ TEST_F(EffectCardTest, BindsKnobsLearnIdsAndTooltipsToTheSlotsType)
 
     // A cutoff in hertz takes note names; the shifter's signed shift does not.
     EXPECT_NEAR(c.getQuickControl().getValueFromText("A4"), 440.0, 0.01);
-    processor.setSlotEffectType(3, EffectType::frequencyShifter, false);
+    processor.getSlotActions().setSlotEffectType(3, EffectType::frequencyShifter, false);
     card(3).refreshType(true);
     EXPECT_EQ(card(3).getQuickControl().getMidiLearnParameterId(), slotParameterIdCopy(3, 6, "shift"));
     EXPECT_NE(card(3).getQuickControl().getValueFromText("A4"), 440.0);
 
     // The Beat Repeater's capture length shows as beats and fractions.
-    processor.setSlotEffectType(4, EffectType::beatRepeater, false);
+    processor.getSlotActions().setSlotEffectType(4, EffectType::beatRepeater, false);
     card(4).refreshType(true);
     EXPECT_EQ(card(4).getQuickLabel().getText(), "CAPTURE BEATS");
     EXPECT_EQ(card(4).getQuickControl().getTextFromValue(-2.0), "1/8");
     // Rebinding away clears those conversions.
-    processor.setSlotEffectType(4, EffectType::comb, false);
+    processor.getSlotActions().setSlotEffectType(4, EffectType::comb, false);
     card(4).refreshType(true);
     EXPECT_NE(card(4).getQuickControl().getTextFromValue(-2.0), "1/8");
 }
@@ -141,7 +141,7 @@ TEST_F(EffectCardTest, TypeMenuListsEveryTypeAndSwapsTheSlotInOneStep)
 TEST_F(EffectCardTest, TypeChangedElsewhereRebindsWithinOneTick)
 {
     auto& c = card(1);
-    processor.setSlotEffectType(1, EffectType::wavefolder, true);
+    processor.getSlotActions().setSlotEffectType(1, EffectType::wavefolder, true);
     EXPECT_EQ(c.getCurrentType(), EffectType::comb);
     c.timerCallback();
     EXPECT_EQ(c.getCurrentType(), EffectType::wavefolder);
@@ -154,14 +154,14 @@ TEST_F(EffectCardTest, TypeChangedElsewhereRebindsWithinOneTick)
 
     // Not on screen: the timer does nothing.
     c.isShowingNow = [] { return false; };
-    processor.setSlotEffectType(1, EffectType::phaser, true);
+    processor.getSlotActions().setSlotEffectType(1, EffectType::phaser, true);
     c.timerCallback();
     EXPECT_EQ(c.getCurrentType(), EffectType::comb);
 }
 
 TEST_F(EffectCardTest, RightClickOnIoSolosAndASecondRestoresTheRack)
 {
-    processor.setSlotEffectType(5, EffectType::comb, false);
+    processor.getSlotActions().setSlotEffectType(5, EffectType::comb, false);
     set(slotBypassParameterIdCopy(7), 1.0f);
     rack->layoutCards();
     auto& c = card(5);

@@ -59,8 +59,8 @@ TEST_F(EffectRackSnapshot, BypassedLockedSelectedHoveredAndDragging)
 {
     set(slotBypassParameterIdCopy(1), 1.0f);
     set(slotLockParameterId(2), 1.0f);
-    processor.setSlotEffectType(6, EffectType::beatRepeater, false);
-    processor.setSlotEffectType(8, EffectType::comb, false);
+    processor.getSlotActions().setSlotEffectType(6, EffectType::beatRepeater, false);
+    processor.getSlotActions().setSlotEffectType(8, EffectType::comb, false);
     rack.refreshCards();
     rack.setSelectedSlot(3);
     rack.getCard(4)->getLockButton().setState(juce::Button::buttonOver);
@@ -86,7 +86,7 @@ TEST_F(EffectRackSnapshot, BypassedLockedSelectedHoveredAndDragging)
 TEST_F(EffectRackSnapshot, SoloedCard)
 {
     rack.getCard(5)->getIoToggle().onRightClick();
-    EXPECT_EQ(processor.getSoloedSlot(), 5);
+    EXPECT_EQ(processor.getSlotActions().getSoloedSlot(), 5);
     const auto picture = shoot("rack-solo.png");
     // The soloed card's I|O is lit, a silenced one's is not.
     const auto lit = [&](int slot) {

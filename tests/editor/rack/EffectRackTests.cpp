@@ -40,7 +40,7 @@ TEST_F(EffectRackTest, CardRectanglesFollowTheRackSizeAndTheOrder)
     EXPECT_EQ(rack->getCard(-1), nullptr);
 
     // An order changed elsewhere shows after the next layout.
-    ASSERT_TRUE(processor.reorderEffects({3, 0, 1, 2, 4, 5, 6, 7, 8, 9}));
+    ASSERT_TRUE(processor.getSlotActions().reorderEffects({3, 0, 1, 2, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(rack->getCard(3)->getBounds(), rack->getCardBounds(3));
     rack->layoutCards();
     EXPECT_EQ(rack->getCard(3)->getBounds(), rack->getCardBounds(0));
@@ -62,7 +62,7 @@ TEST_F(EffectRackTest, SelectionIsClampedReportedAndKeptByTheProcessor)
     EXPECT_EQ(reported, juce::Array<int>({9, 0, 0}));
 
     rack->setSelectedSlot(6);
-    EXPECT_EQ(processor.selectedSlot.load(), 6);
+    EXPECT_EQ(processor.getSlotActions().getSelectedSlot(), 6);
     for (int slot = 0; slot < 10; ++slot)
         EXPECT_EQ(rack->getCard(slot)->isSelected(), slot == 6);
     // A reopened rack starts on the same slot.

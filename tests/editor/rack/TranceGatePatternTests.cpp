@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         ZorvTheme::resetColourTables();
-        processor->setSlotEffectType(gateSlot, EffectType::tranceGate, false);
+        processor->getSlotActions().setSlotEffectType(gateSlot, EffectType::tranceGate, false);
     }
 
     juce::AudioProcessorValueTreeState& tree() { return processor->getParameterTree(); }
@@ -368,7 +368,7 @@ TEST_F(RunningGateTest, ASlotWithoutAGateShowsNoStepAndSilentLiveLevels)
 {
     ShownPattern pattern(tree(), *processor, gateSlot);
     pattern.setSize(400, 112);
-    processor->setSlotEffectType(gateSlot, EffectType::flange, false);
+    processor->getSlotActions().setSlotEffectType(gateSlot, EffectType::flange, false);
     set("autoRandomise", 1.0f);
     runBlocks(30);
     pattern.timerCallback();

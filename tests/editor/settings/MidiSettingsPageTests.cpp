@@ -359,8 +359,8 @@ TEST_F(MidiSettingsPageTest, MapButtonsOpenTheDialogAndItsReportReachesTheStatus
 
 TEST_F(MidiSettingsPageTest, SetMenuListsGlobalAndTheSlotsInProcessingOrder)
 {
-    processor->setSlotEffectType(1, 0, false); // slots 0 and 1 now both Aperture Filter
-    ASSERT_TRUE(processor->reorderEffects({3, 0, 1, 2, 4, 5, 6, 7, 8, 9}));
+    processor->getSlotActions().setSlotEffectType(1, 0, false); // slots 0 and 1 now both Aperture Filter
+    ASSERT_TRUE(processor->getSlotActions().reorderEffects({3, 0, 1, 2, 4, 5, 6, 7, 8, 9}));
 
     const auto entries = menuItemsOf(page->createSetMenu(4));
     ASSERT_EQ(entries.size(), 13u);
@@ -384,7 +384,7 @@ TEST_F(MidiSettingsPageTest, SetMenuListsGlobalAndTheSlotsInProcessingOrder)
             EXPECT_FALSE(entries[i].ticked);
         }
     EXPECT_EQ(entries.back().id, 109);
-    EXPECT_EQ(entries.back().text, "10.  " + processor->getSlotDisplayName(9));
+    EXPECT_EQ(entries.back().text, "10.  " + processor->getSlotActions().getSlotDisplayName(9));
 }
 
 TEST_F(MidiSettingsPageTest, ParameterMenuGroupsBySectionAndTagsTheDrivingController)
@@ -422,9 +422,9 @@ TEST_F(MidiSettingsPageTest, ParameterMenuGroupsBySectionAndTagsTheDrivingContro
             single = t;
     }
     ASSERT_GE(multi, 0);
-    processor->setSlotEffectType(6, multi, false);
+    processor->getSlotActions().setSlotEffectType(6, multi, false);
     const auto choices = page->parameterChoicesFor(6);
-    EXPECT_EQ(choices.title, processor->getSlotDisplayName(6).toUpperCase());
+    EXPECT_EQ(choices.title, processor->getSlotActions().getSlotDisplayName(6).toUpperCase());
     const auto& specs = effectParameterSpecs(multi);
     ASSERT_EQ(choices.entries.size(), specs.size());
     const auto entries = menuItemsOf(page->createParameterMenu(11, choices));
@@ -458,7 +458,7 @@ TEST_F(MidiSettingsPageTest, ParameterMenuGroupsBySectionAndTagsTheDrivingContro
 
     if (single >= 0)
     {
-        processor->setSlotEffectType(6, single, false);
+        processor->getSlotActions().setSlotEffectType(6, single, false);
         for (const auto& e : menuItemsOf(page->createParameterMenu(0, page->parameterChoicesFor(6))))
             EXPECT_TRUE(!e.header || e.text.startsWith("SLOT 1:")) << e.text;
     }
@@ -485,7 +485,7 @@ TEST_F(MidiSettingsPageTest, ChoosingAParameterRepointsAUsedAssignmentAsOneUndoS
 
 TEST_F(MidiSettingsPageTest, ChoosingAParameterForAnEmptyAssignmentArmsLearnUntilACapture)
 {
-    processor->reorderEffects({3, 0, 1, 2, 4, 5, 6, 7, 8, 9});
+    processor->getSlotActions().reorderEffects({3, 0, 1, 2, 4, 5, 6, 7, 8, 9});
     const auto id = slotParameterIdCopy(2, 2, effectParameterSpecs(2).front().id);
     chooseParameter(3, 102, id);
     EXPECT_EQ(page->getStatusText(), "SLOT 4: MOVE A MIDI CONTROLLER FOR " + juce::String(effectParameterSpecs(2).front().name).toUpperCase());

@@ -1,3 +1,5 @@
+#include "processor/SlotActions.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterLayout.h"
@@ -57,12 +59,13 @@ ModSourceTimingIds sourceTimingParameterIds(int index)
     return {prefix + "Mode", prefix + "Rate", prefix + "Division", prefix + "Modifier"};
 }
 
-bool ZorvVeskAudioProcessor::swapModulationSources(int a, int b)
+bool SlotActions::swapModulationSources(int a, int b)
 {
     if (a == b || !isSameModSourceGroup(a, b))
         return false;
 
-    editTransaction.begin("Swap " + modSourceName(a) + " / " + modSourceName(b));
+    auto& parameters = processor.getParameterTree();
+    processor.getEditTransaction().begin("Swap " + modSourceName(a) + " / " + modSourceName(b));
     const auto idsA = sourceParameterIds(a);
     const auto idsB = sourceParameterIds(b);
     for (int i = 0; i < idsA.size(); ++i)
@@ -72,18 +75,19 @@ bool ZorvVeskAudioProcessor::swapModulationSources(int a, int b)
         setParameterNormalisedNotifyingHost(parameters, idsA[i], valueB);
         setParameterNormalisedNotifyingHost(parameters, idsB[i], valueA);
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
     return true;
 }
 
-bool ZorvVeskAudioProcessor::copyModulationSource(int from, int to)
+bool SlotActions::copyModulationSource(int from, int to)
 {
     if (from == to || !isValidModSource(from) || !isValidModSource(to))
         return false;
     if (isSameModSourceGroup(from, to))
         return copyModulationSourceWithinGroup(from, to);
 
-    editTransaction.begin("Copy " + modSourceName(from) + " timing to " + modSourceName(to));
+    auto& parameters = processor.getParameterTree();
+    processor.getEditTransaction().begin("Copy " + modSourceName(from) + " timing to " + modSourceName(to));
     const auto source = sourceTimingParameterIds(from);
     const auto target = sourceTimingParameterIds(to);
     setParameterNormalisedNotifyingHost(parameters, target.mode, normalisedValueOrZero(parameters, source.mode));
@@ -101,20 +105,21 @@ bool ZorvVeskAudioProcessor::copyModulationSource(int from, int to)
         const float rate = juce::jlimit(range.start, range.end, sourceRate->convertFrom0to1(sourceRate->getValue()));
         setParameterNormalisedNotifyingHost(parameters, target.rate, range.convertTo0to1(rate));
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
     return true;
 }
 
-bool ZorvVeskAudioProcessor::copyModulationSourceWithinGroup(int from, int to)
+bool SlotActions::copyModulationSourceWithinGroup(int from, int to)
 {
     if (from == to || !isSameModSourceGroup(from, to))
         return false;
 
-    editTransaction.begin("Copy " + modSourceName(from) + " to " + modSourceName(to));
+    auto& parameters = processor.getParameterTree();
+    processor.getEditTransaction().begin("Copy " + modSourceName(from) + " to " + modSourceName(to));
     const auto source = sourceParameterIds(from);
     const auto target = sourceParameterIds(to);
     for (int i = 0; i < source.size(); ++i)
         setParameterNormalisedNotifyingHost(parameters, target[i], normalisedValueOrZero(parameters, source[i]));
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
     return true;
 }

@@ -1,3 +1,5 @@
+#include "processor/SlotActions.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "model/ModulationIds.h"
@@ -68,47 +70,49 @@ juce::String formatEffectOrder(const EffectOrder& order)
     return items.joinIntoString(",");
 }
 
-bool ZorvVeskAudioProcessor::setEffectOrder(const EffectOrder& order, juce::UndoManager* undo)
+bool SlotActions::setEffectOrder(const EffectOrder& order, juce::UndoManager* undo)
 {
     // A text the slot chain would refuse must not reach the tree either, or the two disagree.
     if (!isPermutationOrder(order))
         return false;
-    parameters.state.setProperty(effectOrderProperty, formatEffectOrder(order), undo);
-    return slotChain.setEffectOrder(order);
+    processor.getParameterTree().state.setProperty(effectOrderProperty, formatEffectOrder(order), undo);
+    return processor.getSlotChain().setEffectOrder(order);
 }
 
-bool ZorvVeskAudioProcessor::reorderEffects(const EffectOrder& order)
+bool SlotActions::reorderEffects(const EffectOrder& order)
 {
     if (!isPermutationOrder(order))
         return false;
-    editTransaction.begin("Reorder effects");
-    return setEffectOrder(order, &undoManager);
+    processor.getEditTransaction().begin("Reorder effects");
+    return setEffectOrder(order, &processor.getUndoManager());
 }
 
-void ZorvVeskAudioProcessor::applyEffectOrderFromState()
+void SlotActions::applyEffectOrderFromState()
 {
-    const auto text = parameters.state.getProperty(effectOrderProperty, formatEffectOrder(makeIdentityOrder()));
-    slotChain.setEffectOrder(parseEffectOrder(text.toString()));
+    const auto text = processor.getParameterTree().state.getProperty(effectOrderProperty,
+                                                                      formatEffectOrder(makeIdentityOrder()));
+    processor.getSlotChain().setEffectOrder(parseEffectOrder(text.toString()));
 }
 
-void ZorvVeskAudioProcessor::setSlotEffectType(int slot, int type, bool undoable)
+void SlotActions::setSlotEffectType(int slot, int type, bool undoable)
 {
+    auto& state = processor.getParameterTree().state;
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
     type = juce::jlimit(0, numEffectTypes - 1, type);
     const juce::Identifier property(slotTypePropertyId(slot));
-    const int current = juce::jlimit(0, numEffectTypes - 1, static_cast<int>(parameters.state.getProperty(property, slot)));
+    const int current = juce::jlimit(0, numEffectTypes - 1, static_cast<int>(state.getProperty(property, slot)));
     if (current == type)
         return;
 
     if (undoable)
     {
-        editTransaction.begin("Swap slot effect");
+        processor.getEditTransaction().begin("Swap slot effect");
     }
-    parameters.state.setProperty(property, type, &undoManager);
-    pruneMatrixRoutesForSlot(slot, type);
+    state.setProperty(property, type, &processor.getUndoManager());
+    processor.pruneMatrixRoutesForSlot(slot, type);
     // The pruned routes belong to this action's transaction, not to whichever is open at the next timer flush.
-    flushParameterValuesToState();
-    slotChain.setSlotEffectType(slot, type);
+    processor.flushParameterValuesToState();
+    processor.getSlotChain().setSlotEffectType(slot, type);
 }
 
 void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
@@ -129,19 +133,20 @@ void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
     }
 }
 
-juce::String ZorvVeskAudioProcessor::getSlotDisplayName(int slot) const
+juce::String SlotActions::getSlotDisplayName(int slot) const
 {
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
-    const auto typeOf = [this](int s)
+    const auto& state = processor.getParameterTree().state;
+    const auto typeOf = [&state](int s)
     {
         return juce::jlimit(0, numEffectTypes - 1,
-                            static_cast<int>(parameters.state.getProperty(juce::Identifier(slotTypePropertyId(s)), s)));
+                            static_cast<int>(state.getProperty(juce::Identifier(slotTypePropertyId(s)), s)));
     };
     const int type = typeOf(slot);
 
     int count = 0;
     int position = 0;
-    for (const auto s : slotChain.getEffectOrder())
+    for (const auto s : processor.getSlotChain().getEffectOrder())
     {
         if (typeOf(s) != type)
             continue;

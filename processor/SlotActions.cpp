@@ -1,3 +1,5 @@
+#include "processor/SlotActions.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "model/EffectParameterCatalogue.h"
@@ -17,10 +19,11 @@ void resetParameterToDefault(juce::AudioProcessorValueTreeState& tree, juce::Ran
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::soloSlot(int slot)
+void SlotActions::soloSlot(int slot)
 {
+    auto& parameters = processor.getParameterTree();
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
-    editTransaction.begin("Solo " + getSlotDisplayName(s));
+    processor.getEditTransaction().begin("Solo " + getSlotDisplayName(s));
 
     if (soloedSlot == s)
     {
@@ -38,28 +41,33 @@ void ZorvVeskAudioProcessor::soloSlot(int slot)
             ::setParameterNotifyingHost(parameters, slotBypassParameterId(i), i == s ? 0.0f : 1.0f);
         soloedSlot = s;
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::initSlot(int slot)
+void SlotActions::initSlot(int slot)
 {
+    auto& parameters = processor.getParameterTree();
+    auto& slotChain = processor.getSlotChain();
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
-    editTransaction.begin("Init " + getSlotDisplayName(s));
+    processor.getEditTransaction().begin("Init " + getSlotDisplayName(s));
     const int type = slotChain.getSlotEffectType(s);
     for (const auto& spec : effectParameterSpecs(type))
         if (auto* parameter = parameters.getParameter(slotParameterId(s, type, spec.id)))
             resetParameterToDefault(parameters, *parameter);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
     slotChain.requestSlotReset(s);
 }
 
-void ZorvVeskAudioProcessor::initAll()
+void SlotActions::initAll()
 {
-    editTransaction.begin("Init");
+    auto& parameters = processor.getParameterTree();
+    auto& undoManager = processor.getUndoManager();
+    processor.getEditTransaction().begin("Init");
     soloedSlot = -1;
-    suspendedVeskRoutes.fill(0);
+    for (int route = 0; route < numModulationRoutes; ++route)
+        processor.setSuspendedVeskRoute(route, 0);
 
-    for (auto* parameter : parameterList)
+    for (auto* parameter : processor.getParameterList())
         if (parameter != nullptr)
             resetParameterToDefault(parameters, *parameter);
 
@@ -67,40 +75,52 @@ void ZorvVeskAudioProcessor::initAll()
     for (int i = 0; i < numEffectSlots; ++i)
     {
         parameters.state.setProperty(juce::Identifier(slotTypePropertyId(i)), i, &undoManager);
-        slotChain.setSlotEffectType(i, i);
+        processor.getSlotChain().setSlotEffectType(i, i);
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 
-    limiterRandomLockedFlag.store(false);
+    processor.setLimiterRandomLocked(false);
     parameters.state.setProperty(limiterLockProperty, false, nullptr);
-    requestResetAll();
+    processor.requestResetAll();
 }
 
-void ZorvVeskAudioProcessor::toggleBypassParameter(const char* parameterId, const juce::String& transactionName)
+void SlotActions::toggleBypassParameter(const char* parameterId, const juce::String& transactionName)
 {
-    editTransaction.begin(transactionName);
+    auto& parameters = processor.getParameterTree();
+    processor.getEditTransaction().begin(transactionName);
     ::setParameterNotifyingHost(parameters, parameterId, readRawParameter(parameters, parameterId) >= 0.5f ? 0.0f : 1.0f);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::toggleInputBypass()
+void SlotActions::toggleInputBypass()
 {
     toggleBypassParameter("inputBypass", "Toggle input bypass");
 }
 
-void ZorvVeskAudioProcessor::toggleOutputBypass()
+void SlotActions::toggleOutputBypass()
 {
     toggleBypassParameter("outputBypass", "Toggle output bypass");
 }
 
-bool ZorvVeskAudioProcessor::isInputBypassed() const
+bool SlotActions::isInputBypassed() const
 {
-    return readRawParameter(parameters, "inputBypass") >= 0.5f;
+    return readRawParameter(processor.getParameterTree(), "inputBypass") >= 0.5f;
 }
 
-bool ZorvVeskAudioProcessor::isOutputBypassed() const
+bool SlotActions::isOutputBypassed() const
 {
-    return readRawParameter(parameters, "outputBypass") >= 0.5f;
+    return readRawParameter(processor.getParameterTree(), "outputBypass") >= 0.5f;
+}
+
+void SlotActions::refreshSlotTypesFromState()
+{
+    const auto& state = processor.getParameterTree().state;
+    auto& slotChain = processor.getSlotChain();
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        const auto stored = state.getProperty(slotTypePropertyId(s), s);
+        slotChain.setSlotEffectType(s, juce::jlimit(0, numEffectTypes - 1, static_cast<int>(stored)));
+    }
 }
 
 void ZorvVeskAudioProcessor::toggleLimiterRandomLock()
