@@ -17,7 +17,7 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, &undoManager, juce::Identifier("ZorvVeskState"), createParameterLayout())
 {
-    setInitialStateProperties();
+    stateCodec.setInitialStateProperties();
     loadRandomisationSettings();
 
     {
@@ -50,6 +50,16 @@ const juce::String ZorvVeskAudioProcessor::getName() const
 const juce::String ZorvVeskAudioProcessor::getProgramName(int)
 {
     return "Default";
+}
+
+void ZorvVeskAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    stateCodec.writeStateToBlock(destData);
+}
+
+void ZorvVeskAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    stateCodec.restoreStateFromBinary(data, sizeInBytes);
 }
 
 void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -32,14 +32,6 @@
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                        float fallback = 0.0f);
 
-// How a restored state treats what lives beside the parameters (MIDI assignments, editor size).
-enum class StateRestoreMode
-{
-    fullState = 0,
-    preset = 1,
-    presetWithMidi = 2
-};
-
 // Host-visible edits: one begin-set-end gesture per changed parameter, none when the change is 1e-7
 // (normalised) or less; unknown identifiers are ignored.
 void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
@@ -93,16 +85,6 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
-
-    // The state blob: the framework's binary XML form of the "ZorvVeskState" tree.
-    void writeStateToBlock(juce::MemoryBlock& destination);
-    void restoreStateFromBinary(const void* data, int sizeInBytes);
-    void restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode);
-    // Translates a state of the old fixed effect layout (version below 20) to the slots; else nothing.
-    static void migrateLegacyState(juce::ValueTree& state, int version);
-    // Presets are state blobs; loading one keeps the editor size. False when nothing was loaded.
-    bool loadPresetFromFile(const juce::File& file);
-    bool loadPresetFromData(const void* data, int sizeInBytes);
 
     bool isLimiterRandomLocked() const noexcept { return limiterRandomLockedFlag.load(); }
     void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLockedFlag.store(locked); }
@@ -424,12 +406,6 @@ private:
     bool midiAssignmentHandlingWanted() const noexcept;
     void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
 
-    void setInitialStateProperties();
-    // Puts the stored "MidiCcMappings" child (invalid when the state held none) into the new tree.
-    void mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
-                                 StateRestoreMode mode) const;
-    // The restore mode of a preset load; presets carry MIDI assignments only once the MIDI settings say so.
-    StateRestoreMode presetRestoreMode() const;
     void cacheParameterPointers();
     void buildParameterIndex();
 

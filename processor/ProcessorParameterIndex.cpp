@@ -2,16 +2,6 @@
 
 #include "model/SlotParameterIds.h"
 
-void ZorvVeskAudioProcessor::setInitialStateProperties()
-{
-    auto& root = parameters.state;
-    root.setProperty("effectOrder", "0,1,2,3,4,5,6,7,8,9", nullptr);
-    root.setProperty("limiterRandomLocked", false, nullptr);
-    root.setProperty("zorvStateVersion", 24, nullptr);
-    for (int slot = 0; slot < numEffectSlots; ++slot)
-        root.setProperty(juce::Identifier(slotTypePropertyId(slot)), slot, nullptr);
-}
-
 void ZorvVeskAudioProcessor::cacheParameterPointers()
 {
     limiterAmountValue = parameters.getRawParameterValue("limiterAmount");

@@ -73,7 +73,7 @@ void PresetDialogLayer::showLoad(const juce::File& presetFolder)
     mode = load;
     folder = presetFolder;
     folder.createDirectory();
-    processor.writeStateToBlock(snapshot);
+    processor.getStateCodec().writeStateToBlock(snapshot);
     auditioned = false;
     pendingOverwrite = juce::File();
     titleLabel.setText("ZORVVESK PRESET BROWSER", juce::dontSendNotification);
@@ -179,12 +179,12 @@ void PresetDialogLayer::selectedRowsChanged(int row)
     {
         juce::MemoryBlock bytes;
         if (userPresetFiles[index].loadFileAsData(bytes) && bytes.getSize() > 0)
-            ok = processor.loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+            ok = processor.getStateCodec().loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
     }
     else
     {
         const auto& entry = factoryPresets[index];
-        ok = entry.size > 0 && processor.loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
+        ok = entry.size > 0 && processor.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
     }
     if (!ok)
         return;
@@ -219,7 +219,7 @@ void PresetDialogLayer::cancel()
 {
     if (mode == load && auditioned && !snapshot.isEmpty())
     {
-        processor.restoreStateFromBinary(snapshot.getData(), static_cast<int>(snapshot.getSize()));
+        processor.getStateCodec().restoreStateFromBinary(snapshot.getData(), static_cast<int>(snapshot.getSize()));
         if (onPresetLoaded)
             onPresetLoaded();
     }
@@ -248,7 +248,7 @@ void PresetDialogLayer::savePreset()
         return;
     }
     juce::MemoryBlock state;
-    processor.writeStateToBlock(state);
+    processor.getStateCodec().writeStateToBlock(state);
     if (!target.replaceWithData(state.getData(), state.getSize()))
     {
         pendingOverwrite = juce::File();

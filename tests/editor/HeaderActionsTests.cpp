@@ -461,7 +461,7 @@ TEST_F(HeaderActionsTest, SaveAndLoadOpenTheBrowserOnTheUserPresetFolder)
 
     // A preset in the folder shows on the USER tab of LOAD.
     juce::MemoryBlock blob;
-    processor.writeStateToBlock(blob);
+    processor.getStateCodec().writeStateToBlock(blob);
     ASSERT_TRUE(folder.getChildFile("Mine.zvpreset").replaceWithData(blob.getData(), blob.getSize()));
     click(loadButton);
     EXPECT_TRUE(layer.isVisible());

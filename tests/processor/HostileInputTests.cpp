@@ -156,9 +156,9 @@ TEST(HostileState, EveryFaultFoundByFuzzingIsRefusedAtOnceAndChangesNothing)
     {
         SCOPED_TRACE(name);
         restore(p, blob);
-        EXPECT_FALSE(p.loadPresetFromData(blob.getData(), static_cast<int>(blob.getSize())));
+        EXPECT_FALSE(p.getStateCodec().loadPresetFromData(blob.getData(), static_cast<int>(blob.getSize())));
         const auto file = writeBytes(homeFile("hostile.zvpreset"), blob);
-        EXPECT_FALSE(p.loadPresetFromFile(file));
+        EXPECT_FALSE(p.getStateCodec().loadPresetFromFile(file));
         EXPECT_TRUE(p.getUndoManager().canUndo());
         EXPECT_EQ(blobOf(p), before);
     }
@@ -189,7 +189,7 @@ TEST(HostileState, StoredNumbersBeyondEveryRangeAreReadWithoutOverflow)
     entry->setAttribute("targetId", "vesk");
 
     ZorvVeskAudioProcessor p;
-    p.restoreStateFromXml(xml, StateRestoreMode::fullState);
+    p.getStateCodec().restoreStateFromXml(xml, StateRestoreMode::fullState);
     expectFiniteParameters(p);
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 23);
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(1), 0);
@@ -228,7 +228,7 @@ TEST(HostileState, AcceptedValuesAreBroughtIntoRangeAndARestoreOfTheResaveIsAFix
     entry->setAttribute("targetId", "vesk");
 
     ZorvVeskAudioProcessor p;
-    p.restoreStateFromXml(xml, StateRestoreMode::fullState);
+    p.getStateCodec().restoreStateFromXml(xml, StateRestoreMode::fullState);
 
     // The tree says what every parameter holds (to the framework's own tolerance: within it a
     // stored value counts as the held one).
@@ -417,7 +417,7 @@ TEST(HostileFuzz, StateBlobsAndPresets)
         p.getParameterTree().state.setProperty("probe", juce::Random::getSystemRandom().nextInt(), &p.getUndoManager());
         const bool preset = (input.getSize() & 1) != 0;
         if (preset)
-            p.loadPresetFromData(input.getData(), static_cast<int>(input.getSize()));
+            p.getStateCodec().loadPresetFromData(input.getData(), static_cast<int>(input.getSize()));
         else
             restore(p, input);
         p.getParameterTree().state.removeProperty("probe", nullptr);

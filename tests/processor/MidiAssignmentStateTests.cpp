@@ -21,7 +21,7 @@ void assign(ZorvVeskAudioProcessor& p, int slot, MidiAssignmentFields f)
 juce::MemoryBlock stateOf(ZorvVeskAudioProcessor& p)
 {
     juce::MemoryBlock block;
-    p.writeStateToBlock(block);
+    p.getStateCodec().writeStateToBlock(block);
     return block;
 }
 
@@ -55,7 +55,7 @@ TEST(MidiAssignmentState, FullStateRoundTripCarriesTheAssignments)
 
     ZorvVeskAudioProcessor restored;
     restored.toggleMidiLearn("vesk");
-    restored.restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    restored.getStateCodec().restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
     for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
         EXPECT_EQ(restored.getMidiAssignment(slot), source.getMidiAssignment(slot)) << slot;
     EXPECT_EQ(restored.countActiveMidiAssignments(), 2);
@@ -64,7 +64,7 @@ TEST(MidiAssignmentState, FullStateRoundTripCarriesTheAssignments)
 
     // And a state without assignments removes them.
     const auto empty = blobWithoutAssignments();
-    restored.restoreStateFromBinary(empty.getData(), static_cast<int>(empty.getSize()));
+    restored.getStateCodec().restoreStateFromBinary(empty.getData(), static_cast<int>(empty.getSize()));
     EXPECT_EQ(restored.countActiveMidiAssignments(), 0);
     EXPECT_FALSE(restored.getParameterTree().state.getChildWithName(midiCcMappingsType()).isValid());
 }
@@ -94,7 +94,7 @@ TEST(MidiAssignmentState, PresetsReplaceAssignmentsOnlyWhenTheSettingsSaySo)
         const auto current = fields(1, 0, p.getParameterIndex("vesk"));
         assign(p, 0, current);
 
-        ASSERT_TRUE(p.loadPresetFromData(c.preset.getData(), static_cast<int>(c.preset.getSize())));
+        ASSERT_TRUE(p.getStateCodec().loadPresetFromData(c.preset.getData(), static_cast<int>(c.preset.getSize())));
         if (c.expectPresetAssignment)
         {
             EXPECT_EQ(p.getMidiAssignment(0), MidiAssignmentFields{});
@@ -118,11 +118,11 @@ TEST(MidiAssignmentState, TheGlobalMapKeepsAssignmentsThroughEveryRestore)
     const auto current = fields(1, 0, p.getParameterIndex("vesk"));
     assign(p, 0, current);
 
-    p.restoreStateFromBinary(withoutMidi.getData(), static_cast<int>(withoutMidi.getSize()));
+    p.getStateCodec().restoreStateFromBinary(withoutMidi.getData(), static_cast<int>(withoutMidi.getSize()));
     EXPECT_EQ(p.getMidiAssignment(0), current);
-    p.restoreStateFromBinary(withMidi.getData(), static_cast<int>(withMidi.getSize()));
+    p.getStateCodec().restoreStateFromBinary(withMidi.getData(), static_cast<int>(withMidi.getSize()));
     EXPECT_EQ(p.getMidiAssignment(0), current);
-    ASSERT_TRUE(p.loadPresetFromData(withMidi.getData(), static_cast<int>(withMidi.getSize())));
+    ASSERT_TRUE(p.getStateCodec().loadPresetFromData(withMidi.getData(), static_cast<int>(withMidi.getSize())));
     EXPECT_EQ(p.getMidiAssignment(0), current);
     EXPECT_EQ(p.countActiveMidiAssignments(), 1);
 }
@@ -151,7 +151,7 @@ TEST(MidiAssignmentState, StoredEntriesThatNameNothingLeaveTheirSlotEmpty)
     bare->setAttribute("targetId", "vesk");
 
     ZorvVeskAudioProcessor p;
-    p.restoreStateFromXml(*xml, StateRestoreMode::fullState);
+    p.getStateCodec().restoreStateFromXml(*xml, StateRestoreMode::fullState);
     EXPECT_EQ(p.getMidiAssignment(0), MidiAssignmentFields{});
     EXPECT_EQ(p.getMidiAssignment(1), MidiAssignmentFields{});
     // Of two entries for slot 2 the first counts; a stored channel is clamped.

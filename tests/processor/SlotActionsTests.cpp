@@ -285,9 +285,9 @@ TEST(SlotLimiterLock, ToggleMirrorsThePropertyAndIsNotUndoable)
 
     // The saved state carries it.
     juce::MemoryBlock block;
-    p.writeStateToBlock(block);
+    p.getStateCodec().writeStateToBlock(block);
     ZorvVeskAudioProcessor restored;
-    restored.restoreStateFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    restored.getStateCodec().restoreStateFromBinary(block.getData(), static_cast<int>(block.getSize()));
     EXPECT_TRUE(restored.isLimiterRandomLocked());
 
     p.toggleLimiterRandomLock();

@@ -275,7 +275,7 @@ TEST(StateBlob, RestoreClampsSizesTypesAndOrders)
         setSlotTypes(p, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
         juce::XmlElement xml(*baseXml);
         c.edit(xml);
-        p.restoreStateFromXml(xml, StateRestoreMode::fullState);
+        p.getStateCodec().restoreStateFromXml(xml, StateRestoreMode::fullState);
         c.check(p);
     }
 }
@@ -289,7 +289,7 @@ TEST(StateBlob, PresetModesKeepTheEditorSize)
     {
         ZorvVeskAudioProcessor p;
         p.setEditorSize(1300, 800);
-        p.restoreStateFromXml(*xml, mode);
+        p.getStateCodec().restoreStateFromXml(*xml, mode);
         EXPECT_EQ(p.getEditorSize().width, 1300);
         EXPECT_EQ(p.getEditorSize().height, 800);
     }
@@ -324,7 +324,7 @@ TEST(StateBlob, MidiMappingsChildFollowsTheRestoreMode)
         current.setProperty("marker", "current", nullptr);
         p.getParameterTree().state.appendChild(current, nullptr);
 
-        p.restoreStateFromXml(c.stateHasMidi ? withMidi : *withoutMidi, c.mode);
+        p.getStateCodec().restoreStateFromXml(c.stateHasMidi ? withMidi : *withoutMidi, c.mode);
         const auto& state = p.getParameterTree().state;
         const auto child = state.getChildWithName("MidiCcMappings");
         if (c.expectedMarker == nullptr)
@@ -350,7 +350,7 @@ TEST(StateBlob, ChildrenWithoutAnIdChangeNothing)
     juce::ValueTree current("MidiCcMappings");
     current.setProperty("marker", "current", nullptr);
     p.getParameterTree().state.appendChild(current, nullptr);
-    p.restoreStateFromXml(xml, StateRestoreMode::preset);
+    p.getStateCodec().restoreStateFromXml(xml, StateRestoreMode::preset);
 
     const auto child = p.getParameterTree().state.getChildWithName("MidiCcMappings");
     ASSERT_TRUE(child.isValid());
@@ -376,7 +376,7 @@ TEST(StateBlob, NonFiniteStoredValuesLeaveTheParameterAtItsDefault)
         juce::XmlElement xml(*baseXml);
         paramChild(xml, "limiterAmount")->setAttribute("value", text);
         paramChild(xml, "mod01Amount")->setAttribute("value", "-0.25");
-        p.restoreStateFromXml(xml, StateRestoreMode::fullState);
+        p.getStateCodec().restoreStateFromXml(xml, StateRestoreMode::fullState);
 
         EXPECT_EQ(plainValue(p, "limiterAmount"), defaultPlain(p, "limiterAmount"));
         EXPECT_NEAR(plainValue(p, "mod01Amount"), -0.25f, 1e-6f);
@@ -531,8 +531,8 @@ TEST(PresetLoading, LoadsAPresetButKeepsTheEditorSizeAndTheMidiAssignments)
         p.getUndoManager().beginNewTransaction("edit");
         setPlain(p, "mod03Amount", 0.5f);
 
-        const bool loaded = fromFile ? p.loadPresetFromFile(file)
-                                     : p.loadPresetFromData(preset.getData(), static_cast<int>(preset.getSize()));
+        const bool loaded = fromFile ? p.getStateCodec().loadPresetFromFile(file)
+                                     : p.getStateCodec().loadPresetFromData(preset.getData(), static_cast<int>(preset.getSize()));
         ASSERT_TRUE(loaded);
         EXPECT_EQ(p.getEditorSize().width, 1560);
         EXPECT_EQ(p.getEditorSize().height, 940);
@@ -561,17 +561,17 @@ TEST(PresetLoading, RefusedPresetsReturnFalseAndChangeNothing)
     const juce::MemoryBlock notABlob("not a state blob at all", 23);
     const juce::MemoryBlock notXml("VC2!\x05\x00\x00\x00hello\x00", 14);
 
-    EXPECT_FALSE(p.loadPresetFromData(nullptr, 100));
-    EXPECT_FALSE(p.loadPresetFromData(before.getData(), 0));
-    EXPECT_FALSE(p.loadPresetFromData(before.getData(), -4));
-    EXPECT_FALSE(p.loadPresetFromData(notABlob.getData(), static_cast<int>(notABlob.getSize())));
-    EXPECT_FALSE(p.loadPresetFromData(notXml.getData(), static_cast<int>(notXml.getSize())));
-    EXPECT_FALSE(p.loadPresetFromData(foreign.getData(), static_cast<int>(foreign.getSize())));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromData(nullptr, 100));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromData(before.getData(), 0));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromData(before.getData(), -4));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromData(notABlob.getData(), static_cast<int>(notABlob.getSize())));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromData(notXml.getData(), static_cast<int>(notXml.getSize())));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromData(foreign.getData(), static_cast<int>(foreign.getSize())));
 
     const auto empty = juce::File::createTempFile(".zvpreset");
     ASSERT_TRUE(empty.create().wasOk());
-    EXPECT_FALSE(p.loadPresetFromFile(empty));
-    EXPECT_FALSE(p.loadPresetFromFile(empty.getSiblingFile("doesNotExist.zvpreset")));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromFile(empty));
+    EXPECT_FALSE(p.getStateCodec().loadPresetFromFile(empty.getSiblingFile("doesNotExist.zvpreset")));
     empty.deleteFile();
 
     EXPECT_EQ(blobOf(p), before);
@@ -614,7 +614,7 @@ TEST(StateMigration, LimiterAmountCurveOfOldStates)
     {
         SCOPED_TRACE(juce::String(c.version) + " " + juce::String(c.stored));
         ZorvVeskAudioProcessor p;
-        p.restoreStateFromXml(olderState(c.version, [&](auto& x) { setStoredValue(x, "limiterAmount", c.stored); }),
+        p.getStateCodec().restoreStateFromXml(olderState(c.version, [&](auto& x) { setStoredValue(x, "limiterAmount", c.stored); }),
                               StateRestoreMode::fullState);
         // The parameter's 0.001 grid limits how closely the converted value survives.
         EXPECT_NEAR(plainValue(p, "limiterAmount"), c.expected, 0.0006f);
@@ -639,7 +639,7 @@ TEST(StateMigration, AfterimageDivisionFoldsTheLongDivisionSwitch)
     {
         SCOPED_TRACE(juce::String(c.version) + " " + juce::String(c.division) + " " + juce::String(c.longDivision));
         ZorvVeskAudioProcessor p;
-        p.restoreStateFromXml(olderState(c.version,
+        p.getStateCodec().restoreStateFromXml(olderState(c.version,
                                          [&](auto& x) {
                                              setStoredValue(x, divisionId, c.division);
                                              if (c.longDivision >= 0)
@@ -671,7 +671,7 @@ TEST(StateMigration, TuneModulationAmountsIntoCombAndResonatorSlotsAreScaled)
         SCOPED_TRACE(juce::String(c.version) + " type " + juce::String(c.slotType) + " dest "
                      + juce::String(c.destination));
         ZorvVeskAudioProcessor p;
-        p.restoreStateFromXml(olderState(c.version,
+        p.getStateCodec().restoreStateFromXml(olderState(c.version,
                                          [&](auto& x) {
                                              x.setAttribute("slot04Type", c.slotType);
                                              setStoredValue(x, "mod07Destination", c.destination);

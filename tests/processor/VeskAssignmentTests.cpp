@@ -240,8 +240,8 @@ TEST_F(VeskFixture, UndoAndRestoreForgetSuspensions)
 
     processor->setSuspendedVeskRoute(4, 766);
     juce::MemoryBlock blob;
-    processor->writeStateToBlock(blob);
-    processor->restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    processor->getStateCodec().writeStateToBlock(blob);
+    processor->getStateCodec().restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_EQ(processor->getSuspendedVeskRoute(4), 0);
 }
 
@@ -264,10 +264,10 @@ TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoS
     set(ZorvModIds::routes[7].destination, 756.0f);
     set(ZorvModIds::routes[7].enabled, 1.0f);
     juce::MemoryBlock blob;
-    processor->writeStateToBlock(blob);
+    processor->getStateCodec().writeStateToBlock(blob);
 
     ZorvVeskAudioProcessor restored;
-    restored.restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    restored.getStateCodec().restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_FLOAT_EQ(readRawParameter(restored.getParameterTree(), ZorvModIds::routes[7].enabled), 0.0f);
     EXPECT_EQ(restored.getSuspendedVeskRoute(7), 756);
     restored.flushParameterValuesToState(); // what the tree's timer would do next

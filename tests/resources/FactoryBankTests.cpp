@@ -99,7 +99,7 @@ TEST(ShippedFactoryBank, EveryPresetLoadsIntoExactlyItsRecipe)
         processor.flushParameterValuesToState();
         ASSERT_TRUE(processor.getUndoManager().canUndo());
 
-        ASSERT_TRUE(processor.loadPresetFromData(entry->data.get(), static_cast<int>(entry->size)));
+        ASSERT_TRUE(processor.getStateCodec().loadPresetFromData(entry->data.get(), static_cast<int>(entry->size)));
 
         EXPECT_EQ(processor.getEditorSize().width, sizeBefore.width);
         EXPECT_EQ(processor.getEditorSize().height, sizeBefore.height);
@@ -260,7 +260,7 @@ TEST(ShippedFactoryBank, EveryPresetSoundsOnADrumLoopAndASustainedChord)
     for (const auto& entry : entries)
     {
         SCOPED_TRACE(entry.name.toStdString());
-        ASSERT_TRUE(processor.loadPresetFromData(entry.data.get(), static_cast<int>(entry.size)));
+        ASSERT_TRUE(processor.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size)));
         const auto onDrums = render(processor, drums);
         const auto onChord = render(processor, chord);
         std::printf("%-34s | %8.1f %8.1f %9.1f | %8.1f %8.1f %9.1f\n", entry.name.toRawUTF8(), decibels(onDrums.peak),

@@ -30,7 +30,7 @@ protected:
     void writePreset(const juce::String& name)
     {
         juce::MemoryBlock state;
-        processor.writeStateToBlock(state);
+        processor.getStateCodec().writeStateToBlock(state);
         ASSERT_TRUE(folder.getChildFile(name + ".zvpreset").replaceWithData(state.getData(), state.getSize()));
     }
 

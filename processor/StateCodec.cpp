@@ -1,3 +1,5 @@
+#include "processor/StateCodec.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "model/ModulationIds.h"
@@ -191,11 +193,21 @@ void migrateTuneModulationAmounts(juce::ValueTree& state, const std::array<int, 
         amount.setProperty(valueProperty, static_cast<double>(scaled), nullptr);
     }
 }
+
+// The effect type each slot holds in a tree, in range; a slot without one keeps its own index.
+std::array<int, numEffectSlots> storedSlotTypes(const juce::ValueTree& state)
+{
+    std::array<int, numEffectSlots> types{};
+    for (int s = 0; s < numEffectSlots; ++s)
+        types[static_cast<size_t>(s)] = juce::jlimit(
+            0, numEffectTypes - 1, ZorvGuarded::wholeNumberFromVar(state.getProperty(slotTypePropertyId(s)), s));
+    return types;
+}
 } // namespace
 
 // States before the slots had one fixed effect per legacy index i: slot i takes effect type i,
 // the old values, bypasses and locks, and the routes' old destinations.
-void ZorvVeskAudioProcessor::migrateLegacyState(juce::ValueTree& state, int version)
+void StateCodec::migrateLegacyState(juce::ValueTree& state, int version)
 {
     if (version >= 20)
         return;
@@ -237,33 +249,34 @@ void ZorvVeskAudioProcessor::migrateLegacyState(juce::ValueTree& state, int vers
     state.setProperty(versionProperty, 20, nullptr);
 }
 
-void ZorvVeskAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+void StateCodec::setInitialStateProperties()
 {
-    writeStateToBlock(destData);
+    auto& root = processor.getParameterTree().state;
+    root.setProperty(effectOrderProperty, formatEffectOrder(makeIdentityOrder()), nullptr);
+    root.setProperty(limiterLockProperty, false, nullptr);
+    root.setProperty(versionProperty, currentStateVersion, nullptr);
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+        root.setProperty(slotTypePropertyId(slot), slot, nullptr);
 }
 
-void ZorvVeskAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    restoreStateFromBinary(data, sizeInBytes);
-}
-
-void ZorvVeskAudioProcessor::writeStateToBlock(juce::MemoryBlock& destination)
+void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
 {
     // copyState flushes the parameter values and copies the tree under the tree's lock.
-    auto copy = parameters.copyState();
+    auto copy = processor.getParameterTree().copyState();
+    const auto& chain = processor.getSlotChain();
 
-    copy.setProperty(effectOrderProperty, formatEffectOrder(slotChain.getEffectOrder()), nullptr);
-    copy.setProperty(limiterLockProperty, limiterRandomLockedFlag.load(), nullptr);
+    copy.setProperty(effectOrderProperty, formatEffectOrder(chain.getEffectOrder()), nullptr);
+    copy.setProperty(limiterLockProperty, processor.isLimiterRandomLocked(), nullptr);
     copy.setProperty(versionProperty, currentStateVersion, nullptr);
     if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
         copy.setProperty(colourHuesProperty, colours, nullptr);
 
     for (int s = 0; s < numEffectSlots; ++s)
-        copy.setProperty(slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, slotChain.getSlotEffectType(s)),
+        copy.setProperty(slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, chain.getSlotEffectType(s)),
                          nullptr);
 
-    const auto size = getEditorSize();
-    if (size.width >= minEditorWidth && size.height >= minEditorHeight)
+    const auto size = processor.getEditorSize();
+    if (size.width >= ZorvVeskAudioProcessor::minEditorWidth && size.height >= ZorvVeskAudioProcessor::minEditorHeight)
     {
         copy.setProperty(editorWidthProperty, size.width, nullptr);
         copy.setProperty(editorHeightProperty, size.height, nullptr);
@@ -271,22 +284,63 @@ void ZorvVeskAudioProcessor::writeStateToBlock(juce::MemoryBlock& destination)
 
     destination.reset();
     if (auto xml = copy.createXml())
-        copyXmlToBinary(*xml, destination);
+        juce::AudioProcessor::copyXmlToBinary(*xml, destination);
 }
 
-void ZorvVeskAudioProcessor::restoreStateFromBinary(const void* data, int sizeInBytes)
+void StateCodec::restoreStateFromBinary(const void* data, int sizeInBytes)
+{
+    auto state = parseState(data, sizeInBytes);
+    if (!state.isValid())
+        return;
+    migrateState(state);
+    applyState(std::move(state), StateRestoreMode::fullState);
+}
+
+void StateCodec::restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode)
+{
+    auto state = parseState(xml);
+    if (!state.isValid())
+        return;
+    migrateState(state);
+    applyState(std::move(state), mode);
+}
+
+juce::ValueTree StateCodec::parseState(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
-        return;
-    if (auto xml = ZorvGuarded::parseXmlFromBinaryGuarded(data, sizeInBytes))
-        restoreStateFromXml(*xml, StateRestoreMode::fullState);
+        return {};
+    if (const auto xml = ZorvGuarded::parseXmlFromBinaryGuarded(data, sizeInBytes))
+        return parseState(*xml);
+    return {};
 }
 
-void ZorvVeskAudioProcessor::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
-                                                     StateRestoreMode mode) const
+juce::ValueTree StateCodec::parseState(const juce::XmlElement& xml)
+{
+    auto state = juce::ValueTree::fromXml(xml);
+    if (!state.isValid() || !state.hasType(stateType))
+        return {};
+    return state;
+}
+
+void StateCodec::migrateState(juce::ValueTree& state)
+{
+    // Every step asks the version the state was stored with, not what an earlier step made of it.
+    const auto version = ZorvGuarded::wholeNumberFromVar(state.getProperty(versionProperty), 0);
+    if (version <= 11)
+        migrateLimiterAmount(state);
+    migrateLegacyState(state, version);
+    if (version <= 22)
+        migrateAfterimageDivision(state);
+    if (version < 24)
+        migrateTuneModulationAmounts(state, storedSlotTypes(state));
+    state.setProperty(versionProperty, currentStateVersion, nullptr);
+}
+
+void StateCodec::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
+                                         StateRestoreMode mode) const
 {
     // While the global MIDI map is on, it alone decides the assignments.
-    if (globalMidiMapEnabled)
+    if (processor.isGlobalMidiMapEnabled())
         return;
     const bool replace = mode == StateRestoreMode::fullState
                          || (mode == StateRestoreMode::presetWithMidi && storedMappings.isValid());
@@ -300,21 +354,18 @@ void ZorvVeskAudioProcessor::mergeStoredMidiMappings(juce::ValueTree& newState, 
         newState.appendChild(storedMappings, nullptr);
 }
 
-void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode)
+void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
 {
-    auto incoming = juce::ValueTree::fromXml(xml);
-    if (!incoming.isValid() || !incoming.hasType(stateType))
-        return;
+    auto& parameters = processor.getParameterTree();
 
     juce::ValueTree storedMappings;
     if (auto child = incoming.getChildWithName(midiMappingsType); child.isValid())
     {
-        storedMappings =
-            normalisedMidiMappings(child, [this](const juce::String& id) { return getParameterIndex(id); });
+        storedMappings = normalisedMidiMappings(
+            child, [this](const juce::String& id) { return processor.getParameterIndex(id); });
         incoming.removeChild(child, nullptr);
     }
 
-    const auto version = ZorvGuarded::wholeNumberFromVar(incoming.getProperty(versionProperty), 0);
     const auto order = parseEffectOrder(incoming.getProperty(effectOrderProperty, "0,1,2,3,4,5,6,7,8,9").toString());
     const auto limiterLocked = ZorvGuarded::truthFromVar(incoming.getProperty(limiterLockProperty), false);
 
@@ -322,25 +373,13 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     {
         // Presets leave the user's window size alone.
         if (mode == StateRestoreMode::fullState)
-            setEditorSize(ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorWidthProperty), 0),
-                          ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorHeightProperty), 0));
+            processor.setEditorSize(ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorWidthProperty), 0),
+                                    ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorHeightProperty), 0));
         incoming.removeProperty(editorWidthProperty, nullptr);
         incoming.removeProperty(editorHeightProperty, nullptr);
     }
 
-    if (version <= 11)
-        migrateLimiterAmount(incoming);
-    migrateLegacyState(incoming, version);
-    if (version <= 22)
-        migrateAfterimageDivision(incoming);
-
-    std::array<int, numEffectSlots> types{};
-    for (int s = 0; s < numEffectSlots; ++s)
-        types[static_cast<size_t>(s)] = juce::jlimit(
-            0, numEffectTypes - 1, ZorvGuarded::wholeNumberFromVar(incoming.getProperty(slotTypePropertyId(s)), s));
-
-    if (version < 24)
-        migrateTuneModulationAmounts(incoming, types);
+    const auto types = storedSlotTypes(incoming);
 
     auto rebuilt = parameters.copyState();
 
@@ -386,32 +425,33 @@ void ZorvVeskAudioProcessor::restoreStateFromXml(const juce::XmlElement& xml, St
     if (incoming.hasProperty(colourHuesProperty))
         ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
 
-    refreshMidiAssignmentsFromState();
-    suspendedVeskRoutes.fill(0);
+    processor.refreshMidiAssignmentsFromState();
+    for (int route = 0; route < numModulationRoutes; ++route)
+        processor.setSuspendedVeskRoute(route, 0);
 
-    getSlotActions().setEffectOrder(order, nullptr);
-    limiterRandomLockedFlag.store(limiterLocked);
-    getSlotActions().refreshSlotTypesFromState();
+    processor.getSlotActions().setEffectOrder(order, nullptr);
+    processor.setLimiterRandomLocked(limiterLocked);
+    processor.getSlotActions().refreshSlotTypesFromState();
     bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)
-        if (slotChain.getSlotEffectType(s) == 23)
+        if (processor.getSlotChain().getSlotEffectType(s) == 23)
         {
-            updateVeskRoutesForBandLinks(s);
+            processor.updateVeskRoutesForBandLinks(s);
             anyPanner = true;
         }
     // Suspended routes are written into the tree now, so no later flush records them as an undo step.
     if (anyPanner)
-        flushParameterValuesToState();
-    getSlotActions().forgetSolo();
-    undoManager.clearUndoHistory();
+        processor.flushParameterValuesToState();
+    processor.getSlotActions().forgetSolo();
+    processor.getUndoManager().clearUndoHistory();
 }
 
-StateRestoreMode ZorvVeskAudioProcessor::presetRestoreMode() const
+StateRestoreMode StateCodec::presetRestoreMode() const
 {
-    return saveWithPresets ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
+    return processor.getSaveWithPresets() ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
 }
 
-bool ZorvVeskAudioProcessor::loadPresetFromFile(const juce::File& file)
+bool StateCodec::loadPresetFromFile(const juce::File& file)
 {
     // A state is a few hundred kilobytes; the bound keeps a device or a huge file from being read whole.
     const auto bytes = ZorvGuarded::loadFileGuarded(file, ZorvGuarded::Limits{}.maxBytes + 9);
@@ -420,22 +460,17 @@ bool ZorvVeskAudioProcessor::loadPresetFromFile(const juce::File& file)
     return loadPresetFromData(bytes->getData(), static_cast<int>(bytes->getSize()));
 }
 
-bool ZorvVeskAudioProcessor::loadPresetFromData(const void* data, int sizeInBytes)
+bool StateCodec::loadPresetFromData(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    auto state = parseState(data, sizeInBytes);
+    if (!state.isValid())
         return false;
-    const auto xml = ZorvGuarded::parseXmlFromBinaryGuarded(data, sizeInBytes);
-    if (xml == nullptr)
-        return false;
-    const auto tree = juce::ValueTree::fromXml(*xml);
-    if (!tree.isValid() || tree.getType() != parameters.state.getType())
-        return false;
+    migrateState(state);
 
     // The window size belongs to the user, not to the preset.
-    const auto width = editorWidth.load();
-    const auto height = editorHeight.load();
-    restoreStateFromXml(*xml, presetRestoreMode());
-    editorWidth.store(width);
-    editorHeight.store(height);
+    const auto size = processor.getEditorSize();
+    applyState(std::move(state), presetRestoreMode());
+    if (const auto after = processor.getEditorSize(); after.width != size.width || after.height != size.height)
+        processor.setEditorSize(size.width, size.height);
     return true;
 }
