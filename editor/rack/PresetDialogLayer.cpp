@@ -184,7 +184,8 @@ void PresetDialogLayer::selectedRowsChanged(int row)
     else
     {
         const auto& entry = factoryPresets[index];
-        ok = entry.size > 0 && processor.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
+        ok = entry.size > 0
+             && processor.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
     }
     if (!ok)
         return;

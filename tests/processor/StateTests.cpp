@@ -531,8 +531,9 @@ TEST(PresetLoading, LoadsAPresetButKeepsTheEditorSizeAndTheMidiAssignments)
         p.getUndoManager().beginNewTransaction("edit");
         setPlain(p, "mod03Amount", 0.5f);
 
-        const bool loaded = fromFile ? p.getStateCodec().loadPresetFromFile(file)
-                                     : p.getStateCodec().loadPresetFromData(preset.getData(), static_cast<int>(preset.getSize()));
+        auto& codec = p.getStateCodec();
+        const bool loaded = fromFile ? codec.loadPresetFromFile(file)
+                                     : codec.loadPresetFromData(preset.getData(), static_cast<int>(preset.getSize()));
         ASSERT_TRUE(loaded);
         EXPECT_EQ(p.getEditorSize().width, 1560);
         EXPECT_EQ(p.getEditorSize().height, 940);
@@ -614,8 +615,9 @@ TEST(StateMigration, LimiterAmountCurveOfOldStates)
     {
         SCOPED_TRACE(juce::String(c.version) + " " + juce::String(c.stored));
         ZorvVeskAudioProcessor p;
-        p.getStateCodec().restoreStateFromXml(olderState(c.version, [&](auto& x) { setStoredValue(x, "limiterAmount", c.stored); }),
-                              StateRestoreMode::fullState);
+        p.getStateCodec().restoreStateFromXml(
+            olderState(c.version, [&](auto& x) { setStoredValue(x, "limiterAmount", c.stored); }),
+            StateRestoreMode::fullState);
         // The parameter's 0.001 grid limits how closely the converted value survives.
         EXPECT_NEAR(plainValue(p, "limiterAmount"), c.expected, 0.0006f);
         EXPECT_EQ(static_cast<int>(p.getParameterTree().state.getProperty("zorvStateVersion")), 24);
@@ -640,12 +642,13 @@ TEST(StateMigration, AfterimageDivisionFoldsTheLongDivisionSwitch)
         SCOPED_TRACE(juce::String(c.version) + " " + juce::String(c.division) + " " + juce::String(c.longDivision));
         ZorvVeskAudioProcessor p;
         p.getStateCodec().restoreStateFromXml(olderState(c.version,
-                                         [&](auto& x) {
-                                             setStoredValue(x, divisionId, c.division);
-                                             if (c.longDivision >= 0)
-                                                 setStoredValue(x, "slot03_afterimage_longDivision", c.longDivision);
-                                         }),
-                              StateRestoreMode::fullState);
+                                                         [&](auto& x) {
+                                                             setStoredValue(x, divisionId, c.division);
+                                                             if (c.longDivision >= 0)
+                                                                 setStoredValue(x, "slot03_afterimage_longDivision",
+                                                                                c.longDivision);
+                                                         }),
+                                              StateRestoreMode::fullState);
         EXPECT_EQ(juce::roundToInt(plainValue(p, divisionId)), c.expected);
     }
 }
@@ -672,15 +675,39 @@ TEST(StateMigration, TuneModulationAmountsIntoCombAndResonatorSlotsAreScaled)
                      + juce::String(c.destination));
         ZorvVeskAudioProcessor p;
         p.getStateCodec().restoreStateFromXml(olderState(c.version,
-                                         [&](auto& x) {
-                                             x.setAttribute("slot04Type", c.slotType);
-                                             setStoredValue(x, "mod07Destination", c.destination);
-                                             setStoredValue(x, "mod07Amount", 0.5);
-                                         }),
-                              StateRestoreMode::fullState);
+                                                         [&](auto& x) {
+                                                             x.setAttribute("slot04Type", c.slotType);
+                                                             setStoredValue(x, "mod07Destination", c.destination);
+                                                             setStoredValue(x, "mod07Amount", 0.5);
+                                                         }),
+                                              StateRestoreMode::fullState);
         EXPECT_NEAR(plainValue(p, "mod07Amount"), c.expected, 1e-6f);
         EXPECT_EQ(juce::roundToInt(plainValue(p, "mod07Destination")), c.destination);
         EXPECT_EQ(p.getSlotChain().getSlotEffectType(3), c.slotType);
+    }
+}
+
+// A tree once migrated says it is current, so migrating it again (a caller that migrates before handing
+// it on) changes nothing: no amount is scaled twice, no division folded twice.
+TEST(StateMigration, AMigratedStateMigratesNoFurther)
+{
+    const int tuneOfSlot4 = 54 + 65 * 3 + 5;
+    for (const int version : {5, 11, 22})
+    {
+        SCOPED_TRACE(version);
+        auto state = StateCodec::parseState(olderState(version, [&](auto& x) {
+            x.setAttribute("slot04Type", 5);
+            setStoredValue(x, "limiterAmount", 0.4);
+            setStoredValue(x, "mod07Destination", tuneOfSlot4);
+            setStoredValue(x, "mod07Amount", 0.5);
+            setStoredValue(x, slotParameterId(2, 8, "division"), 9);
+        }));
+        ASSERT_TRUE(state.isValid());
+        StateCodec::migrateState(state);
+        EXPECT_EQ(static_cast<int>(state.getProperty("zorvStateVersion")), 24);
+        const auto once = state.createCopy();
+        StateCodec::migrateState(state);
+        EXPECT_TRUE(state.isEquivalentTo(once));
     }
 }
 
