@@ -1,8 +1,11 @@
 #include "tests/support/EffectTestHelpers.h"
 
 #include "dsp/EffectFactory.h"
+#include "dsp/SlotParameterReaders.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -29,10 +32,20 @@ void TestModulationEngine::setSourceValue(int source, float value)
         sourceValues[static_cast<size_t>(source)] = value;
 }
 
-EffectTestRig::EffectTestRig(int effectType, int effectSlot)
-    : processor(std::make_unique<ZorvVeskAudioProcessor>()), type(effectType), slot(effectSlot)
+EffectTestRig::EffectTestRig(int effectType) : EffectTestRig(effectType, Options {.prepared = false})
+{
+}
+
+EffectTestRig::EffectTestRig(int effectType, const Options& options)
+    : processor(std::make_unique<ZorvVeskAudioProcessor>()), type(effectType), slot(options.slot)
 {
     recreateEffect();
+    tempoBpm = options.tempoBpm;
+    noteNumber = options.noteNumber;
+    sampleRate = options.sampleRate;
+    maximumBlockSize = options.maximumBlockSize;
+    if (options.prepared)
+        prepare(options.sampleRate, options.maximumBlockSize);
 }
 
 void EffectTestRig::recreateEffect()
@@ -41,10 +54,11 @@ void EffectTestRig::recreateEffect()
     effect->bindParameters(getTree(), slot);
 }
 
-void EffectTestRig::prepare(double newSampleRate, int maximumBlockSize)
+void EffectTestRig::prepare(double newSampleRate, int newMaximumBlockSize)
 {
     sampleRate = newSampleRate;
-    effect->prepare(newSampleRate, maximumBlockSize);
+    maximumBlockSize = newMaximumBlockSize;
+    effect->prepare(newSampleRate, newMaximumBlockSize);
     effect->reset();
 }
 
@@ -61,6 +75,16 @@ float EffectTestRig::setParameter(const char* id, float rawValue)
         return 0.0f;
     parameter->setValueNotifyingHost(parameter->convertTo0to1(rawValue));
     return getParameter(id);
+}
+
+float EffectTestRig::set(const char* id, float rawValue)
+{
+    if (! hasParameter(id))
+    {
+        ADD_FAILURE() << "type " << type << " has no parameter " << id;
+        return 0.0f;
+    }
+    return setParameter(id, rawValue);
 }
 
 void EffectTestRig::setParameterNormalised(const char* id, float normalised)
@@ -83,6 +107,11 @@ void EffectTestRig::setAllParametersToDefaults()
     for (const auto& spec : effectParameterSpecs(type))
         if (auto* parameter = findParameter(spec.id))
             parameter->setValueNotifyingHost(parameter->getDefaultValue());
+}
+
+void EffectTestRig::modulate(int genericNumber, float offset)
+{
+    modulation.setOffset(ZorvSlotDSP::slotDestinationForNumber(slot, genericNumber), offset);
 }
 
 ZorvSlotDSP::EffectProcessContext EffectTestRig::makeContext() const
@@ -120,6 +149,30 @@ void EffectTestRig::processInBlocks(juce::AudioBuffer<float>& buffer, int blockS
             positionQuarterNotes += static_cast<double>(n) / sampleRate * tempoBpm / 60.0;
         restarted = false;
     }
+}
+
+Channels EffectTestRig::run(const Channels& input, int blockSize)
+{
+    const auto channels = static_cast<int>(input.size());
+    const auto length = channels > 0 ? static_cast<int>(input[0].size()) : 0;
+    juce::AudioBuffer<float> buffer(channels, length);
+    for (int c = 0; c < channels; ++c)
+        buffer.copyFrom(c, 0, input[static_cast<size_t>(c)].data(), length);
+    processInBlocks(buffer, blockSize);
+    Channels output(input);
+    for (int c = 0; c < channels; ++c)
+        std::copy(buffer.getReadPointer(c), buffer.getReadPointer(c) + length, output[static_cast<size_t>(c)].begin());
+    return output;
+}
+
+double measuredGain(EffectTestRig& rig, double hz, double seconds)
+{
+    const int total = static_cast<int>(seconds * rig.getSampleRate());
+    const float amplitude = 0.25f;
+    const auto sine = sineWave(hz, rig.getSampleRate(), total, amplitude);
+    const auto out = rig.run({sine, sine});
+    const size_t window = static_cast<size_t>(total / 2);
+    return toneAmplitude(out[0], static_cast<size_t>(total) - window, window, hz, rig.getSampleRate()) / amplitude;
 }
 
 void fillNoise(juce::AudioBuffer<float>& buffer, std::uint32_t seed, float amplitude)

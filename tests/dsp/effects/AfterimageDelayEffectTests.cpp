@@ -2,7 +2,7 @@
 
 #include "dsp/AfterimageDelayEngine.h"
 #include "dsp/effects/AfterimageDelayEffect.h"
-#include "tests/dsp/effects/LegacyFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <bit>
@@ -29,16 +29,16 @@ DelayParams plainParams()
     return p;
 }
 
-struct Signal
+struct StereoSignal
 {
     std::vector<float> left, right;
 };
 
 // Feeds the engine in blocks; trigger fires at the start of the given block.
-Signal runEngine(AfterimageDelayEngine& engine, const Signal& in, const DelayParams& p, double tempo, int blockSize,
+StereoSignal runEngine(AfterimageDelayEngine& engine, const StereoSignal& in, const DelayParams& p, double tempo, int blockSize,
                  int triggerBlock = -1)
 {
-    Signal out = in;
+    StereoSignal out = in;
     const int total = static_cast<int>(in.left.size());
     juce::AudioBuffer<float> buffer(2, blockSize);
     for (int start = 0, block = 0; start < total; start += blockSize, ++block)
@@ -54,9 +54,9 @@ Signal runEngine(AfterimageDelayEngine& engine, const Signal& in, const DelayPar
     return out;
 }
 
-Signal impulse(int total, float left = 1.0f, float right = 1.0f)
+StereoSignal stereoImpulse(int total, float left = 1.0f, float right = 1.0f)
 {
-    Signal s {std::vector<float>(static_cast<size_t>(total), 0.0f), std::vector<float>(static_cast<size_t>(total), 0.0f)};
+    StereoSignal s {std::vector<float>(static_cast<size_t>(total), 0.0f), std::vector<float>(static_cast<size_t>(total), 0.0f)};
     s.left[0] = left;
     s.right[0] = right;
     return s;
@@ -104,7 +104,7 @@ TEST(AfterimageDelayEffect, EchoArrivesAfterTheSyncedDivision)
         auto p = plainParams();
         p.sync = true;
         p.division = c.division;
-        const auto out = runEngine(engine, impulse(expected + 100), p, c.tempo, 512);
+        const auto out = runEngine(engine, stereoImpulse(expected + 100), p, c.tempo, 512);
 
         EXPECT_EQ(firstNonZeroAfter(out.left, 1), expected);
         EXPECT_EQ(firstNonZeroAfter(out.right, 1), expected);
@@ -124,7 +124,7 @@ TEST(AfterimageDelayEffect, FreeTimeStereoOffsetAndPingPong)
         p.stereoOffset = 0.5f; // left 0.775, right 1.225 of 250 ms
         // A 20-sample pulse: the products land a hair off whole samples, and on the first pass a
         // tap reaching one sample beyond what was written reads nothing.
-        Signal in = impulse(16000);
+        StereoSignal in = stereoImpulse(16000);
         for (size_t i = 0; i < 20; ++i)
             in.left[i] = in.right[i] = 1.0f;
         const auto out = runEngine(engine, in, p, 120.0, 256);
@@ -139,7 +139,7 @@ TEST(AfterimageDelayEffect, FreeTimeStereoOffsetAndPingPong)
     p.time = 100.0f;
     p.pingPong = true;
     p.feedback = 0.5f;
-    const auto out = runEngine(engine, impulse(20000, 1.0f, 0.0f), p, 120.0, 256);
+    const auto out = runEngine(engine, stereoImpulse(20000, 1.0f, 0.0f), p, 120.0, 256);
     EXPECT_EQ(firstNonZeroAfter(out.left, 1), 4800);
     EXPECT_EQ(firstNonZeroAfter(out.right, 1), 9600);
     EXPECT_NEAR(out.left[4800], std::tanh(0.5f) * (1.0f - toneCoefficient(20000.0, 48000.0)), 1.0e-5f);
@@ -156,8 +156,8 @@ TEST(AfterimageDelayEffect, FreezeCirculatesTheLoopUnchanged)
     p.time = 50.0f; // 2400 samples
     p.feedback = 0.3f;
 
-    Signal in = impulse(2400 * 10, 0.5f, 0.25f);
-    Signal out = in;
+    StereoSignal in = stereoImpulse(2400 * 10, 0.5f, 0.25f);
+    StereoSignal out = in;
     juce::AudioBuffer<float> buffer(2, 480);
     std::vector<float> previousPeriod;
     int comparedPeriods = 0;
@@ -268,8 +268,8 @@ TEST(AfterimageDelayEffect, PitchedRepeatsAreLimitedToAnOctave)
         p.time = 200.0f;
         p.feedback = 0.8f;
         p.pitch = pitch;
-        Signal in {std::vector<float>(40000, 0.0f), std::vector<float>(40000, 0.0f)};
-        const auto tone = sine(500.0, 48000.0, 6000, 0.3f);
+        StereoSignal in {std::vector<float>(40000, 0.0f), std::vector<float>(40000, 0.0f)};
+        const auto tone = sineWave(500.0, 48000.0, 6000, 0.3f);
         std::copy(tone.begin(), tone.end(), in.left.begin());
         std::copy(tone.begin(), tone.end(), in.right.begin());
         return runEngine(engine, in, p, 120.0, 512);
@@ -328,14 +328,14 @@ TEST(AfterimageDelayEffect, SilenceShortcutMatchesTheFullPath)
 
 TEST(AfterimageDelayEffect, StartUpGuardKeepsTheDryAloneUntilTheFirstEcho)
 {
-    LegacyFxRig rig(8);
+    EffectTestRig rig(8, {});
     rig.set("mix", 1.0f);
     rig.set("timing", 0.0f);
     rig.set("time", 100.0f);
     rig.set("feedback", 0.5f);
     rig.set("pingPong", 0.0f);
 
-    const auto input = sine(440.0, 48000.0, 9600, 0.5f);
+    const auto input = sineWave(440.0, 48000.0, 9600, 0.5f);
     auto& effect = rig.as<ZorvSlotDSP::AfterimageDelayEffect>();
     juce::AudioBuffer<float> buffer(2, 480);
     for (int block = 0; block < 20; ++block)
@@ -352,7 +352,7 @@ TEST(AfterimageDelayEffect, StartUpGuardKeepsTheDryAloneUntilTheFirstEcho)
         EXPECT_EQ(effect.isStartUpActive(), block < 14) << block;
     }
 
-    rig.effect->reset();
+    rig.getEffect().reset();
     EXPECT_TRUE(effect.isStartUpActive());
 
     // Unprepared: the block passes through.
@@ -360,7 +360,7 @@ TEST(AfterimageDelayEffect, StartUpGuardKeepsTheDryAloneUntilTheFirstEcho)
     juce::AudioBuffer<float> mono(1, 32);
     for (int i = 0; i < 32; ++i)
         mono.setSample(0, i, 0.3f);
-    fresh->process(mono, rig.context);
+    fresh->process(mono, rig.makeContext());
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ(mono.getSample(0, i), 0.3f);
 }

@@ -1,5 +1,5 @@
 #include "dsp/effects/ApertureFilterEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <complex>
 
@@ -65,7 +65,7 @@ TEST_P(ApertureResponse, SteadyStateGainFollowsTheFilterShape)
 
     for (const double hz : { 100.0, 500.0, 1000.0, 2000.0, 8000.0 })
     {
-        LegacyEffectRig rig(0, rate);
+        EffectTestRig rig(0, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("type", static_cast<float>(c.type));
         rig.set("slope", static_cast<float>(c.slope));
         const float cutoff = rig.set("cutoff", c.cutoff);
@@ -89,8 +89,8 @@ TEST_P(ApertureResponse, SteadyStateGainFollowsTheFilterShape)
         const double expected = std::abs(mix * driveGain * filter + (1.0 - mix));
 
         const float amplitude = 0.01f;
-        const auto left = sine(hz, rate, 12000, amplitude);
-        const auto out = rig.run({ left, left });
+        const auto left = sineWave(hz, rate, 12000, amplitude);
+        const auto out = rig.run({ left, left }, 256);
         for (int channel = 0; channel < 2; ++channel)
         {
             const double measured = std::abs(toneAt(out[static_cast<size_t>(channel)], hz, rate, 7200, 4800)) / amplitude;
@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ResponseCase { "halfKeyTrackDown", 2, 0, 2000.0f, 0.707f, 0.0f, 0.0f, 1.0f, 36.0f, 0.5f }),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-const ZorvSlotDSP::FilterEngine& engineOf(const LegacyEffectRig& rig)
+const ZorvSlotDSP::FilterEngine& engineOf(const EffectTestRig& rig)
 {
-    return dynamic_cast<const ZorvSlotDSP::ApertureFilterEffect&>(*rig.effect).getEngine();
+    return dynamic_cast<const ZorvSlotDSP::ApertureFilterEffect&>(rig.getEffect()).getEngine();
 }
 
 TEST(Aperture, EffectiveCutoffStaysBetween20HzAndTheRateLimit)
@@ -134,7 +134,7 @@ TEST(Aperture, EffectiveCutoffStaysBetween20HzAndTheRateLimit)
     for (const auto& c : { Case { 48000.0, 20.0f, 48.0f, 20.0f }, Case { 48000.0, 20000.0f, 72.0f, 21600.0f },
                            Case { 44100.0, 15000.0f, 72.0f, 19845.0f }, Case { 96000.0, 15000.0f, 72.0f, 30000.0f } })
     {
-        LegacyEffectRig rig(0, c.sampleRate);
+        EffectTestRig rig(0, {.sampleRate = c.sampleRate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("keyTrack", 1.0f);
         rig.set("cutoff", c.cutoff);
@@ -149,7 +149,7 @@ TEST(Aperture, EffectiveCutoffStaysBetween20HzAndTheRateLimit)
 
 TEST(Aperture, EnvelopeFollowsTheBlockPeakAndDecaysPerBlock)
 {
-    LegacyEffectRig rig(0, rate);
+    EffectTestRig rig(0, {.sampleRate = rate, .noteNumber = 60.0f});
     rig.set("mix", 1.0f);
     const float cutoff = rig.set("cutoff", 200.0f);
     rig.set("envelope", 1.0f);
@@ -178,8 +178,8 @@ TEST(Aperture, EnvelopeFollowsTheBlockPeakAndDecaysPerBlock)
 TEST(Aperture, EnvelopeOpensTheFilterAudibly)
 {
     // A loud block raises a 300 Hz low-pass by up to five octaves: a 4 kHz tone passes.
-    LegacyEffectRig closed(0, rate);
-    LegacyEffectRig opened(0, rate);
+    EffectTestRig closed(0, {.sampleRate = rate, .noteNumber = 60.0f});
+    EffectTestRig opened(0, {.sampleRate = rate, .noteNumber = 60.0f});
     for (auto* rig : { &closed, &opened })
     {
         rig->set("mix", 1.0f);
@@ -188,7 +188,7 @@ TEST(Aperture, EnvelopeOpensTheFilterAudibly)
     }
     opened.set("envelope", 1.0f);
 
-    const auto tone = sine(4000.0, rate, 4096, 0.9f);
+    const auto tone = sineWave(4000.0, rate, 4096, 0.9f);
     const auto quiet = toneAt(closed.runMono(tone, 4096), 4000.0, rate, 2048, 2040);
     const auto loud = toneAt(opened.runMono(tone, 4096), 4000.0, rate, 2048, 2040);
     EXPECT_GT(toDb(std::abs(loud)) - toDb(std::abs(quiet)), 30.0);

@@ -1,15 +1,15 @@
 #include "dsp/effects/ChorusEffect.h"
-#include "tests/dsp/effects/DelayFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <map>
 
 namespace
 {
-using namespace zorv::test::fx;
+using namespace zorv::test;
 constexpr int chorus = 13;
 
-void setFixed(DelayFxRig& rig, float delayMs, int voices)
+void setFixed(EffectTestRig& rig, float delayMs, int voices)
 {
     rig.set("rate", 0.28f);
     rig.set("delay", delayMs);
@@ -32,9 +32,9 @@ void addTap(std::map<int, double>& taps, double delaySamples, double gain)
 }
 // Runs silence until the 110 ms line is full, so that a fractional read no longer waits for
 // history; returns the output of the signal that follows.
-Channels runOnFullLine(DelayFxRig& rig, const Signal& left, const Signal& right)
+Channels runOnFullLine(EffectTestRig& rig, const Signal& left, const Signal& right)
 {
-    const auto fill = static_cast<size_t>(std::ceil(0.11 * rig.sampleRate)) + 16;
+    const auto fill = static_cast<size_t>(std::ceil(0.11 * rig.getSampleRate())) + 16;
     Signal l(fill, 0.0f), r(fill, 0.0f);
     l.insert(l.end(), left.begin(), left.end());
     r.insert(r.end(), right.begin(), right.end());
@@ -65,11 +65,11 @@ TEST(ChorusEffect, ImpulseFindsEvenVoicesAtTheDelayAndOddVoicesCrossed)
 
     for (const auto& c : cases)
     {
-        DelayFxRig rig(chorus, c.rate);
+        EffectTestRig rig(chorus, {.sampleRate = c.rate});
         setFixed(rig, c.delayMs, c.voices);
         rig.set("width", c.width);
-        const double d = rig.value("delay") * 0.001 * c.rate;
-        const double w = rig.value("width");
+        const double d = rig.getParameter("delay") * 0.001 * c.rate;
+        const double w = rig.getParameter("width");
         const double evenShare = ((c.voices + 1) / 2) / static_cast<double>(c.voices);
         const double oddShare = (c.voices / 2) / static_cast<double>(c.voices);
 
@@ -87,8 +87,8 @@ TEST(ChorusEffect, ImpulseFindsEvenVoicesAtTheDelayAndOddVoicesCrossed)
 
         const int total = static_cast<int>(d * 1.1) + 32;
         Signal silence(static_cast<size_t>(total), 0.0f);
-        const auto impulse = impulseSignal(total);
-        const auto out = c.impulseChannel == 0 ? runOnFullLine(rig, impulse, silence) : runOnFullLine(rig, silence, impulse);
+        const auto pulse = impulse(total);
+        const auto out = c.impulseChannel == 0 ? runOnFullLine(rig, pulse, silence) : runOnFullLine(rig, silence, pulse);
 
         for (int n = 0; n < total; ++n)
         {
@@ -109,12 +109,12 @@ TEST(ChorusEffect, FeedbackFillsBothChannelsThroughTheCrossedVoices)
 {
     for (const float feedback : { -0.9f, 0.5f })
     {
-        DelayFxRig rig(chorus, 48000.0);
+        EffectTestRig rig(chorus, {.sampleRate = 48000.0});
         setFixed(rig, 10.0f, 2);
         rig.set("feedback", feedback);
-        const double f = rig.value("feedback");
+        const double f = rig.getParameter("feedback");
         const int total = 1000;
-        const auto out = runOnFullLine(rig, impulseSignal(total), Signal(static_cast<size_t>(total), 0.0f));
+        const auto out = runOnFullLine(rig, impulse(total), Signal(static_cast<size_t>(total), 0.0f));
         EXPECT_NEAR(out[0][960], f / 4.0, 1.0e-5);
         EXPECT_NEAR(out[0][967], f / 5.0, 1.0e-5);
         EXPECT_NEAR(out[0][968], f / 20.0, 1.0e-5);
@@ -126,13 +126,13 @@ TEST(ChorusEffect, FeedbackFillsBothChannelsThroughTheCrossedVoices)
 // Right after reset nothing comes out until the line holds as much history as the delay.
 TEST(ChorusEffect, WetIsSilentUntilTheLineHoldsTheDelay)
 {
-    DelayFxRig rig(chorus, 48000.0);
+    EffectTestRig rig(chorus, {.sampleRate = 48000.0});
     setFixed(rig, 10.0f, 2);
     rig.set("feedback", 0.5f);
     const int total = 2000;
-    const auto noise = noiseSignal(total, 0.5f, 4);
+    const auto noise = randomNoise(total, 0.5f, 4);
     rig.run({ noise, noise });
-    rig.effect->reset();
+    rig.getEffect().reset();
     const auto out = rig.run({ noise, noise });
     for (int n = 0; n < 480; ++n)
         ASSERT_EQ(out[0][static_cast<size_t>(n)], 0.0f) << n;
@@ -160,22 +160,22 @@ TEST(ChorusEffect, VoicesSweepWithTheirPhaseSpreadAndPrismFan)
 
     for (const auto& c : cases)
     {
-        DelayFxRig rig(chorus, c.rate);
+        EffectTestRig rig(chorus, {.sampleRate = c.rate});
         setFixed(rig, c.delayMs, c.voices);
         rig.set("rate", c.lfoHz);
         rig.set("depth", c.depthMs);
         rig.set("spread", c.spread);
         rig.set("prism", c.prism);
-        const double hz = rig.value("rate");
-        const double depth = rig.value("depth");
-        const double delay = rig.value("delay");
-        const double spread = rig.value("spread");
-        const double prism = rig.value("prism");
+        const double hz = rig.getParameter("rate");
+        const double depth = rig.getParameter("depth");
+        const double delay = rig.getParameter("delay");
+        const double spread = rig.getParameter("spread");
+        const double prism = rig.getParameter("prism");
         const double v = c.voices;
 
         const int total = static_cast<int>(0.5 * c.rate);
-        const auto ramp = rampSignal(total);
-        const auto out = rig.run({ ramp, ramp });
+        const auto rising = ramp(total);
+        const auto out = rig.run({ rising, rising });
 
         double worst = 0.0;
         for (int n = static_cast<int>(0.1 * c.rate); n < total; ++n)
@@ -204,14 +204,14 @@ TEST(ChorusEffect, ExtremeSettingsStayBoundedAtEveryRate)
     {
         for (const float feedback : { -0.9f, 0.9f })
         {
-            DelayFxRig rig(chorus, rate);
+            EffectTestRig rig(chorus, {.sampleRate = rate});
             setFixed(rig, 45.0f, 6);
             rig.set("depth", 36.0f);
             rig.set("prism", 1.0f);
             rig.set("rate", 6000.0f);
             rig.set("feedback", feedback);
             rig.set("width", 2.0f);
-            const auto noise = noiseSignal(static_cast<int>(rate), 0.5f, 9);
+            const auto noise = randomNoise(static_cast<int>(rate), 0.5f, 9);
             const auto out = rig.run({ noise, noise });
             EXPECT_TRUE(allClean(out)) << rate;
             EXPECT_LT(peakOf(out), 15.0f) << rate;
@@ -221,18 +221,18 @@ TEST(ChorusEffect, ExtremeSettingsStayBoundedAtEveryRate)
 
 TEST(ChorusEffect, MixZeroMonoUnpreparedAndAllocation)
 {
-    const auto left = noiseSignal(4800, 0.5f, 1);
-    const auto right = noiseSignal(4800, 0.5f, 2);
+    const auto left = randomNoise(4800, 0.5f, 1);
+    const auto right = randomNoise(4800, 0.5f, 2);
     {
-        DelayFxRig rig(chorus);
+        EffectTestRig rig(chorus, {});
         rig.set("mix", 0.0f);
         const auto out = rig.run({ left, right });
         EXPECT_EQ(out[0], left);
         EXPECT_EQ(out[1], right);
     }
 
-    DelayFxRig stereoRig(chorus);
-    DelayFxRig monoRig(chorus);
+    EffectTestRig stereoRig(chorus, {});
+    EffectTestRig monoRig(chorus, {});
     for (auto* rig : { &stereoRig, &monoRig })
     {
         rig->set("mix", 0.8f);
@@ -243,9 +243,9 @@ TEST(ChorusEffect, MixZeroMonoUnpreparedAndAllocation)
     EXPECT_EQ(monoRig.run({ left })[0], stereoOut[0]);
     EXPECT_NE(stereoOut[0], stereoOut[1]);
 
-    DelayFxRig unprepared(chorus, DelayFxRig::Unprepared{});
+    EffectTestRig unprepared(chorus, {.prepared = false});
     unprepared.set("mix", 0.5f);
-    const float m = unprepared.value("mix");
+    const float m = unprepared.getParameter("mix");
     const auto out = unprepared.run({ left, right });
     for (size_t i = 0; i < out[0].size(); ++i)
         ASSERT_NEAR(out[0][i], left[i] * (1.0f - m), 1.0e-6f) << i;

@@ -1,6 +1,6 @@
 #include "dsp/FilterEngine.h"
 #include "dsp/effects/CombEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <complex>
 
@@ -22,9 +22,9 @@ std::complex<double> combModel(double hz, double delaySamples, double feedback, 
     return combDriveGain * (1.0 + combOutputGain * zD / (1.0 - feedback * loopFilter * zD));
 }
 
-const ZorvSlotDSP::FilterEngine& engineOf(const LegacyEffectRig& rig)
+const ZorvSlotDSP::FilterEngine& engineOf(const EffectTestRig& rig)
 {
-    return dynamic_cast<const ZorvSlotDSP::CombEffect&>(*rig.effect).getEngine();
+    return dynamic_cast<const ZorvSlotDSP::CombEffect&>(rig.getEffect()).getEngine();
 }
 
 struct ResponseCase
@@ -39,7 +39,7 @@ TEST(Comb, ImpulseResponseMatchesTheTunedFeedbackComb)
     for (const auto& c : { ResponseCase { 480.0f, 0.9f, 0.0f }, ResponseCase { 480.0f, -0.9f, 0.0f },
                            ResponseCase { 240.0f, 0.7f, 0.5f }, ResponseCase { 1200.0f, -0.5f, 0.3f } })
     {
-        LegacyEffectRig rig(1, rate);
+        EffectTestRig rig(1, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("clickReduction", 0.0f);
         const float tune = rig.set("tune", c.tune);
@@ -64,7 +64,7 @@ TEST(Comb, PeaksAreSpacedByTheTune)
 {
     for (const float feedback : { 0.9f, -0.9f })
     {
-        LegacyEffectRig rig(1, rate);
+        EffectTestRig rig(1, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("damping", 0.0f);
         rig.set("feedback", feedback);
@@ -115,14 +115,14 @@ TEST(Comb, EchoArrivesOnePeriodLate)
                            Case { 960.0f, 0.5f, 36.0f, 480.0 }, Case { 8000.0f, 1.0f, 84.0f, 8000.0 },
                            Case { 40.0f, 1.0f, 48.0f, 35.0 } }) // 20 Hz is raised to the 35 Hz floor
     {
-        LegacyEffectRig rig(1, rate);
+        EffectTestRig rig(1, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("feedback", 0.0f);
         rig.set("damping", 0.0f);
         rig.set("keyTrack", c.keyTrack);
         const float tune = rig.set("tune", c.tune);
         rig.noteNumber = c.note;
-        const auto response = rig.runMono(impulse(4000, 0.01f));
+        const auto response = rig.runMono(impulse(4000, 0.01f), 256);
         // Skip the direct sound at sample 0.
         std::vector<float> tail(response.begin() + 3, response.end());
         const double expectedLag = rate / (c.expectedHz * tune / c.tune);
@@ -170,13 +170,13 @@ TEST(Comb, ModulationReachesDownToTheFloorOfTheDialledTune)
     };
     for (const auto& c : { Case { 30.0f, -1.0f, 30.0 }, Case { 440.0f, -1.0f, 35.0 }, Case { 22.0f, -1.0f, 22.0 } })
     {
-        LegacyEffectRig rig(1, rate);
+        EffectTestRig rig(1, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("feedback", 0.0f);
         rig.set("damping", 0.0f);
         rig.set("tune", c.tune);
         rig.modulate(5, c.offset);
-        const auto response = rig.runMono(impulse(4000, 0.01f));
+        const auto response = rig.runMono(impulse(4000, 0.01f), 256);
         std::vector<float> tail(response.begin() + 3, response.end());
         EXPECT_NEAR(strongestLag(tail) + 3, rate / c.expectedHz, 1.0) << c.tune;
     }
@@ -191,17 +191,17 @@ TEST(Comb, ClickReductionSetsTheGlideTimeConstant)
     };
     for (const auto& c : { Case { 0.0f, 0.0 }, Case { 50.0f, 20.0 }, Case { 100.0f, 80.0 }, Case { 25.0f, 5.0 } })
     {
-        LegacyEffectRig rig(1, rate);
+        EffectTestRig rig(1, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("clickReduction", c.clickReduction);
         const float from = rig.set("tune", 480.0f);
-        rig.runMono(noise(256, 0.1f));
+        rig.runMono(lcgNoise(256, 0.1f), 256);
         EXPECT_FLOAT_EQ(engineOf(rig).getSmoothedCombDelay(), static_cast<float>(rate / from));
 
         const float to = rig.set("tune", 240.0f);
         const double start = rate / from, target = rate / to;
         const int samples = c.timeConstantMs > 0.0 ? static_cast<int>(c.timeConstantMs * rate / 1000.0) : 1;
-        rig.runMono(noise(samples, 0.1f), samples);
+        rig.runMono(lcgNoise(samples, 0.1f), samples);
         const double remaining = (target - engineOf(rig).getSmoothedCombDelay()) / (target - start);
         if (c.timeConstantMs == 0.0)
             EXPECT_EQ(remaining, 0.0);
@@ -213,7 +213,7 @@ TEST(Comb, ClickReductionSetsTheGlideTimeConstant)
 TEST(Comb, BiasShapesTheInputAsymmetrically)
 {
     // Bias adds an even-order term to the drive shaper: a sine gains a second harmonic.
-    LegacyEffectRig plain(1, rate), biased(1, rate);
+    EffectTestRig plain(1, {.sampleRate = rate, .noteNumber = 60.0f}), biased(1, {.sampleRate = rate, .noteNumber = 60.0f});
     for (auto* rig : { &plain, &biased })
     {
         rig->set("mix", 1.0f);
@@ -221,9 +221,9 @@ TEST(Comb, BiasShapesTheInputAsymmetrically)
         rig->set("tune", 8000.0f);
     }
     biased.set("bias", 1.0f);
-    const auto tone = sine(500.0, rate, 9600, 0.2f);
-    const double plainSecond = std::abs(toneAt(plain.runMono(tone), 1000.0, rate, 4800, 4800));
-    const double biasedSecond = std::abs(toneAt(biased.runMono(tone), 1000.0, rate, 4800, 4800));
+    const auto tone = sineWave(500.0, rate, 9600, 0.2f);
+    const double plainSecond = std::abs(toneAt(plain.runMono(tone, 256), 1000.0, rate, 4800, 4800));
+    const double biasedSecond = std::abs(toneAt(biased.runMono(tone, 256), 1000.0, rate, 4800, 4800));
     EXPECT_LT(plainSecond, 1.0e-5);
     EXPECT_GT(biasedSecond, 1.0e-3);
 }

@@ -1,5 +1,5 @@
 #include "dsp/effects/CorrodeEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <set>
 
@@ -26,7 +26,7 @@ TEST(Corrode, DownsampleHoldsEachValueForItsStepLength)
     };
     for (const auto& c : { Case { 0.0f, 1 }, Case { 1.0f, 64 }, Case { 0.5f, 26 }, Case { 0.25f, 11 } })
     {
-        LegacyEffectRig rig(3, rate);
+        EffectTestRig rig(3, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("amount", 0.0f);
         rig.set("bandLimit", 20000.0f);
@@ -58,10 +58,10 @@ TEST(Corrode, BitDepthPutsEveryOutputOnItsQuantiserGrid)
     };
     for (const auto& c : { Case { 1.0f, 8.0 }, Case { 0.8f, 128.0 }, Case { 0.5f, 8192.0 }, Case { 0.0f, 8388608.0 } })
     {
-        LegacyEffectRig rig(3, rate);
+        EffectTestRig rig(3, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("amount", c.amount);
-        const auto out = rig.runMono(sine(110.0, rate, 4800, 1.0f));
+        const auto out = rig.runMono(sineWave(110.0, rate, 4800, 1.0f), 256);
         std::set<float> levels(out.begin(), out.end());
         for (const float level : levels)
         {
@@ -78,12 +78,12 @@ TEST(Corrode, BitDepthPutsEveryOutputOnItsQuantiserGrid)
 
 TEST(Corrode, ClipLevelClipsAndNormalisesToFullScale)
 {
-    LegacyEffectRig rig(3, rate);
+    EffectTestRig rig(3, {.sampleRate = rate, .noteNumber = 60.0f});
     rig.set("mix", 1.0f);
     rig.set("amount", 0.0f);
     const float clip = rig.set("clipLevel", 0.25f);
-    const auto input = sine(50.0, rate, 9600, 0.5f);
-    const auto out = rig.runMono(input);
+    const auto input = sineWave(50.0, rate, 9600, 0.5f);
+    const auto out = rig.runMono(input, 256);
     const float peak = *std::max_element(out.begin(), out.end());
     EXPECT_EQ(peak, 1.0f);
     // Half the amplitude is above the clip level: |sin| > 0.5 for two thirds of the time.
@@ -94,7 +94,7 @@ TEST(Corrode, ClipLevelClipsAndNormalisesToFullScale)
 
     // The lowest clip level is 0.08, above the control's own 0.05.
     rig.set("clipLevel", 0.05f);
-    const auto quiet = rig.runMono(sine(50.0, rate, 9600, 0.06f));
+    const auto quiet = rig.runMono(sineWave(50.0, rate, 9600, 0.06f), 256);
     EXPECT_NEAR(*std::max_element(quiet.begin(), quiet.end()), 0.06f / 0.08f, 0.005f);
 }
 
@@ -102,14 +102,14 @@ TEST(Corrode, BandLimitIsAOnePoleLowPass)
 {
     for (const float corner : { 1000.0f, 5000.0f })
     {
-        LegacyEffectRig rig(3, rate);
+        EffectTestRig rig(3, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("amount", 0.0f);
         const float bandLimit = rig.set("bandLimit", corner);
         const double a = 1.0 - std::exp(-2.0 * pi * bandLimit / rate);
         for (const double hz : { 200.0, 4000.0, 12000.0 })
         {
-            const auto out = rig.runMono(sine(hz, rate, 9600, 0.5f));
+            const auto out = rig.runMono(sineWave(hz, rate, 9600, 0.5f), 256);
             const auto z1 = std::exp(std::complex<double>(0.0, -2.0 * pi * hz / rate));
             const double expected = std::abs(a / (1.0 - (1.0 - a) * z1));
             EXPECT_NEAR(std::abs(toneAt(out, hz, rate, 4800, 4800)) / 0.5, expected, 0.01 * expected)
@@ -123,19 +123,19 @@ TEST(Corrode, RatesBelow8kHzWorkAs8kHz)
     // First output of an impulse is the low-pass coefficient: 1 - exp(-2 pi 1000 / 8000).
     for (const double hostRate : { 4000.0, 8000.0 })
     {
-        LegacyEffectRig rig(3, hostRate);
+        EffectTestRig rig(3, {.sampleRate = hostRate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("amount", 0.0f);
         const float bandLimit = rig.set("bandLimit", 1000.0f);
-        const auto out = rig.runMono(impulse(16, 1.0f));
+        const auto out = rig.runMono(impulse(16, 1.0f), 256);
         EXPECT_NEAR(out[0], 1.0 - std::exp(-2.0 * pi * bandLimit / 8000.0), 1.0e-6) << hostRate;
-        EXPECT_EQ(dynamic_cast<const ZorvSlotDSP::CorrodeEffect&>(*rig.effect).getSampleRate(), 8000.0);
+        EXPECT_EQ(dynamic_cast<const ZorvSlotDSP::CorrodeEffect&>(rig.getEffect()).getSampleRate(), 8000.0);
     }
 }
 
 TEST(Corrode, MixBlendsDryAndCrushed)
 {
-    LegacyEffectRig full(3, rate), half(3, rate);
+    EffectTestRig full(3, {.sampleRate = rate, .noteNumber = 60.0f}), half(3, {.sampleRate = rate, .noteNumber = 60.0f});
     for (auto* rig : { &full, &half })
     {
         rig->set("amount", 1.0f);
@@ -143,9 +143,9 @@ TEST(Corrode, MixBlendsDryAndCrushed)
     }
     full.set("mix", 1.0f);
     half.set("mix", 0.5f);
-    const auto input = noise(2048, 0.7f);
-    const auto wet = full.runMono(input);
-    const auto blended = half.runMono(input);
+    const auto input = lcgNoise(2048, 0.7f);
+    const auto wet = full.runMono(input, 256);
+    const auto blended = half.runMono(input, 256);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR(blended[i], 0.5f * input[i] + 0.5f * wet[i], 1.0e-6f) << i;
 }

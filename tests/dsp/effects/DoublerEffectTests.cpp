@@ -1,13 +1,13 @@
 #include "dsp/effects/DoublerEffect.h"
-#include "tests/dsp/effects/DelayFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 namespace
 {
-using namespace zorv::test::fx;
+using namespace zorv::test;
 constexpr int doubler = 12;
 
-void setFixed(DelayFxRig& rig, float delayMs)
+void setFixed(EffectTestRig& rig, float delayMs)
 {
     rig.set("delay", delayMs);
     rig.set("detune", 0.0f);
@@ -37,15 +37,15 @@ TEST(DoublerEffect, ImpulseArrivesAtTheDelayAndRecirculatesByTheFeedback)
 
     for (const auto& c : cases)
     {
-        DelayFxRig rig(doubler, c.rate);
+        EffectTestRig rig(doubler, {.sampleRate = c.rate});
         setFixed(rig, c.delayMs);
         rig.set("feedback", c.feedback);
         rig.set("width", c.width);
-        const double f = rig.value("feedback");
-        const double w = rig.value("width");
+        const double f = rig.getParameter("feedback");
+        const double w = rig.getParameter("width");
 
         const int total = 3 * c.delaySamples + 64;
-        const auto out = rig.run({ impulseSignal(total), Signal(static_cast<size_t>(total), 0.0f) });
+        const auto out = rig.run({ impulse(total), Signal(static_cast<size_t>(total), 0.0f) });
 
         std::vector<double> tap(static_cast<size_t>(total), 0.0);
         tap[static_cast<size_t>(c.delaySamples)] = 1.0;
@@ -77,18 +77,18 @@ TEST(DoublerEffect, DelayDriftsByTheDetuneAndTheChannelsDriftApart)
 
     for (const auto& c : cases)
     {
-        DelayFxRig rig(doubler, c.rate);
+        EffectTestRig rig(doubler, {.sampleRate = c.rate});
         setFixed(rig, c.delayMs);
         rig.set("detune", c.detune);
         rig.set("depth", c.depth);
         rig.set("rate", c.driftHz);
-        const double swingMs = rig.value("detune") / 100.0 * 0.9 * rig.value("depth");
-        const double delayMs = rig.value("delay");
-        const double hz = rig.value("rate");
+        const double swingMs = rig.getParameter("detune") / 100.0 * 0.9 * rig.getParameter("depth");
+        const double delayMs = rig.getParameter("delay");
+        const double hz = rig.getParameter("rate");
 
         const int total = static_cast<int>(c.rate);
-        const auto ramp = rampSignal(total);
-        const auto out = rig.run({ ramp, ramp });
+        const auto rising = ramp(total);
+        const auto out = rig.run({ rising, rising });
 
         double worst = 0.0;
         double widest = 0.0;
@@ -112,18 +112,18 @@ TEST(DoublerEffect, DelayDriftsByTheDetuneAndTheChannelsDriftApart)
 
 TEST(DoublerEffect, MixZeroMonoUnpreparedAndAllocation)
 {
-    const auto left = noiseSignal(4800, 0.5f, 1);
-    const auto right = noiseSignal(4800, 0.5f, 2);
+    const auto left = randomNoise(4800, 0.5f, 1);
+    const auto right = randomNoise(4800, 0.5f, 2);
     {
-        DelayFxRig rig(doubler);
+        EffectTestRig rig(doubler, {});
         rig.set("mix", 0.0f);
         const auto out = rig.run({ left, right });
         EXPECT_EQ(out[0], left);
         EXPECT_EQ(out[1], right);
     }
 
-    DelayFxRig stereoRig(doubler);
-    DelayFxRig monoRig(doubler);
+    EffectTestRig stereoRig(doubler, {});
+    EffectTestRig monoRig(doubler, {});
     for (auto* rig : { &stereoRig, &monoRig })
     {
         rig->set("mix", 0.8f);
@@ -134,9 +134,9 @@ TEST(DoublerEffect, MixZeroMonoUnpreparedAndAllocation)
     EXPECT_EQ(monoRig.run({ left })[0], stereoOut[0]);
     EXPECT_NE(stereoOut[0], stereoOut[1]);
 
-    DelayFxRig unprepared(doubler, DelayFxRig::Unprepared{});
+    EffectTestRig unprepared(doubler, {.prepared = false});
     unprepared.set("mix", 0.5f);
-    const float m = unprepared.value("mix");
+    const float m = unprepared.getParameter("mix");
     const auto out = unprepared.run({ left, right });
     for (size_t i = 0; i < out[0].size(); ++i)
         ASSERT_NEAR(out[0][i], left[i] * (1.0f - m), 1.0e-6f) << i;

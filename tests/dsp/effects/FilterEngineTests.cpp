@@ -2,7 +2,7 @@
 #include "dsp/effects/ApertureFilterEffect.h"
 #include "dsp/effects/CombEffect.h"
 #include "dsp/effects/VowelEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <cstring>
 #include <limits>
@@ -15,16 +15,16 @@ using ZorvSlotDSP::StateVariableFilter;
 
 namespace
 {
-const FilterEngine& engineOf(const LegacyEffectRig& rig)
+const FilterEngine& engineOf(const EffectTestRig& rig)
 {
-    switch (rig.type)
+    switch (rig.getType())
     {
         case 1:
-            return dynamic_cast<const ZorvSlotDSP::CombEffect&>(*rig.effect).getEngine();
+            return dynamic_cast<const ZorvSlotDSP::CombEffect&>(rig.getEffect()).getEngine();
         case 2:
-            return dynamic_cast<const ZorvSlotDSP::VowelEffect&>(*rig.effect).getEngine();
+            return dynamic_cast<const ZorvSlotDSP::VowelEffect&>(rig.getEffect()).getEngine();
         default:
-            return dynamic_cast<const ZorvSlotDSP::ApertureFilterEffect&>(*rig.effect).getEngine();
+            return dynamic_cast<const ZorvSlotDSP::ApertureFilterEffect&>(rig.getEffect()).getEngine();
     }
 }
 
@@ -38,7 +38,7 @@ struct SilenceCase
 class FilterSilence : public ::testing::TestWithParam<SilenceCase>
 {
 protected:
-    void configure(LegacyEffectRig& rig) const
+    void configure(EffectTestRig& rig) const
     {
         for (const auto& [id, value] : GetParam().values)
             rig.set(id.c_str(), value);
@@ -59,7 +59,7 @@ void fillNegativeZero(juce::AudioBuffer<float>& buffer)
 
 TEST_P(FilterSilence, FreshEffectLeavesASilentBufferUntouched)
 {
-    LegacyEffectRig rig(GetParam().type);
+    EffectTestRig rig(GetParam().type, {.noteNumber = 60.0f});
     configure(rig);
     juce::AudioBuffer<float> buffer(2, 256);
     buffer.clear();
@@ -71,13 +71,13 @@ TEST_P(FilterSilence, FreshEffectLeavesASilentBufferUntouched)
 // numbers of a silent input, so it shows what the shortcut must reproduce.
 TEST_P(FilterSilence, ShortcutMatchesTheFullPathAfterSound)
 {
-    LegacyEffectRig shortcut(GetParam().type);
-    LegacyEffectRig full(GetParam().type);
+    EffectTestRig shortcut(GetParam().type, {.noteNumber = 60.0f});
+    EffectTestRig full(GetParam().type, {.noteNumber = 60.0f});
     configure(shortcut);
     configure(full);
     const int block = 256;
     juce::AudioBuffer<float> a(2, block), b(2, block);
-    const auto sound = noise(block, 0.7f);
+    const auto sound = lcgNoise(block, 0.7f);
     for (int i = 0; i < 8; ++i)
     {
         fill(a, sound);
@@ -113,7 +113,7 @@ TEST_P(FilterSilence, ShortcutMatchesTheFullPathAfterSound)
     }
 
     // Sound afterwards: both continue from the same place.
-    const auto later = noise(block, 0.5f, 777u);
+    const auto later = lcgNoise(block, 0.5f, 777u);
     for (int i = 0; i < 4; ++i)
     {
         fill(a, later);
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilterSilence, CombKeepsGlidingAndAdvancingThroughSilence)
 {
-    LegacyEffectRig shortcut(1);
-    LegacyEffectRig full(1);
+    EffectTestRig shortcut(1, {.noteNumber = 60.0f});
+    EffectTestRig full(1, {.noteNumber = 60.0f});
     for (auto* rig : { &shortcut, &full })
     {
         rig->set("mix", 1.0f);
@@ -219,7 +219,7 @@ TEST(FilterSilence, FilterCoreMatchesTheFrameworkFilter)
     reference.prepare({ 44100.0, 64, 2 });
     StateVariableFilter core;
     core.prepare(44100.0);
-    const auto signal = noise(2000, 0.9f);
+    const auto signal = lcgNoise(2000, 0.9f);
     const StateVariableFilter::Type types[] = { StateVariableFilter::Type::lowpass,
                                                 StateVariableFilter::Type::bandpass,
                                                 StateVariableFilter::Type::highpass };

@@ -1,13 +1,13 @@
 #include "dsp/effects/FlangeEffect.h"
-#include "tests/dsp/effects/DelayFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 namespace
 {
-using namespace zorv::test::fx;
+using namespace zorv::test;
 constexpr int flange = 10;
 
-void setQuiet(DelayFxRig& rig)
+void setQuiet(EffectTestRig& rig)
 {
     rig.set("timing", 0.0f);
     rig.set("rate", 0.5f);
@@ -43,13 +43,13 @@ TEST(FlangeEffect, FixedDelayCombHasItsNotchesAtTheDelay)
 
     for (const auto& c : cases)
     {
-        DelayFxRig rig(flange, rate);
+        EffectTestRig rig(flange, {.sampleRate = rate});
         setQuiet(rig);
         rig.set("mix", 0.5f);
         rig.set("feedback", c.feedback);
-        const double m = rig.value("mix");
-        const double f = rig.value("feedback");
-        const double t = toneCoefficient(rig.value("tone"), rate);
+        const double m = rig.getParameter("mix");
+        const double f = rig.getParameter("feedback");
+        const double t = toneCoefficient(rig.getParameter("tone"), rate);
 
         const auto z1 = unitDelay(c.hz, rate);
         const auto lowPass = (1.0 - t) / (1.0 - t * z1);
@@ -87,7 +87,7 @@ TEST(FlangeEffect, DelaySweepsBetweenBaseAndBasePlusDepthAtTheLfoRate)
     {
         for (const auto& c : cases)
         {
-            DelayFxRig rig(flange, rate);
+            EffectTestRig rig(flange, {.sampleRate = rate});
             setQuiet(rig);
             rig.set("timing", c.sync ? 1.0f : 0.0f);
             rig.set("division", static_cast<float>(c.division));
@@ -95,17 +95,17 @@ TEST(FlangeEffect, DelaySweepsBetweenBaseAndBasePlusDepthAtTheLfoRate)
             rig.set("baseDelay", 1.0f);
             rig.set("depth", 4.0f);
             rig.set("stereo", c.stereo);
-            rig.context.tempoBpm = c.tempo;
+            rig.tempoBpm = c.tempo;
 
-            const double lfoHz = c.sync ? c.expectedHz : static_cast<double>(rig.value("rate"));
-            const double base = rig.value("baseDelay");
-            const double width = rig.value("depth");
-            const double t = toneCoefficient(rig.value("tone"), rate);
+            const double lfoHz = c.sync ? c.expectedHz : static_cast<double>(rig.getParameter("rate"));
+            const double base = rig.getParameter("baseDelay");
+            const double width = rig.getParameter("depth");
+            const double t = toneCoefficient(rig.getParameter("tone"), rate);
             const double lag = t / (1.0 - t);
 
             const int total = static_cast<int>(rate);
-            const auto ramp = rampSignal(total);
-            const auto out = rig.run({ ramp, ramp });
+            const auto rising = ramp(total);
+            const auto out = rig.run({ rising, rising });
 
             double worst = 0.0;
             for (int n = static_cast<int>(0.05 * rate); n < total; ++n)
@@ -130,14 +130,14 @@ TEST(FlangeEffect, ExtremeFeedbackStaysBoundedAtEveryRate)
     {
         for (const float feedback : { -0.95f, 0.95f })
         {
-            DelayFxRig rig(flange, rate);
+            EffectTestRig rig(flange, {.sampleRate = rate});
             setQuiet(rig);
             rig.set("rate", 10.0f);
             rig.set("baseDelay", 0.1f);
             rig.set("depth", 10.0f);
             rig.set("feedback", feedback);
             const int total = static_cast<int>(rate);
-            const auto noise = noiseSignal(total, 0.5f, 7);
+            const auto noise = randomNoise(total, 0.5f, 7);
             const auto out = rig.run({ noise, noise });
             EXPECT_TRUE(allClean(out)) << rate;
             // Loop gain at most 0.95: the wet level cannot exceed 0.5 / (1 - 0.95).
@@ -149,11 +149,11 @@ TEST(FlangeEffect, ExtremeFeedbackStaysBoundedAtEveryRate)
 TEST(FlangeEffect, MixZeroMonoAndUnpreparedHandling)
 {
     const int total = 4800;
-    const auto left = noiseSignal(total, 0.5f, 1);
-    const auto right = noiseSignal(total, 0.5f, 2);
+    const auto left = randomNoise(total, 0.5f, 1);
+    const auto right = randomNoise(total, 0.5f, 2);
 
     {
-        DelayFxRig rig(flange);
+        EffectTestRig rig(flange, {});
         rig.set("mix", 0.0f);
         rig.set("feedback", 0.9f);
         const auto out = rig.run({ left, right });
@@ -162,8 +162,8 @@ TEST(FlangeEffect, MixZeroMonoAndUnpreparedHandling)
     }
 
     // Mono feeds both sides of the line; the single channel equals the stereo left output.
-    DelayFxRig stereoRig(flange);
-    DelayFxRig monoRig(flange);
+    EffectTestRig stereoRig(flange, {});
+    EffectTestRig monoRig(flange, {});
     for (auto* rig : { &stereoRig, &monoRig })
     {
         rig->set("mix", 0.7f);
@@ -179,9 +179,9 @@ TEST(FlangeEffect, MixZeroMonoAndUnpreparedHandling)
     EXPECT_NE(stereoOut[1], stereoOut[0]);
 
     // Never prepared: no history, so the wet signal is silence and the output is (1 - m) x.
-    DelayFxRig unprepared(flange, DelayFxRig::Unprepared{});
+    EffectTestRig unprepared(flange, {.prepared = false});
     unprepared.set("mix", 0.5f);
-    const float m = unprepared.value("mix");
+    const float m = unprepared.getParameter("mix");
     const auto out = unprepared.run({ left, right });
     for (size_t i = 0; i < out[0].size(); ++i)
     {
@@ -192,7 +192,7 @@ TEST(FlangeEffect, MixZeroMonoAndUnpreparedHandling)
 
 TEST(FlangeEffect, ProcessAllocatesNothing)
 {
-    DelayFxRig rig(flange, 48000.0, 256);
+    EffectTestRig rig(flange, {.sampleRate = 48000.0, .maximumBlockSize = 256});
     rig.set("mix", 0.5f);
     rig.set("timing", 1.0f);
     EXPECT_TRUE(rig.processAllocatesNothing());

@@ -2,7 +2,7 @@
 
 #include "dsp/FrequencyShifterCore.h"
 #include "dsp/effects/FrequencyShifterEffect.h"
-#include "tests/dsp/effects/LegacyFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <cmath>
@@ -38,7 +38,7 @@ TEST(FrequencyShifterCore, QuarterRateSineMovesByEachChannelsPhasorRate)
     {
         SCOPED_TRACE(testing::Message() << "shift " << c.shift << " fine " << c.fine << " stereo " << c.stereo);
         const int n = static_cast<int>(c.rate); // one second
-        const auto input = sine(c.rate / 4.0, c.rate, n, 0.5f);
+        const auto input = sineWave(c.rate / 4.0, c.rate, n, 0.5f);
 
         FrequencyShifterState state;
         state.sampleRate = c.rate;
@@ -62,7 +62,7 @@ TEST(FrequencyShifterCore, QuarterRateSineMovesByEachChannelsPhasorRate)
 
 TEST(FrequencyShifterCore, PhaseStaysInOneCycleAndRunsOnAcrossBlocks)
 {
-    const auto input = sine(440.0, 48000.0, 4096, 0.4f);
+    const auto input = sineWave(440.0, 48000.0, 4096, 0.4f);
     const FrequencyShifterParams params {0.7f, -333.0f, 3.0f, 0.3f, 0.8f};
 
     FrequencyShifterState whole;
@@ -97,7 +97,7 @@ TEST(FrequencyShifterCore, PhaseStaysInOneCycleAndRunsOnAcrossBlocks)
 
 TEST(FrequencyShifterCore, ZeroShiftIsIdentityAndTinyMixLeavesTheBlock)
 {
-    const auto input = sine(997.0, 48000.0, 512, 0.8f);
+    const auto input = sineWave(997.0, 48000.0, 512, 0.8f);
     juce::AudioBuffer<float> buffer(2, 512);
     buffer.copyFrom(0, 0, input.data(), 512);
     buffer.copyFrom(1, 0, input.data(), 512);
@@ -159,7 +159,7 @@ TEST(FrequencyShifterCore, WithoutFeedbackTheLastOutputIsStillRemembered)
 
 TEST(FrequencyShifterEffect, ReadsItsParametersAndMixesPerChannel)
 {
-    LegacyFxRig rig(6);
+    EffectTestRig rig(6, {});
     rig.set("mix", 0.5f);
     rig.set("shift", 100.0f);
     rig.set("fine", 0.0f);
@@ -167,7 +167,7 @@ TEST(FrequencyShifterEffect, ReadsItsParametersAndMixesPerChannel)
     rig.set("feedback", 0.0f);
 
     const int n = 48000;
-    const auto input = sine(12000.0, 48000.0, n, 0.5f);
+    const auto input = sineWave(12000.0, 48000.0, n, 0.5f);
     const auto out = rig.run({input, input}, 480);
 
     // Half dry, half shifted: both tones at a quarter of the amplitude each.
@@ -180,14 +180,14 @@ TEST(FrequencyShifterEffect, ReadsItsParametersAndMixesPerChannel)
     EXPECT_NEAR(zeroCrossingFrequency(wetLeft, 10, static_cast<size_t>(n), 48000.0), 12145.0, 0.5);
     EXPECT_NEAR(zeroCrossingFrequency(wetRight, 10, static_cast<size_t>(n), 48000.0), 12055.0, 0.5);
 
-    rig.effect->reset();
+    rig.getEffect().reset();
     EXPECT_EQ(rig.as<ZorvSlotDSP::FrequencyShifterEffect>().getShifterState().phase[0], 0.0);
     EXPECT_EQ(rig.as<ZorvSlotDSP::FrequencyShifterEffect>().getShifterState().sampleRate, 48000.0);
 }
 
 TEST(FrequencyShifterEffect, ProcessesWithoutAllocatingAndUnpreparedStaysFinite)
 {
-    LegacyFxRig rig(6);
+    EffectTestRig rig(6, {});
     rig.set("mix", 1.0f);
     rig.set("shift", 700.0f);
     rig.set("feedback", 0.9f);
@@ -208,7 +208,7 @@ TEST(FrequencyShifterEffect, ProcessesWithoutAllocatingAndUnpreparedStaysFinite)
     juce::AudioBuffer<float> mono(1, 64);
     mono.clear();
     mono.setSample(0, 3, 0.5f);
-    fresh->process(mono, rig.context); // no bindings of its own: reads through the tree
+    fresh->process(mono, rig.makeContext()); // no bindings of its own: reads through the tree
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(std::isfinite(mono.getSample(0, i)));
 }

@@ -1,4 +1,4 @@
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <map>
@@ -28,7 +28,7 @@ const std::vector<TypeSetup>& setups()
     return list;
 }
 
-void apply(LegacyEffectRig& rig, const TypeSetup& setup)
+void apply(EffectTestRig& rig, const TypeSetup& setup)
 {
     for (const auto& [id, value] : setup.values)
         rig.set(id.c_str(), value);
@@ -38,11 +38,11 @@ TEST(LegacyEffects, MixZeroLeavesTheBufferAsItWas)
 {
     for (const auto& setup : setups())
     {
-        LegacyEffectRig rig(setup.type);
+        EffectTestRig rig(setup.type, {.noteNumber = 60.0f});
         apply(rig, setup);
         rig.set("mix", 0.0f);
-        const auto signal = noise(2048, 0.8f);
-        const auto out = rig.run({ signal, signal });
+        const auto signal = lcgNoise(2048, 0.8f);
+        const auto out = rig.run({ signal, signal }, 256);
         EXPECT_EQ(out[0], signal) << "type " << setup.type;
         EXPECT_EQ(out[1], signal) << "type " << setup.type;
     }
@@ -52,10 +52,10 @@ TEST(LegacyEffects, ProcessingAllocatesNothingAndGivesNoNanOrDenormal)
 {
     for (const auto& setup : setups())
     {
-        LegacyEffectRig rig(setup.type, 48000.0, 512);
+        EffectTestRig rig(setup.type, {.sampleRate = 48000.0, .maximumBlockSize = 512, .noteNumber = 60.0f});
         apply(rig, setup);
         juce::AudioBuffer<float> buffer(2, 512);
-        const auto signal = noise(512, 1.0f);
+        const auto signal = lcgNoise(512, 1.0f);
         bool finite = true;
         for (int block = 0; block < 40; ++block)
         {
@@ -84,10 +84,10 @@ TEST(LegacyEffects, LongSilentTailDecaysToExactZeroWithoutDenormals)
     // Without the host's denormal flushing: a tail must still end in true zeros.
     for (const auto& setup : setups())
     {
-        LegacyEffectRig rig(setup.type, 48000.0, 512);
+        EffectTestRig rig(setup.type, {.sampleRate = 48000.0, .maximumBlockSize = 512, .noteNumber = 60.0f});
         apply(rig, setup);
         juce::AudioBuffer<float> buffer(2, 512);
-        const auto signal = noise(512, 1.0f);
+        const auto signal = lcgNoise(512, 1.0f);
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom(c, 0, signal.data(), 512);
         rig.process(buffer);
@@ -112,16 +112,16 @@ TEST(LegacyEffects, MonoBufferIsProcessedLikeTheLeftOfAStereoOne)
 {
     for (const auto& setup : setups())
     {
-        LegacyEffectRig mono(setup.type);
-        LegacyEffectRig stereo(setup.type);
+        EffectTestRig mono(setup.type, {.noteNumber = 60.0f});
+        EffectTestRig stereo(setup.type, {.noteNumber = 60.0f});
         apply(mono, setup);
         apply(stereo, setup);
         // Ring Mod's right channel carries the stereo phase offset; keep it out of the comparison.
         if (setup.type == 4)
             stereo.set("stereoPhase", 0.0f);
-        const auto left = noise(4096, 0.5f, 1u);
-        const auto right = noise(4096, 0.5f, 2u);
-        EXPECT_EQ(mono.run({ left })[0], stereo.run({ left, right })[0]) << "type " << setup.type;
+        const auto left = lcgNoise(4096, 0.5f, 1u);
+        const auto right = lcgNoise(4096, 0.5f, 2u);
+        EXPECT_EQ(mono.run({ left }, 256)[0], stereo.run({ left, right }, 256)[0]) << "type " << setup.type;
     }
 }
 
@@ -129,11 +129,10 @@ TEST(LegacyEffects, UnpreparedEffectsProcessSafely)
 {
     for (const auto& setup : setups())
     {
-        LegacyEffectRig rig(setup.type);
+        EffectTestRig rig(setup.type, {.noteNumber = 60.0f});
         apply(rig, setup);
-        rig.effect = ZorvSlotDSP::createSlotEffect(setup.type);
-        rig.effect->bindParameters(rig.tree, rig.slot);
-        const auto out = rig.run({ noise(1024, 0.7f), noise(1024, 0.7f, 9u) });
+        rig.recreateEffect();
+        const auto out = rig.run({ lcgNoise(1024, 0.7f), lcgNoise(1024, 0.7f, 9u) }, 256);
         EXPECT_TRUE(allFinite(out[0]) && allFinite(out[1])) << "type " << setup.type;
     }
 }
@@ -142,13 +141,13 @@ TEST(LegacyEffects, EmptyAndThreeChannelBuffers)
 {
     for (const auto& setup : setups())
     {
-        LegacyEffectRig rig(setup.type);
+        EffectTestRig rig(setup.type, {.noteNumber = 60.0f});
         apply(rig, setup);
         juce::AudioBuffer<float> empty(2, 0);
         rig.process(empty);
 
-        const auto signal = noise(1024, 0.5f);
-        const auto out = rig.run({ signal, signal, signal });
+        const auto signal = lcgNoise(1024, 0.5f);
+        const auto out = rig.run({ signal, signal, signal }, 256);
         EXPECT_EQ(out[2], signal) << "type " << setup.type;
     }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/effects/MultibandPannerEffect.h"
-#include "tests/dsp/effects/ToneMeasure.h"
+#include "tests/support/SignalHelpers.h"
 #include "tests/support/EffectTestHelpers.h"
 
 #include <cmath>
@@ -19,17 +19,10 @@ constexpr double halfPi = 1.5707963267948966;
 // parameter exists.
 struct Rig : zorv::test::EffectTestRig
 {
-    explicit Rig(double rigSampleRate = rate) : EffectTestRig(panner, 0)
+    explicit Rig(double rigSampleRate = rate) : EffectTestRig(panner, {.sampleRate = rigSampleRate})
     {
-        prepare(rigSampleRate, 512);
         set("mix", 1.0f);
         set("smooth", 0.0f);
-    }
-
-    void set(const char* id, float value)
-    {
-        ASSERT_TRUE(hasParameter(id)) << id;
-        setParameter(id, value);
     }
 
     // Two channels through the effect in blocks of 512; returns the result.

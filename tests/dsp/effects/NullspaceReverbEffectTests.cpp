@@ -3,7 +3,7 @@
 #include "dsp/FreeverbCore.h"
 #include "dsp/NullspaceReverbEngine.h"
 #include "dsp/effects/NullspaceReverbEffect.h"
-#include "tests/dsp/effects/LegacyFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <bit>
@@ -184,7 +184,7 @@ TEST(NullspaceReverbEffect, DecaySettingLengthensTheTail)
         {
             const size_t start = static_cast<size_t>(19200 + w * 960);
             t.push_back(static_cast<double>(start) / 48000.0);
-            level.push_back(20.0 * std::log10(rmsOf(out, start, start + 960)));
+            level.push_back(20.0 * std::log10(rms(out, start, 960)));
         }
         double mt = 0, ml = 0;
         for (size_t i = 0; i < t.size(); ++i)
@@ -283,7 +283,7 @@ TEST(NullspaceReverbEffect, RetriggerModesAndTheClosedGateMutesTheWet)
     p.gateCurve = 1.0f;
     NullspaceReverbEngine engine;
     engine.prepare(48000.0, 512);
-    const auto quiet = sine(330.0, 48000.0, 4800, 0.05f); // -26 dB peak
+    const auto quiet = sineWave(330.0, 48000.0, 4800, 0.05f); // -26 dB peak
     juce::AudioBuffer<float> buffer(2, 4800);
     buffer.copyFrom(0, 0, quiet.data(), 4800);
     buffer.copyFrom(1, 0, quiet.data(), 4800);
@@ -292,7 +292,7 @@ TEST(NullspaceReverbEffect, RetriggerModesAndTheClosedGateMutesTheWet)
         ASSERT_EQ(buffer.getSample(0, i), 0.75f * quiet[static_cast<size_t>(i)]);
     EXPECT_FALSE(engine.isGateOpen());
 
-    const auto loud = sine(330.0, 48000.0, 4800, 0.5f);
+    const auto loud = sineWave(330.0, 48000.0, 4800, 0.5f);
     buffer.copyFrom(0, 0, loud.data(), 4800);
     buffer.copyFrom(1, 0, loud.data(), 4800);
     engine.process(buffer, p, 120.0, false);
@@ -433,7 +433,7 @@ TEST(NullspaceReverbEffect, MonoLongBlocksAndTheEffectWrapper)
     NullspaceReverbEngine mono, stereo;
     mono.prepare(48000.0, 512);
     stereo.prepare(48000.0, 512);
-    const auto input = sine(220.0, 48000.0, 20000, 0.5f);
+    const auto input = sineWave(220.0, 48000.0, 20000, 0.5f);
     juce::AudioBuffer<float> m(1, 20000), s(2, 20000); // longer than the 8192-sample chunks
     m.copyFrom(0, 0, input.data(), 20000);
     s.copyFrom(0, 0, input.data(), 20000);
@@ -443,7 +443,7 @@ TEST(NullspaceReverbEffect, MonoLongBlocksAndTheEffectWrapper)
     for (int i = 0; i < 20000; ++i)
         ASSERT_EQ(m.getSample(0, i), s.getSample(0, i)) << i;
 
-    LegacyFxRig rig(9);
+    EffectTestRig rig(9, {});
     rig.set("mix", 0.5f);
     rig.set("gateEnabled", 0.0f);
     rig.set("decay", 2.0f);
@@ -471,7 +471,7 @@ TEST(NullspaceReverbEffect, MonoLongBlocksAndTheEffectWrapper)
     juce::AudioBuffer<float> unprepared(1, 32);
     for (int i = 0; i < 32; ++i)
         unprepared.setSample(0, i, 0.3f);
-    fresh->process(unprepared, rig.context);
+    fresh->process(unprepared, rig.makeContext());
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ(unprepared.getSample(0, i), 0.3f);
 }

@@ -1,14 +1,13 @@
 #include "dsp/effects/PhaserEffect.h"
-#include "tests/dsp/effects/DelayFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 namespace
 {
-using namespace zorv::test::fx;
+using namespace zorv::test;
 constexpr int phaser = 11;
-constexpr double pi = 3.14159265358979323846;
 
-void setStatic(DelayFxRig& rig, float centre, int stages)
+void setStatic(EffectTestRig& rig, float centre, int stages)
 {
     rig.set("timing", 0.0f);
     rig.set("rate", 0.5f);
@@ -36,7 +35,7 @@ TEST(PhaserEffect, NotchesSitWhereTheChainTurnsByOddMultiplesOfPi)
             for (int k = 0; 2 * k + 1 < stages; ++k)
             {
                 const double notchHz = rate / pi * std::atan(g * std::tan((2 * k + 1) * pi / (2.0 * stages)));
-                DelayFxRig rig(phaser, rate);
+                EffectTestRig rig(phaser, {.sampleRate = rate});
                 setStatic(rig, centre, stages);
                 EXPECT_LT(measuredGain(rig, notchHz), 0.01) << "stages " << stages << ", notch " << k << " at " << notchHz;
             }
@@ -46,13 +45,13 @@ TEST(PhaserEffect, NotchesSitWhereTheChainTurnsByOddMultiplesOfPi)
             if (stages > 2)
             {
                 const double peakHz = rate / pi * std::atan(g * std::tan(pi / stages));
-                DelayFxRig peakRig(phaser, rate);
+                EffectTestRig peakRig(phaser, {.sampleRate = rate});
                 setStatic(peakRig, centre, stages);
                 EXPECT_NEAR(measuredGain(peakRig, peakHz), 1.0, 0.01) << "stages " << stages;
             }
 
             // All-pass alone: flat.
-            DelayFxRig wetRig(phaser, rate);
+            EffectTestRig wetRig(phaser, {.sampleRate = rate});
             setStatic(wetRig, centre, stages);
             wetRig.set("mix", 1.0f);
             EXPECT_NEAR(measuredGain(wetRig, centre), 1.0, 0.01) << "stages " << stages;
@@ -77,13 +76,13 @@ TEST(PhaserEffect, FeedbackShapesTheResponseAsTheLoopPredicts)
 
     for (const auto& c : cases)
     {
-        DelayFxRig rig(phaser, rate);
+        EffectTestRig rig(phaser, {.sampleRate = rate});
         setStatic(rig, 1000.0f, c.stages);
         rig.set("feedback", c.feedback);
         rig.set("mix", c.mix);
-        const double f = rig.value("feedback");
-        const double m = rig.value("mix");
-        const double g = std::tan(pi * rig.value("centre") / rate);
+        const double f = rig.getParameter("feedback");
+        const double m = rig.getParameter("mix");
+        const double g = std::tan(pi * rig.getParameter("centre") / rate);
         const double a = (1.0 - g) / (1.0 + g);
 
         const auto z1 = unitDelay(c.hz, rate);
@@ -120,14 +119,14 @@ TEST(PhaserEffect, SweepCeilingStaysBelowNyquistAtLowRates)
     {
         for (const float feedback : { -0.95f, 0.95f })
         {
-            DelayFxRig rig(phaser, rate);
+            EffectTestRig rig(phaser, {.sampleRate = rate});
             setStatic(rig, 8000.0f, 12);
             rig.set("depth", 1.0f);
             rig.set("rate", 7.0f);
             rig.set("stereo", 1.0f);
             rig.set("feedback", feedback);
             rig.set("mix", 1.0f);
-            const auto noise = noiseSignal(static_cast<int>(rate), 0.5f, 3);
+            const auto noise = randomNoise(static_cast<int>(rate), 0.5f, 3);
             const auto out = rig.run({ noise, noise });
             EXPECT_TRUE(allClean(out)) << rate;
             EXPECT_LT(peakOf(out), 20.0f) << rate;
@@ -142,9 +141,9 @@ TEST(PhaserEffect, StereoPhaseOffsetsTheRightSweep)
     const double rate = 48000.0;
     const int half = 24000; // half a cycle at 1 Hz
     const int total = 24000;
-    const auto noise = noiseSignal(total, 0.5f, 11);
+    const auto noise = randomNoise(total, 0.5f, 11);
 
-    auto configure = [](DelayFxRig& rig, float stereo)
+    auto configure = [](EffectTestRig& rig, float stereo)
     {
         setStatic(rig, 1000.0f, 6);
         rig.set("depth", 1.0f);
@@ -153,11 +152,11 @@ TEST(PhaserEffect, StereoPhaseOffsetsTheRightSweep)
         rig.set("stereo", stereo);
     };
 
-    DelayFxRig offsetRig(phaser, rate);
+    EffectTestRig offsetRig(phaser, {.sampleRate = rate});
     configure(offsetRig, 1.0f);
     const auto offsetOut = offsetRig.run({ noise, noise });
 
-    DelayFxRig idledRig(phaser, rate);
+    EffectTestRig idledRig(phaser, {.sampleRate = rate});
     configure(idledRig, 0.0f);
     Signal delayed(static_cast<size_t>(half), 0.0f);
     delayed.insert(delayed.end(), noise.begin(), noise.end());
@@ -182,11 +181,11 @@ TEST(PhaserEffect, SyncedSweepMatchesTheEquivalentFreeRate)
         float hz;
     };
     const Case cases[] = { { 3, 120.0, 2.0f }, { 0, 60.0, 8.0f }, { 7, 120.0, 0.125f } };
-    const auto noise = noiseSignal(24000, 0.5f, 5);
+    const auto noise = randomNoise(24000, 0.5f, 5);
     for (const auto& c : cases)
     {
-        DelayFxRig synced(phaser);
-        DelayFxRig free(phaser);
+        EffectTestRig synced(phaser, {});
+        EffectTestRig free(phaser, {});
         for (auto* rig : { &synced, &free })
         {
             setStatic(*rig, 700.0f, 6);
@@ -196,7 +195,7 @@ TEST(PhaserEffect, SyncedSweepMatchesTheEquivalentFreeRate)
         synced.set("timing", 1.0f);
         synced.set("division", static_cast<float>(c.division));
         synced.set("rate", 0.05f);
-        synced.context.tempoBpm = c.tempo;
+        synced.tempoBpm = c.tempo;
         free.set("rate", c.hz);
         const auto a = synced.run({ noise, noise });
         const auto b = free.run({ noise, noise });
@@ -209,18 +208,18 @@ TEST(PhaserEffect, SyncedSweepMatchesTheEquivalentFreeRate)
 
 TEST(PhaserEffect, MixZeroMonoAndAllocation)
 {
-    const auto left = noiseSignal(4800, 0.5f, 1);
-    const auto right = noiseSignal(4800, 0.5f, 2);
+    const auto left = randomNoise(4800, 0.5f, 1);
+    const auto right = randomNoise(4800, 0.5f, 2);
     {
-        DelayFxRig rig(phaser);
+        EffectTestRig rig(phaser, {});
         rig.set("mix", 0.0f);
         const auto out = rig.run({ left, right });
         EXPECT_EQ(out[0], left);
         EXPECT_EQ(out[1], right);
     }
 
-    DelayFxRig stereoRig(phaser);
-    DelayFxRig monoRig(phaser);
+    EffectTestRig stereoRig(phaser, {});
+    EffectTestRig monoRig(phaser, {});
     for (auto* rig : { &stereoRig, &monoRig })
     {
         rig->set("mix", 0.5f);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/effects/PitchEffect.h"
-#include "tests/dsp/effects/ToneMeasure.h"
+#include "tests/support/SignalHelpers.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/PitchShiftDelayLine.h"
-#include "tests/dsp/effects/ToneMeasure.h"
+#include "tests/support/SignalHelpers.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "dsp/RatchetEngine.h"
 #include "dsp/effects/RatchetEffect.h"
-#include "tests/dsp/effects/LegacyFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <cmath>
@@ -218,7 +218,7 @@ TEST(RatchetEffect, PitchAndPanProgressAlongTheRepeats)
     p.mix = 1.0f;
     // 1/16 at 120: repeats at 6000, 12000, 18000, 24000; segments of 5400 samples.
     std::vector<float> input(30000, 0.0f);
-    const auto tone = sine(500.0, 48000.0, 5400, 0.05f);
+    const auto tone = sineWave(500.0, 48000.0, 5400, 0.05f);
     std::copy(tone.begin(), tone.end(), input.begin());
     input[0] = 0.05f; // the attack lands on the first sample
     const auto out = runEngine(engine, input, p, 120.0, 512);
@@ -235,7 +235,7 @@ TEST(RatchetEffect, PitchAndPanProgressAlongTheRepeats)
 
         const double a = progress;
         const double expectedRatio = std::sqrt((1.0 - a) / 2.0) / std::sqrt((1.0 + a) / 2.0);
-        EXPECT_NEAR(rmsOf(out[0], start, end) / rmsOf(out[1], start, end), expectedRatio, 0.01);
+        EXPECT_NEAR(rms(out[0], start, end - start) / rms(out[1], start, end - start), expectedRatio, 0.01);
     }
 }
 
@@ -263,7 +263,7 @@ TEST(RatchetEffect, TriggerSourcesAndAudioHoldOff)
         p.sync = false;
         p.rate = 100.0f;
         // A note-on without an attack captures a quiet tone below the threshold.
-        std::vector<float> input = c.attack ? clickAt(12000, {0}) : sine(300.0, 48000.0, 12000, 0.01f);
+        std::vector<float> input = c.attack ? clickAt(12000, {0}) : sineWave(300.0, 48000.0, 12000, 0.01f);
         const auto out = runEngine(engine, input, p, 120.0, 512, c.noteOn ? 0 : -1);
         float repeatPeak = 0.0f;
         for (size_t i = 4800; i < 4800 + 50; ++i)
@@ -358,7 +358,7 @@ TEST(RatchetEffect, IdleShortcutMatchesTheFullPath)
 
 TEST(RatchetEffect, EffectReadsParametersAndStaysRealTimeSafe)
 {
-    LegacyFxRig rig(7);
+    EffectTestRig rig(7, {});
     rig.set("mix", 1.0f);
     rig.set("count", 3.0f);
     rig.set("countMultiplier", 1.0f); // 2x
@@ -366,16 +366,16 @@ TEST(RatchetEffect, EffectReadsParametersAndStaysRealTimeSafe)
     rig.set("division", 5.0f); // 1/8
     rig.set("probability", 1.0f);
     rig.set("trigger", 1.0f); // MIDI
-    rig.context.tempoBpm = 150.0;
+    rig.tempoBpm = 150.0;
 
     auto& engine = rig.as<ZorvSlotDSP::RatchetEffect>().getEngine();
     juce::AudioBuffer<float> buffer(2, 256);
     buffer.clear();
-    rig.context.noteOn = true;
+    rig.noteOn = true;
     {
         AllocationGuard guard;
         rig.process(buffer);
-        rig.context.noteOn = false;
+        rig.noteOn = false;
         for (int i = 0; i < 10; ++i)
             rig.process(buffer);
         EXPECT_TRUE(guard.clean());
@@ -388,7 +388,7 @@ TEST(RatchetEffect, EffectReadsParametersAndStaysRealTimeSafe)
     juce::AudioBuffer<float> mono(1, 32);
     for (int i = 0; i < 32; ++i)
         mono.setSample(0, i, 0.9f);
-    fresh->process(mono, rig.context);
+    fresh->process(mono, rig.makeContext());
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ(mono.getSample(0, i), 0.9f);
 }

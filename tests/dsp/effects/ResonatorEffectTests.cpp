@@ -1,5 +1,5 @@
 #include "dsp/effects/ResonatorEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <complex>
 
@@ -9,9 +9,9 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-const ZorvSlotDSP::ResonatorEffect& resonatorOf(const LegacyEffectRig& rig)
+const ZorvSlotDSP::ResonatorEffect& resonatorOf(const EffectTestRig& rig)
 {
-    return dynamic_cast<const ZorvSlotDSP::ResonatorEffect&>(*rig.effect);
+    return dynamic_cast<const ZorvSlotDSP::ResonatorEffect&>(rig.getEffect());
 }
 
 TEST(Resonator, RingsAtTheTunedPitch)
@@ -24,7 +24,7 @@ TEST(Resonator, RingsAtTheTunedPitch)
     for (const auto& c : { Case { 110.0f, 436.3636 }, Case { 440.0f, 109.0909 }, Case { 1000.0f, 48.0 },
                            Case { 3000.0f, 16.0 }, Case { 8000.0f, 6.0 } })
     {
-        LegacyEffectRig rig(5, rate);
+        EffectTestRig rig(5, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("feedback", 0.9f);
         rig.set("decay", 4.0f);
@@ -59,7 +59,7 @@ TEST(Resonator, ImpulseResponseMatchesTheDampedLoop)
     };
     for (const auto& c : { Case { 0.9f, 4.0f, 0.0f }, Case { 0.7f, 0.05f, 0.5f }, Case { 0.985f, 1.0f, 0.8f } })
     {
-        LegacyEffectRig rig(5, rate);
+        EffectTestRig rig(5, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         const float tune = rig.set("tune", 480.0f);
         const float feedback = rig.set("feedback", c.feedback);
@@ -92,13 +92,13 @@ TEST(Resonator, SuccessiveEchoesFallByTheLoopGain)
     };
     for (const auto& c : { Case { 0.985f, 4.0f }, Case { 0.5f, 0.03f }, Case { 0.985f, 0.03f }, Case { 0.0f, 1.0f } })
     {
-        LegacyEffectRig rig(5, rate);
+        EffectTestRig rig(5, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("damping", 0.0f);
         rig.set("tune", 480.0f); // a period of exactly 100 samples
         const float feedback = rig.set("feedback", c.feedback);
         const float decay = rig.set("decay", c.decay);
-        const auto response = rig.runMono(impulse(400, 1.0e-4f));
+        const auto response = rig.runMono(impulse(400, 1.0e-4f), 256);
         const double expected = std::min(std::exp(-1.0 / (rate * decay)) * feedback, 0.985);
         EXPECT_NEAR(response[100], 0.9e-4, 1.0e-8);
         if (c.feedback <= 0.0f)
@@ -122,11 +122,11 @@ TEST(Resonator, ModulationReachesDownToTheFloorOfTheDialledTune)
     for (const auto& c : { Case { 30.0f, -1.0f, 30.0 }, Case { 440.0f, -1.0f, 35.0 }, Case { 100.0f, -1.0f, 35.0 },
                            Case { 25.0f, -0.5f, 25.0 } })
     {
-        LegacyEffectRig rig(5, rate);
+        EffectTestRig rig(5, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("tune", c.tune);
         rig.modulate(5, c.offset);
-        rig.runMono(noise(64, 0.1f));
+        rig.runMono(lcgNoise(64, 0.1f), 256);
         const double expected = rate / c.expectedHz;
         EXPECT_NEAR(resonatorOf(rig).getSmoothedDelay(), expected, 1.0e-3 * expected) << c.tune;
     }
@@ -141,17 +141,17 @@ TEST(Resonator, ClickReductionSetsTheGlideTimeConstant)
     };
     for (const auto& c : { Case { 0.0f, 0.0 }, Case { 100.0f, 80.0 }, Case { 50.0f, 20.0 } })
     {
-        LegacyEffectRig rig(5, rate);
+        EffectTestRig rig(5, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("clickReduction", c.clickReduction);
         const float from = rig.set("tune", 480.0f);
-        rig.runMono(noise(256, 0.1f));
+        rig.runMono(lcgNoise(256, 0.1f), 256);
         EXPECT_FLOAT_EQ(resonatorOf(rig).getSmoothedDelay(), static_cast<float>(rate / from));
 
         const float to = rig.set("tune", 960.0f);
         const double start = rate / from, target = rate / to;
         const int samples = c.timeConstantMs > 0.0 ? static_cast<int>(c.timeConstantMs * rate / 1000.0) : 1;
-        rig.runMono(noise(samples, 0.1f), samples);
+        rig.runMono(lcgNoise(samples, 0.1f), samples);
         const double remaining = (target - resonatorOf(rig).getSmoothedDelay()) / (target - start);
         if (c.timeConstantMs == 0.0)
             EXPECT_EQ(remaining, 0.0);
@@ -162,15 +162,15 @@ TEST(Resonator, ClickReductionSetsTheGlideTimeConstant)
 
 TEST(Resonator, ResetSilencesTheLoopAndRetunesAtOnce)
 {
-    LegacyEffectRig rig(5, rate);
+    EffectTestRig rig(5, {.sampleRate = rate, .noteNumber = 60.0f});
     rig.set("mix", 1.0f);
     rig.set("feedback", 0.985f);
     rig.set("clickReduction", 100.0f);
     rig.set("tune", 200.0f);
-    rig.runMono(noise(4800, 0.5f));
+    rig.runMono(lcgNoise(4800, 0.5f), 256);
     rig.set("tune", 1000.0f);
-    rig.effect->reset();
-    const auto out = rig.runMono(std::vector<float>(4800, 0.0f));
+    rig.getEffect().reset();
+    const auto out = rig.runMono(std::vector<float>(4800, 0.0f), 256);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
     EXPECT_FLOAT_EQ(resonatorOf(rig).getSmoothedDelay(), 48.0f);
 }

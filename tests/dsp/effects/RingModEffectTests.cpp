@@ -1,5 +1,5 @@
 #include "dsp/effects/RingModEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <numeric>
 
@@ -45,11 +45,11 @@ class RingSidebands : public ::testing::TestWithParam<SidebandCase>
 TEST_P(RingSidebands, ProductTonesAppearAtSumAndDifferenceFrequencies)
 {
     const auto& c = GetParam();
-    LegacyEffectRig rig(4, rate);
+    EffectTestRig rig(4, {.sampleRate = rate, .noteNumber = 60.0f});
     rig.set("mix", c.mix);
     rig.set("waveform", static_cast<float>(c.waveform));
     rig.set("carrier", 1000.0f);
-    const auto out = rig.runMono(zorv::test::sine(300.0, rate, 9600, 0.5f));
+    const auto out = rig.runMono(sineWave(300.0, rate, 9600, 0.5f), 256);
     for (const auto& [hz, expected] : c.tones)
         EXPECT_NEAR(std::abs(toneAt(out, hz, rate, 4800, 4800)), expected, 0.02 * expected + 0.002)
             << c.name << " at " << hz;
@@ -78,13 +78,13 @@ TEST(Ring, NoteTrackingSetsTheCarrierFromTheNote)
     for (const auto& c : { Case { 1.0f, 69.0f, 5000.0f, 440.0 }, Case { 1.0f, 81.0f, 100.0f, 880.0 },
                            Case { 0.5f, 69.0f, 1000.0f, 720.0 }, Case { 0.0f, 69.0f, 1000.0f, 1000.0 } })
     {
-        LegacyEffectRig rig(4, rate);
+        EffectTestRig rig(4, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("noteTrack", c.noteTrack);
         const float carrier = rig.set("carrier", c.carrier);
         rig.noteNumber = c.note;
         // A constant input makes the output the carrier itself.
-        const auto out = rig.runMono(constant(9600, 0.5f));
+        const auto out = rig.runMono(constant(9600, 0.5f), 256);
         const double hz = c.expectedHz + (1.0 - c.noteTrack) * (carrier - c.carrier);
         EXPECT_NEAR(std::abs(toneAt(out, hz, rate, 0, 9600)), 0.5, 0.01) << c.noteTrack << " " << c.note;
     }
@@ -94,11 +94,11 @@ TEST(Ring, StereoPhaseOffsetsTheRightCarrier)
 {
     for (const float degrees : { 90.0f, -45.0f, 180.0f, 0.0f })
     {
-        LegacyEffectRig rig(4, rate);
+        EffectTestRig rig(4, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("carrier", 500.0f);
         const float offset = rig.set("stereoPhase", degrees);
-        const auto out = rig.run({ constant(9600, 1.0f), constant(9600, 1.0f) });
+        const auto out = rig.run({ constant(9600, 1.0f), constant(9600, 1.0f) }, 256);
         const double difference = std::arg(toneAt(out[1], 500.0, rate, 0, 9600) / toneAt(out[0], 500.0, rate, 0, 9600));
         const double expected = std::remainder(offset * pi / 180.0, 2.0 * pi);
         EXPECT_NEAR(std::remainder(difference - expected, 2.0 * pi), 0.0, 1.0e-3) << degrees;
@@ -117,11 +117,11 @@ TEST(Ring, CarrierShapesHaveTheirLevelsAndDutyCycles)
                            Case { sawUp, 0.0, 0.5 }, Case { sawDown, 0.0, 0.5 }, Case { pulse25, -0.5, 0.25 },
                            Case { pulse75, 0.5, 0.75 }, Case { rectifiedSine, 4.0 / pi - 1.0, 2.0 / 3.0 } })
     {
-        LegacyEffectRig rig(4, rate);
+        EffectTestRig rig(4, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("waveform", static_cast<float>(c.waveform));
         rig.set("carrier", 480.0f); // 100 samples per cycle
-        const auto out = rig.runMono(constant(10000, 1.0f));
+        const auto out = rig.runMono(constant(10000, 1.0f), 256);
         const double mean = std::accumulate(out.begin(), out.end(), 0.0) / static_cast<double>(out.size());
         const double positive =
             static_cast<double>(std::count_if(out.begin(), out.end(), [](float v) { return v > 0.0f; }))
@@ -144,11 +144,11 @@ TEST(Ring, CarrierShapesHaveTheirLevelsAndDutyCycles)
 
 TEST(Ring, SampleAndHoldStartsFromItsResetLevelsUntilTheFirstWrap)
 {
-    LegacyEffectRig rig(4, rate);
+    EffectTestRig rig(4, {.sampleRate = rate, .noteNumber = 60.0f});
     rig.set("mix", 1.0f);
     rig.set("waveform", static_cast<float>(sampleAndHold));
     rig.set("carrier", 100.0f); // a wrap every 480 samples
-    const auto out = rig.run({ constant(1500, 1.0f), constant(1500, 1.0f) });
+    const auto out = rig.run({ constant(1500, 1.0f), constant(1500, 1.0f) }, 256);
     for (int i = 0; i < 470; ++i)
     {
         ASSERT_FLOAT_EQ(out[0][static_cast<size_t>(i)], 0.37f) << i;
@@ -166,8 +166,8 @@ TEST(Ring, SampleAndHoldStartsFromItsResetLevelsUntilTheFirstWrap)
     EXPECT_NE(out[0][1000], left);
 
     // Reset restores the start levels.
-    rig.effect->reset();
-    const auto again = rig.run({ constant(10, 1.0f), constant(10, 1.0f) });
+    rig.getEffect().reset();
+    const auto again = rig.run({ constant(10, 1.0f), constant(10, 1.0f) }, 256);
     EXPECT_FLOAT_EQ(again[0][0], 0.37f);
     EXPECT_FLOAT_EQ(again[1][0], -0.41f);
 }
@@ -177,11 +177,11 @@ TEST(Ring, NoiseIsIndependentPerChannelAndIgnoresStereoPhase)
     std::vector<std::vector<float>> outputs;
     for (const float degrees : { 0.0f, 135.0f })
     {
-        LegacyEffectRig rig(4, rate);
+        EffectTestRig rig(4, {.sampleRate = rate, .noteNumber = 60.0f});
         rig.set("mix", 1.0f);
         rig.set("waveform", static_cast<float>(noiseShape));
         rig.set("stereoPhase", degrees);
-        const auto out = rig.run({ constant(20000, 1.0f), constant(20000, 1.0f) });
+        const auto out = rig.run({ constant(20000, 1.0f), constant(20000, 1.0f) }, 256);
         outputs.push_back(out[0]);
         outputs.push_back(out[1]);
     }
@@ -209,10 +209,10 @@ TEST(Ring, NoiseIsIndependentPerChannelAndIgnoresStereoPhase)
 TEST(Ring, CarrierIsLimitedToAUsableRange)
 {
     // 16 kHz at 22.05 kHz is above 0.45 x rate: the carrier runs at 9922.5 Hz.
-    LegacyEffectRig rig(4, 22050.0);
+    EffectTestRig rig(4, {.sampleRate = 22050.0, .noteNumber = 60.0f});
     rig.set("mix", 1.0f);
     rig.set("carrier", 16000.0f);
-    const auto out = rig.runMono(constant(22050, 1.0f));
+    const auto out = rig.runMono(constant(22050, 1.0f), 256);
     EXPECT_NEAR(std::abs(toneAt(out, 9922.5, 22050.0, 0, 22050)), 1.0, 0.01);
 }
 } // namespace

@@ -22,9 +22,8 @@ constexpr int sliceLength = 3000;
 // the gate open and the mix fully up; the setter insists that the parameter exists.
 struct Rig : zorv::test::EffectTestRig
 {
-    explicit Rig(double rigSampleRate = rate) : EffectTestRig(shuffler, 0)
+    explicit Rig(double rigSampleRate = rate) : EffectTestRig(shuffler, {.sampleRate = rigSampleRate})
     {
-        prepare(rigSampleRate, 512);
         set("mix", 1.0f);
         set("division", 0.0f);
         set("slices", 8.0f);
@@ -34,12 +33,6 @@ struct Rig : zorv::test::EffectTestRig
         set("jitter", 0.0f);
         set("pitch", 0.0f);
         set("gate", 1.0f);
-    }
-
-    void set(const char* id, float value)
-    {
-        ASSERT_TRUE(hasParameter(id)) << id;
-        setParameter(id, value);
     }
 };
 

@@ -1,11 +1,11 @@
 #include "dsp/Effect.h"
-#include "tests/dsp/effects/DelayFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <utility>
 
 namespace
 {
-using namespace zorv::test::fx;
+using namespace zorv::test;
 
 // Noise, a long silence (the chains settle and the silent shortcut takes over), a second
 // burst and silence again.
@@ -15,8 +15,8 @@ Channels burstsAndSilence(float zero)
     Channels signal(2, Signal(static_cast<size_t>(rate * 10), zero));
     for (int c = 0; c < 2; ++c)
     {
-        const auto first = noiseSignal(rate / 2, 0.5f, 11 + c);
-        const auto second = noiseSignal(rate / 5, 0.5f, 21 + c);
+        const auto first = randomNoise(rate / 2, 0.5f, 11 + c);
+        const auto second = randomNoise(rate / 5, 0.5f, 21 + c);
         std::copy(first.begin(), first.end(), signal[static_cast<size_t>(c)].begin());
         std::copy(second.begin(), second.end(), signal[static_cast<size_t>(c)].begin() + rate * 8 + 77);
     }
@@ -64,7 +64,7 @@ TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DelayFxRig skipping(c.type), full(c.type);
+        EffectTestRig skipping(c.type, {}), full(c.type, {});
         skipping.set("mix", 1.0f);
         full.set("mix", 1.0f);
         for (const auto& [id, value] : c.settings)
@@ -87,6 +87,6 @@ TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
         EXPECT_EQ(differing, 0);
         EXPECT_GT(secondBurst, 100.0);
         if (c.type == 19)
-            EXPECT_EQ(skipping.effect->getDisplayPhase(), full.effect->getDisplayPhase());
+            EXPECT_EQ(skipping.getEffect().getDisplayPhase(), full.getEffect().getDisplayPhase());
     }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/effects/TimeSlicerEffect.h"
-#include "tests/dsp/effects/ToneMeasure.h"
+#include "tests/support/SignalHelpers.h"
 #include "tests/support/EffectTestHelpers.h"
 
 #include <cmath>
@@ -18,17 +18,10 @@ constexpr int beatPeriod = 24000;
 
 struct Rig : zorv::test::EffectTestRig
 {
-    Rig() : EffectTestRig(timeSlicer)
+    Rig() : EffectTestRig(timeSlicer, {.sampleRate = rate})
     {
-        prepare(rate, 512);
         tempoBpm = 120.0;
         set("mix", 1.0f);
-    }
-
-    void set(const char* id, float value)
-    {
-        ASSERT_TRUE(hasParameter(id)) << id;
-        setParameter(id, value);
     }
 
     std::vector<float> run(const std::vector<float>& input)

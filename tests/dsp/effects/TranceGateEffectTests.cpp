@@ -19,16 +19,9 @@ constexpr int samplesPerStep = 6000;
 // A prepared rig, transport playing, whose setter insists that the parameter exists.
 struct Rig : zorv::test::EffectTestRig
 {
-    explicit Rig(double rigSampleRate = 48000.0, int slotIndex = 0) : EffectTestRig(tranceGate, slotIndex)
+    explicit Rig(double rigSampleRate = 48000.0, int slotIndex = 0) : EffectTestRig(tranceGate, {.slot = slotIndex, .sampleRate = rigSampleRate})
     {
-        prepare(rigSampleRate, 512);
         playing = true;
-    }
-
-    void set(const char* id, float value)
-    {
-        ASSERT_TRUE(hasParameter(id)) << id;
-        setParameter(id, value);
     }
 };
 

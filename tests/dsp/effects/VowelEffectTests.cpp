@@ -1,5 +1,5 @@
 #include "dsp/effects/VowelEffect.h"
-#include "tests/dsp/effects/LegacyEffectRig.h"
+#include "tests/support/EffectTestHelpers.h"
 
 #include <array>
 #include <complex>
@@ -34,7 +34,7 @@ class VowelFormants : public ::testing::TestWithParam<FormantCase>
 TEST_P(VowelFormants, FourFormantPeaksAtTheMorphedVowel)
 {
     const auto& c = GetParam();
-    LegacyEffectRig rig(2, rate);
+    EffectTestRig rig(2, {.sampleRate = rate, .noteNumber = 60.0f});
     rig.set("mix", 1.0f);
     rig.set("morph", c.morph);
     rig.set("spread", c.spread);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Vowel, SweepingTheMorphMovesTheFirstFormant)
 {
     // Row 0 has its first formant at 800 Hz, row 1 at 400 Hz: a 800 Hz tone loses level.
-    LegacyEffectRig open(2, rate), closed(2, rate);
+    EffectTestRig open(2, {.sampleRate = rate, .noteNumber = 60.0f}), closed(2, {.sampleRate = rate, .noteNumber = 60.0f});
     for (auto* rig : { &open, &closed })
     {
         rig->set("mix", 1.0f);
@@ -101,9 +101,9 @@ TEST(Vowel, SweepingTheMorphMovesTheFirstFormant)
     }
     open.set("morph", 0.0f);
     closed.set("morph", 0.25f);
-    const auto tone = sine(800.0, rate, 9600, 0.01f);
-    const double atOpen = std::abs(toneAt(open.runMono(tone), 800.0, rate, 4800, 4800));
-    const double atClosed = std::abs(toneAt(closed.runMono(tone), 800.0, rate, 4800, 4800));
+    const auto tone = sineWave(800.0, rate, 9600, 0.01f);
+    const double atOpen = std::abs(toneAt(open.runMono(tone, 256), 800.0, rate, 4800, 4800));
+    const double atClosed = std::abs(toneAt(closed.runMono(tone, 256), 800.0, rate, 4800, 4800));
     EXPECT_GT(toDb(atOpen) - toDb(atClosed), 12.0);
 }
 } // namespace

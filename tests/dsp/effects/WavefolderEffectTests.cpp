@@ -1,10 +1,10 @@
 #include "dsp/effects/WavefolderEffect.h"
-#include "tests/dsp/effects/DelayFxRig.h"
+#include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
 namespace
 {
-using namespace zorv::test::fx;
+using namespace zorv::test;
 constexpr int wavefolder = 15;
 
 struct Shape
@@ -18,7 +18,7 @@ struct Shape
     int reduction = 0;
 };
 
-void setShape(DelayFxRig& rig, const Shape& s)
+void setShape(EffectTestRig& rig, const Shape& s)
 {
     rig.set("drive", s.drive);
     rig.set("folds", s.folds);
@@ -73,7 +73,7 @@ TEST(WavefolderEffect, HeldInputsFollowTheTriangularFoldCurve)
         shape.reduction = reduction;
         reduction = (reduction + 1) % 4;
 
-        DelayFxRig rig(wavefolder);
+        EffectTestRig rig(wavefolder, {});
         setShape(rig, shape);
         const auto held = Signal(256, c.x);
         const auto out = rig.run({ held, held });
@@ -97,10 +97,10 @@ TEST(WavefolderEffect, ToneIsAOnePoleLowPass)
                            { 22050.0, 20000.0f, 5000.0 }, { 192000.0, 7000.0f, 15000.0 } };
     for (const auto& c : cases)
     {
-        DelayFxRig rig(wavefolder, c.rate);
+        EffectTestRig rig(wavefolder, {.sampleRate = c.rate});
         setShape(rig, {});
         rig.set("tone", c.toneHz);
-        const double k = std::exp(-twoPi * rig.value("tone") / c.rate);
+        const double k = std::exp(-twoPi * rig.getParameter("tone") / c.rate);
         const double expected = std::abs((1.0 - k) / (1.0 - k * unitDelay(c.hz, c.rate))) * reductionGain(0);
         EXPECT_NEAR(measuredGain(rig, c.hz), expected, 0.005) << c.rate << " Hz, tone " << c.toneHz;
     }
@@ -110,7 +110,7 @@ TEST(WavefolderEffect, SilenceStaysSilentAndTailsEndInExactZeros)
 {
     for (const double rate : { 22050.0, 192000.0 })
     {
-        DelayFxRig rig(wavefolder, rate);
+        EffectTestRig rig(wavefolder, {.sampleRate = rate});
         setShape(rig, { 5.0f, 3.0f, 0.4f, 3, -0.6f, 0.7f, 2 });
         rig.set("tone", 500.0f);
 
@@ -119,7 +119,7 @@ TEST(WavefolderEffect, SilenceStaysSilentAndTailsEndInExactZeros)
             for (float v : channel)
                 ASSERT_EQ(v, 0.0f);
 
-        auto input = noiseSignal(4096, 0.8f, 21);
+        auto input = randomNoise(4096, 0.8f, 21);
         input.resize(4096 + 20000, 0.0f);
         const auto out = rig.run({ input, input });
         EXPECT_TRUE(allClean(out)) << rate;
@@ -130,27 +130,27 @@ TEST(WavefolderEffect, SilenceStaysSilentAndTailsEndInExactZeros)
 
 TEST(WavefolderEffect, ChannelHandlingMixZeroAndAllocation)
 {
-    DelayFxRig rig(wavefolder);
+    EffectTestRig rig(wavefolder, {});
     setShape(rig, { 3.0f, 2.0f, 0.5f, 2, 0.2f, 0.1f, 1 });
-    const auto noise = noiseSignal(512, 0.9f, 5);
+    const auto noise = randomNoise(512, 0.9f, 5);
 
     juce::AudioBuffer<float> buffer(3, 512);
     for (int ch = 0; ch < 3; ++ch)
         buffer.copyFrom(ch, 0, noise.data(), 512);
     zorv::test::AllocationGuard guard;
-    rig.effect->process(buffer, rig.context);
+    rig.getEffect().process(buffer, rig.makeContext());
     EXPECT_TRUE(guard.clean());
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(buffer.getSample(2, i), noise[static_cast<size_t>(i)]);
     EXPECT_NE(buffer.getSample(0, 100), noise[100]);
 
-    DelayFxRig monoRig(wavefolder);
-    DelayFxRig stereoRig(wavefolder);
+    EffectTestRig monoRig(wavefolder, {});
+    EffectTestRig stereoRig(wavefolder, {});
     for (auto* r : { &monoRig, &stereoRig })
         setShape(*r, { 3.0f, 2.0f, 0.5f, 2, 0.2f, 0.1f, 1 });
     EXPECT_EQ(monoRig.run({ noise })[0], stereoRig.run({ noise, noise })[0]);
 
-    DelayFxRig dryRig(wavefolder);
+    EffectTestRig dryRig(wavefolder, {});
     setShape(dryRig, { 8.0f });
     dryRig.set("mix", 0.0f);
     EXPECT_EQ(dryRig.run({ noise })[0], noise);

@@ -2,20 +2,68 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
+// Test signals and measurements over plain sample vectors, shared by the effect tests.
 namespace zorv::test
 {
+using Signal = std::vector<float>;
+using Channels = std::vector<Signal>;
+
 constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
 
 inline std::vector<float> sineWave(double frequencyHz, double sampleRate, int count, float amplitude = 0.5f, double phase = 0.0)
 {
     std::vector<float> out(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         out[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * pi * frequencyHz * i / sampleRate + phase));
+    return out;
+}
+
+inline Signal impulse(int count, float amplitude = 1.0f)
+{
+    Signal out(static_cast<size_t>(count), 0.0f);
+    out[0] = amplitude;
+    return out;
+}
+
+// x[n] = n: a linearly interpolated read of it at delay d returns n - d exactly, so the
+// output reveals the instantaneous delay.
+inline Signal ramp(int count)
+{
+    Signal out(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out[static_cast<size_t>(i)] = static_cast<float>(i);
+    return out;
+}
+
+// Two noise generators: tests tuned on one keep it, since its exact samples shape their margins.
+// A linear congruential sequence...
+inline Signal lcgNoise(int count, float amplitude, std::uint32_t seed = 12345u)
+{
+    Signal out(static_cast<size_t>(count));
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return out;
+}
+
+// ...and JUCE's generator.
+inline Signal randomNoise(int count, float amplitude, juce::int64 seed)
+{
+    juce::Random random(seed);
+    Signal out(static_cast<size_t>(count));
+    for (auto& v : out)
+        v = amplitude * (2.0f * random.nextFloat() - 1.0f);
     return out;
 }
 
@@ -106,5 +154,92 @@ inline double rms(const std::vector<float>& samples, size_t start, size_t count)
     for (size_t i = 0; i < count; ++i)
         sum += static_cast<double>(samples[start + i]) * samples[start + i];
     return std::sqrt(sum / static_cast<double>(count));
+}
+// Fourier coefficient of x[start, start + count) at hz, scaled so that a sine of amplitude A
+// over whole cycles gives magnitude A.
+inline std::complex<double> toneAt(const Signal& x, double hz, double rate, int start, int count)
+{
+    std::complex<double> sum = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double w = 2.0 * pi * hz * (start + i) / rate;
+        sum += static_cast<double>(x[static_cast<size_t>(start + i)]) * std::complex<double>(std::cos(w), -std::sin(w));
+    }
+    return sum * (2.0 / count);
+}
+
+// Transfer function value at hz of an impulse response (input impulse of the given amplitude).
+inline std::complex<double> responseAt(const Signal& response, float impulseAmplitude, double hz, double rate)
+{
+    std::complex<double> sum = 0.0;
+    for (size_t i = 0; i < response.size(); ++i)
+    {
+        const double w = 2.0 * pi * hz * static_cast<double>(i) / rate;
+        sum += static_cast<double>(response[i]) * std::complex<double>(std::cos(w), -std::sin(w));
+    }
+    return sum / static_cast<double>(impulseAmplitude);
+}
+
+// z^-1 on the unit circle at a frequency.
+inline std::complex<double> unitDelay(double hz, double rate)
+{
+    return std::polar(1.0, -twoPi * hz / rate);
+}
+
+inline double toDb(double gain)
+{
+    return 20.0 * std::log10(std::max(gain, 1.0e-12));
+}
+
+// Frequency of a sine from its upward zero crossings, refined by linear interpolation.
+inline double zeroCrossingFrequency(const Signal& x, size_t start, size_t end, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = start + 1; i < end; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+    return crossings > 0 ? rate * crossings / (last - first) : 0.0;
+}
+
+inline bool allFinite(const Signal& x)
+{
+    for (const float v : x)
+        if (! std::isfinite(v))
+            return false;
+    return true;
+}
+
+inline bool isCleanSample(float v)
+{
+    return std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL;
+}
+
+// No NaN, infinity or denormal in any channel.
+inline bool allClean(const Channels& channels)
+{
+    for (const auto& c : channels)
+        for (float v : c)
+            if (! isCleanSample(v))
+                return false;
+    return true;
+}
+
+inline float peakOf(const Channels& channels)
+{
+    float peak = 0.0f;
+    for (const auto& c : channels)
+        for (float v : c)
+            peak = std::max(peak, std::abs(v));
+    return peak;
 }
 } // namespace zorv::test
