@@ -108,6 +108,29 @@ TEST(SlotSolo, UnsoloOverwritesBypassChangesMadeDuringTheSolo)
     EXPECT_EQ(bypassStates(p), before);
 }
 
+TEST(SlotSolo, ARestoredStateEndsTheSoloAndTheNextSoloSavesTheRestoredBypasses)
+{
+    ZorvVeskAudioProcessor stored;
+    setBypass(stored, 1, true);
+    setBypass(stored, 8, true);
+    const auto storedBypasses = bypassStates(stored);
+    juce::MemoryBlock blob;
+    stored.getStateInformation(blob);
+
+    ZorvVeskAudioProcessor p;
+    setBypass(p, 4, true);
+    p.getSlotActions().soloSlot(3);
+    p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_EQ(p.getSlotActions().getSoloedSlot(), -1);
+    EXPECT_EQ(bypassStates(p), storedBypasses);
+
+    // Soloing slot 3 again begins a new solo rather than ending the old one with its stale states.
+    p.getSlotActions().soloSlot(3);
+    EXPECT_EQ(bypassStates(p), onlyActive(3));
+    p.getSlotActions().soloSlot(3);
+    EXPECT_EQ(bypassStates(p), storedBypasses);
+}
+
 TEST(SlotSolo, IsOneNamedUndoStep)
 {
     ZorvVeskAudioProcessor p;
