@@ -14,13 +14,13 @@ constexpr juce::uint32 badgeFillDesign = 0xee0b0b10;
 
 MidiLearnClient::MidiLearnClient(ZorvVeskAudioProcessor& p) : processor(p)
 {
-    processor.addMidiActivityListener(this);
+    processor.getMidiLearn().addMidiActivityListener(this);
 }
 
 MidiLearnClient::~MidiLearnClient()
 {
     cancelLearnAimedHere();
-    processor.removeMidiActivityListener(this);
+    processor.getMidiLearn().removeMidiActivityListener(this);
 }
 
 void MidiLearnClient::setParameterId(const juce::String& id)
@@ -39,8 +39,9 @@ void MidiLearnClient::setParameterId(const juce::String& id)
 
 void MidiLearnClient::cancelLearnAimedHere()
 {
-    if (parameterIndex >= 0 && processor.getLearnParameterIndex() == parameterIndex)
-        processor.cancelMidiLearn();
+    auto& midi = processor.getMidiLearn();
+    if (parameterIndex >= 0 && midi.getLearnParameterIndex() == parameterIndex)
+        midi.cancelMidiLearn();
 }
 
 bool MidiLearnClient::requestLearn(juce::Component* component)
@@ -63,10 +64,11 @@ bool MidiLearnClient::isLearningOrMapped() const
 {
     if (parameterIndex < 0)
         return false;
-    const int learning = processor.getLearnParameterIndex();
-    if (learning < 0 && processor.countActiveMidiAssignments() == 0)
+    const auto& midi = processor.getMidiLearn();
+    const int learning = midi.getLearnParameterIndex();
+    if (learning < 0 && midi.countActiveMidiAssignments() == 0)
         return false;
-    return learning == parameterIndex || processor.findMidiAssignmentForParameter(parameterIndex) >= 0;
+    return learning == parameterIndex || midi.findMidiAssignmentForParameter(parameterIndex) >= 0;
 }
 
 MidiLearnClient::LearnIndicator MidiLearnClient::getLearnIndicator() const
@@ -75,7 +77,7 @@ MidiLearnClient::LearnIndicator MidiLearnClient::getLearnIndicator() const
     if (parameterIndex < 0)
         return indicator;
 
-    if (processor.getLearnParameterIndex() == parameterIndex)
+    if (processor.getMidiLearn().getLearnParameterIndex() == parameterIndex)
     {
         indicator.visible = true;
         indicator.learning = true;
@@ -84,7 +86,7 @@ MidiLearnClient::LearnIndicator MidiLearnClient::getLearnIndicator() const
     }
 
     bool enabled = true;
-    const int controller = processor.findMidiAssignmentForParameter(parameterIndex, &enabled);
+    const int controller = processor.getMidiLearn().findMidiAssignmentForParameter(parameterIndex, &enabled);
     if (controller < 0)
         return indicator;
 

@@ -180,7 +180,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     addChildComponent(learnNotice);
 
     addChildComponent(transmissionOverlay);
-    lastAssignmentRevision = processorRef.getMidiAssignmentRevision();
+    lastAssignmentRevision = processorRef.getMidiLearn().getMidiAssignmentRevision();
     addChildComponent(presetLayer);
     addChildComponent(settingsLayer);
     addChildComponent(manualViewer);
@@ -249,7 +249,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
 
 ZorvVeskAudioProcessorEditor::~ZorvVeskAudioProcessorEditor()
 {
-    processorRef.cancelMidiLearn();
+    processorRef.getMidiLearn().cancelMidiLearn();
     if (theme != nullptr)
         theme->removeListener(this);
     saveWindowSizeOnClose();
@@ -345,17 +345,17 @@ void ZorvVeskAudioProcessorEditor::handleMidiLearnRequest(const juce::String& pa
 
     const auto name = parameterDisplayName(parameterId);
     juce::String notice;
-    if (const int was = processorRef.findMidiAssignmentForParameter(index); was >= 0)
+    if (const int was = processorRef.getMidiLearn().findMidiAssignmentForParameter(index); was >= 0)
     {
         // Every controller of the parameter goes, in one undo step.
-        processorRef.unlearnMidi(parameterId);
+        processorRef.getMidiLearn().unlearnMidi(parameterId);
         notice = "MIDI UNLEARNED: " + name + " (was "
                  + (was == midiPitchBendNumber ? juce::String("Pitch Bend") : "CC " + juce::String(was))
                  + ") - UNDO AVAILABLE";
     }
     else
     {
-        const int result = processorRef.toggleMidiLearn(parameterId);
+        const int result = processorRef.getMidiLearn().toggleMidiLearn(parameterId);
         requestedLearnIndex = result >= 0 ? index : -1;
         if (result >= 0)
             notice = "MIDI LEARN: move a controller for " + name;
@@ -371,30 +371,31 @@ void ZorvVeskAudioProcessorEditor::handleMidiLearnRequest(const juce::String& pa
 
 void ZorvVeskAudioProcessorEditor::updateMidiLearnNotice()
 {
+    auto& midi = processorRef.getMidiLearn();
     juce::String learnedId;
     int number = -1, channel = 0;
-    if (processorRef.commitMidiLearn(learnedId, number, channel))
+    if (midi.commitMidiLearn(learnedId, number, channel))
         showMidiLearnNotice("MIDI LEARNED: " + describeMidiControl(number, channel) + "  >  "
                                 + parameterDisplayName(learnedId),
                             noticeSource.getComponent());
 
-    const int learning = processorRef.getLearnParameterIndex();
+    const int learning = midi.getLearnParameterIndex();
     // Armed elsewhere (the MIDI settings page): the notice has no widget to stand under.
     if (learning >= 0 && learning != lastNoticedLearnIndex && learning != requestedLearnIndex)
         noticeSource = nullptr;
-    const int revision = processorRef.getMidiAssignmentRevision();
+    const int revision = midi.getMidiAssignmentRevision();
 
     if (learning == lastNoticedLearnIndex && revision == lastAssignmentRevision)
     {
         // The same learn still runs: its widgets repaint so their indicator pulses.
         if (learning >= 0)
-            processorRef.notifyMidiLearnStateChanged(learning);
+            midi.notifyMidiLearnStateChanged(learning);
         return;
     }
 
     lastNoticedLearnIndex = learning;
     lastAssignmentRevision = revision;
-    processorRef.notifyMidiLearnStateChanged(-1);
+    midi.notifyMidiLearnStateChanged(-1);
     if (learning < 0 && learnNotice.isVisible() && learnNotice.getText().startsWith("MIDI LEARN:"))
         learnNotice.setVisible(false);
 }
@@ -433,7 +434,7 @@ void ZorvVeskAudioProcessorEditor::expireMidiLearnNotice()
         return;
     if (static_cast<juce::int32>(millisecondCounter() - noticeHideAtMs) < 0)
         return;
-    if (processorRef.getLearnParameterIndex() >= 0)
+    if (processorRef.getMidiLearn().getLearnParameterIndex() >= 0)
         return;
     expiringNoticeGeneration = 0;
     learnNotice.setVisible(false);
@@ -563,13 +564,13 @@ void ZorvVeskAudioProcessorEditor::followVeskRing()
 
 void ZorvVeskAudioProcessorEditor::pollMidiActivity()
 {
-    processorRef.pollMidiActivity();
+    processorRef.getMidiLearn().pollMidiActivity();
 
     const std::array<juce::Slider*, 3> sliders{&inputSlider, &limitSlider, &outputSlider};
     for (size_t i = 0; i < sliders.size(); ++i)
     {
         const auto count = static_cast<juce::uint32>(
-            processorRef.getMidiActivityCount(processorRef.getParameterIndex(headerActivityParameters[i])));
+            processorRef.getMidiLearn().getMidiActivityCount(processorRef.getParameterIndex(headerActivityParameters[i])));
         // The first pass after opening only records: old activity is no news.
         if (headerActivityPrimed && count != headerActivityCounts[i])
             flashMidiGlow(*sliders[i]);

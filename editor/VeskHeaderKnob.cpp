@@ -37,7 +37,7 @@ juce::String VeskHeaderKnob::getTooltip()
 
 juce::String VeskHeaderKnob::learnItemText() const
 {
-    const auto& learn = getMidiLearnProcessor();
+    const auto& learn = getMidiLearnProcessor().getMidiLearn();
     const int index = getMidiLearnParameterIndex();
     if (index >= 0 && learn.getLearnParameterIndex() == index)
         return "Cancel MIDI Learn";

@@ -30,8 +30,8 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
 
     cacheParameterPointers();
     buildParameterIndex();
-    initMidiAssignmentTable();
-    reloadMidiSettings();
+    midiLearnPart.initMidiAssignmentTable();
+    midiLearnPart.reloadMidiSettings();
     messageThreadExclusion.release();
 }
 
@@ -108,12 +108,12 @@ void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     // MIDI: assignments first (they may capture a learn), then every event feeds the engine.
     modulationEngine.clearNoteOnFlag();
     bool noteOn = false;
-    const bool assignmentsActive = !midi.isEmpty() && midiAssignmentHandlingWanted();
+    const bool assignmentsActive = !midi.isEmpty() && midiLearnPart.midiAssignmentHandlingWanted();
     for (const auto metadata : midi)
     {
         const auto message = metadata.getMessage();
         if (assignmentsActive && (message.isController() || message.isPitchWheel()))
-            handleMidiForAssignments(message);
+            midiLearnPart.handleMidiForAssignments(message);
         if (message.isNoteOn(false))
             noteOn = true;
         modulationEngine.handleMidiEvent(message);

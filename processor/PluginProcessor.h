@@ -39,12 +39,6 @@ void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const j
 void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                                          float normalisedValue);
 
-class MidiLearnListener;
-
-// Per-user MIDI settings file and the folder the MIDI map dialog lists (not created here).
-juce::File getMidiSettingsFile();
-juce::File getMidiMapsFolder();
-
 class ZorvVeskAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -200,9 +194,7 @@ public:
     const std::vector<juce::RangedAudioParameter*>& getParameterList() const { return parameterList; }
     // Index of the parameter in getParameterList(), or -1.
     int getParameterIndex(const juce::String& parameterId) const;
-    bool isParameterBool(int index) const;
-    // One counter per parameter-list entry, bumped by the audio thread on MIDI activity.
-    std::atomic<int>* getMidiActivityCounters() const { return midiActivityCounters.get(); }
+    bool isParameterBool(int index) const noexcept;
 
     SlotChain& getSlotChain() { return slotChain; }
     const SlotChain& getSlotChain() const { return slotChain; }
@@ -246,52 +238,6 @@ public:
     ModulationHistoryRing& getModulationHistoryRing() noexcept { return historyRing; }
     void pushModulationHistory(int sampleCount) noexcept;
     int readModulationHistory(std::uint32_t& position, ModulationHistoryRing::Entry* output, int capacity) const noexcept;
-
-    // ---- MIDI assignments: 32 controller or pitch-bend bindings, learn and activity ----
-    // The "MidiCcMappings" child of the state is the master; the words follow it.
-    void setMidiAssignment(int slot, MidiAssignmentFields& fields);
-    void refreshMidiAssignmentsFromState();
-    // -1 unknown parameter or map full, -2 cancelled, else the armed slot.
-    int toggleMidiLearn(const juce::String& parameterId);
-    // 1 retargeted, 2 learn armed for the slot, 0 refused.
-    int assignParameterToMidiSlot(int slot, const juce::String& parameterId);
-    bool commitMidiLearn(juce::String& parameterId, int& number, int& channel);
-    void cancelMidiLearn();
-    int unlearnMidi(const juce::String& parameterId);
-    void setMidiAssignmentEnabled(int slot, bool enabled);
-    void deleteMidiAssignment(int slot);
-    void clearMidiAssignments();
-    int getLearnParameterIndex() const;
-    juce::String getLearnParameterName() const;
-    int getArmedLearnSlot() const;
-    int findMidiAssignmentForParameter(int targetIndex, bool* enabled = nullptr) const;
-    int countActiveMidiAssignments() const;
-    juce::String getMidiAssignmentTargetName(int slot) const;
-    juce::String getMidiAssignmentTargetId(int slot) const;
-    MidiAssignmentFields getMidiAssignment(int slot) const;
-    void addMidiActivityListener(MidiLearnListener* client);
-    void removeMidiActivityListener(MidiLearnListener* client);
-    void notifyMidiLearnStateChanged(int parameterIndex);
-    void pollMidiActivity();
-    int getMidiActivityCount(int targetIndex) const;
-    // Grows whenever the runtime assignment words are rebuilt or changed.
-    int getMidiAssignmentRevision() const noexcept { return midiAssignmentGeneration.load(); }
-    // The learn fields shared with the audio thread; exposed so their hand-over can be driven step by step.
-    MidiLearnState& getMidiLearnState() noexcept { return midiLearn; }
-
-    // ---- MIDI map files, the global map and the MIDI settings ----
-    juce::ValueTree createMidiMapTree() const;
-    bool readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::UndoManager* undo);
-    bool loadMidiMapFile(const juce::File& file);
-    bool saveMidiMapFile(const juce::File& file) const;
-    void saveGlobalMidiMap() const;
-    void setGlobalMidiMapEnabled(bool enabled);
-    void setSaveWithPresets(bool enabled);
-    bool isGlobalMidiMapEnabled() const noexcept { return globalMidiMapEnabled; }
-    bool getSaveWithPresets() const noexcept { return saveWithPresets; }
-    void saveMidiSettings() const;
-    void reloadMidiSettings();
-    static juce::File getGlobalMidiMapFile();
 
     // ---- Vesk assign control and the matrix destination cache ----
     // Vesk is the global main control (parameter "vesk", modulation source 16): a VESK assignment is a
@@ -379,23 +325,8 @@ private:
 
     ModulationHistoryRing historyRing;
 
-    // ---- MIDI assignments and settings ----
-    std::array<std::atomic<MidiAssignment>, numMidiAssignmentSlots> midiAssignments;
-    std::array<MidiPickupState, numMidiAssignmentSlots> midiPickupStates{};
-    std::atomic<int> midiAssignmentGeneration{0};
-    int pickupGenerationSeen = 0;
-    std::atomic<int> activeMidiAssignmentCount{0};
-    MidiLearnState midiLearn;
-    juce::ListenerList<MidiLearnListener> midiActivityListeners;
-    bool saveWithPresets = false;
-    bool globalMidiMapEnabled = false;
     MatrixDestinationCache matrixCache;
 
-    void initMidiAssignmentTable();
-    void publishMidiAssignment(int slot, MidiAssignment word);
-    void countUsedMidiAssignments();
-    juce::String parameterIdAt(int index) const;
-    juce::ValueTree midiMappingsChild() const;
     void reapplyAfterUndoOrRedo();
 
     // Audio-callback stages.
@@ -403,21 +334,18 @@ private:
     void readTransport(double& tempo, bool& playing, ModulationEngine::Transport& position, bool& restarted) noexcept;
     void applySafetyLimiter(juce::AudioBuffer<float>& buffer) noexcept;
     void applyStopFade(juce::AudioBuffer<float>& buffer) noexcept;
-    bool midiAssignmentHandlingWanted() const noexcept;
-    void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
 
     void cacheParameterPointers();
     void buildParameterIndex();
 
     // The owned parts, after everything they read; they do no work when built or destroyed.
     ModulationMatrix modulationMatrix{*this};
-    MidiLearn midiLearnPart{*this};
     Randomiser randomiser{*this};
     SlotActions slotActions{*this};
     StateCodec stateCodec{*this};
 
-    // Kept last: released first on destruction.
-    std::unique_ptr<std::atomic<int>[]> midiActivityCounters;
+    // Kept last: released first on destruction (it holds the MIDI activity counters).
+    MidiLearn midiLearnPart{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessor)
 };

@@ -39,10 +39,6 @@ void ZorvVeskAudioProcessor::buildParameterIndex()
             parameterIsBool.push_back(dynamic_cast<juce::AudioParameterBool*>(ranged) != nullptr);
         }
     }
-
-    midiActivityCounters = std::make_unique<std::atomic<int>[]>(parameterList.size());
-    for (size_t i = 0; i < parameterList.size(); ++i)
-        midiActivityCounters[i].store(0, std::memory_order_relaxed);
 }
 
 int ZorvVeskAudioProcessor::getParameterIndex(const juce::String& parameterId) const
@@ -51,7 +47,7 @@ int ZorvVeskAudioProcessor::getParameterIndex(const juce::String& parameterId) c
     return found != parameterIndexById.end() ? found->second : -1;
 }
 
-bool ZorvVeskAudioProcessor::isParameterBool(int index) const
+bool ZorvVeskAudioProcessor::isParameterBool(int index) const noexcept
 {
     return juce::isPositiveAndBelow(index, static_cast<int>(parameterIsBool.size()))
            && parameterIsBool[static_cast<size_t>(index)];

@@ -66,6 +66,6 @@ void ZorvVeskAudioProcessor::reapplyAfterUndoOrRedo()
     slotActions.applyEffectOrderFromState();
     slotActions.refreshSlotTypesFromState();
     suspendedVeskRoutes.fill(0);
-    refreshMidiAssignmentsFromState();
-    saveGlobalMidiMap();
+    midiLearnPart.refreshMidiAssignmentsFromState();
+    midiLearnPart.saveGlobalMidiMap();
 }

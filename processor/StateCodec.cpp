@@ -340,7 +340,7 @@ void StateCodec::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::
                                          StateRestoreMode mode) const
 {
     // While the global MIDI map is on, it alone decides the assignments.
-    if (processor.isGlobalMidiMapEnabled())
+    if (processor.getMidiLearn().isGlobalMidiMapEnabled())
         return;
     const bool replace = mode == StateRestoreMode::fullState
                          || (mode == StateRestoreMode::presetWithMidi && storedMappings.isValid());
@@ -425,7 +425,7 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     if (incoming.hasProperty(colourHuesProperty))
         ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
 
-    processor.refreshMidiAssignmentsFromState();
+    processor.getMidiLearn().refreshMidiAssignmentsFromState();
     for (int route = 0; route < numModulationRoutes; ++route)
         processor.setSuspendedVeskRoute(route, 0);
 
@@ -448,7 +448,7 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
 
 StateRestoreMode StateCodec::presetRestoreMode() const
 {
-    return processor.getSaveWithPresets() ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
+    return processor.getMidiLearn().getSaveWithPresets() ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
 }
 
 bool StateCodec::loadPresetFromFile(const juce::File& file)

@@ -519,12 +519,12 @@ void MidiMapDialog::showLoad()
 
 bool MidiMapDialog::writeFile(const juce::File& file)
 {
-    return processor.saveMidiMapFile(file);
+    return processor.getMidiLearn().saveMidiMapFile(file);
 }
 
 bool MidiMapDialog::readFile(const juce::File& file)
 {
-    return processor.loadMidiMapFile(file);
+    return processor.getMidiLearn().loadMidiMapFile(file);
 }
 
 //==============================================================================

@@ -106,7 +106,7 @@ juce::String helpText()
 // ---- AssignmentRow ----
 
 MidiSettingsPage::AssignmentRow::AssignmentRow(ZorvVeskAudioProcessor& owner, int rowIndex)
-    : processor(owner), index(rowIndex)
+    : processor(owner), midi(owner.getMidiLearn()), index(rowIndex)
 {
     setButton.setTooltip("SET chooses the parameter for this slot: pick one of the ten current effects (or GLOBAL), "
                          "then one of its parameters. This reaches controls whose right-click already has another "
@@ -121,13 +121,13 @@ MidiSettingsPage::AssignmentRow::AssignmentRow(ZorvVeskAudioProcessor& owner, in
     // The state shown at the last refresh decides: a click on a stale row that would change
     // nothing does nothing.
     enableButton.onClick = [this] {
-        const auto fields = processor.getMidiAssignment(index);
+        const auto fields = midi.getMidiAssignment(index);
         if (fields.targetIndex >= 0 && fields.enabled != !enabled)
-            processor.setMidiAssignmentEnabled(index, !enabled);
+            midi.setMidiAssignmentEnabled(index, !enabled);
     };
     deleteButton.onClick = [this] {
-        if (processor.getMidiAssignment(index).targetIndex >= 0)
-            processor.deleteMidiAssignment(index);
+        if (midi.getMidiAssignment(index).targetIndex >= 0)
+            midi.deleteMidiAssignment(index);
     };
 
     for (auto* button : {&setButton, &enableButton, &deleteButton})
@@ -137,10 +137,10 @@ MidiSettingsPage::AssignmentRow::AssignmentRow(ZorvVeskAudioProcessor& owner, in
 
 void MidiSettingsPage::AssignmentRow::refresh()
 {
-    const auto fields = processor.getMidiAssignment(index);
+    const auto fields = midi.getMidiAssignment(index);
     assigned = drivesATarget(fields);
     enabled = fields.enabled;
-    learning = processor.getArmedLearnSlot() == index;
+    learning = midi.getArmedLearnSlot() == index;
 
     parameterText = {};
     if (assigned)
@@ -151,7 +151,7 @@ void MidiSettingsPage::AssignmentRow::refresh()
     }
     if (learning)
     {
-        const auto learnId = processor.getLearnParameterName();
+        const auto learnId = midi.getLearnParameterName();
         if (learnId.isNotEmpty())
         {
             auto* parameter = processor.getParameterTree().getParameter(learnId);
@@ -249,7 +249,8 @@ void MidiSettingsPage::AssignmentRow::paint(juce::Graphics& g)
 
 // ---- MidiSettingsPage ----
 
-MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner) : processor(owner), mapDialog(owner)
+MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
+    : processor(owner), midi(owner.getMidiLearn()), mapDialog(owner)
 {
     presentMenu = [this](const juce::PopupMenu& menu, juce::Component* anchor, std::function<void(int)> done) {
         juce::PopupMenu shown(menu);
@@ -312,9 +313,9 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner) : processor(ow
             setStatus(on ? onText : offText);
         };
     };
-    onSwitch(saveWithPresetsButton, [this](bool on) { processor.setSaveWithPresets(on); },
+    onSwitch(saveWithPresetsButton, [this](bool on) { midi.setSaveWithPresets(on); },
              "MIDI assignments WILL be saved with presets.", "MIDI assignments will NOT be saved with presets.");
-    onSwitch(globalButton, [this](bool on) { processor.setGlobalMidiMapEnabled(on); },
+    onSwitch(globalButton, [this](bool on) { midi.setGlobalMidiMapEnabled(on); },
              "GLOBAL ON: this MIDI map is retained across sessions.",
              "GLOBAL OFF: MIDI assignments are saved with the host project only.");
     saveMapButton.onClick = [this] {
@@ -365,16 +366,16 @@ int MidiSettingsPage::countAssigned() const
 {
     int count = 0;
     for (int i = 0; i < numMidiAssignmentSlots; ++i)
-        count += drivesATarget(processor.getMidiAssignment(i)) ? 1 : 0;
+        count += drivesATarget(midi.getMidiAssignment(i)) ? 1 : 0;
     return count;
 }
 
 void MidiSettingsPage::refresh()
 {
-    saveWithPresetsButton.setToggleState(processor.getSaveWithPresets(), juce::dontSendNotification);
-    globalButton.setToggleState(processor.isGlobalMidiMapEnabled(), juce::dontSendNotification);
-    lastSeenChangeCount = processor.getMidiAssignmentRevision();
-    lastSeenArmedSlot = processor.getArmedLearnSlot();
+    saveWithPresetsButton.setToggleState(midi.getSaveWithPresets(), juce::dontSendNotification);
+    globalButton.setToggleState(midi.isGlobalMidiMapEnabled(), juce::dontSendNotification);
+    lastSeenChangeCount = midi.getMidiAssignmentRevision();
+    lastSeenArmedSlot = midi.getArmedLearnSlot();
     for (auto& row : rows)
         row->refresh();
     countLabel.setText(juce::String(countAssigned()) + " OF " + juce::String(numMidiAssignmentSlots)
@@ -393,7 +394,7 @@ void MidiSettingsPage::clearClicked()
     if (clearArmed)
     {
         disarmClear();
-        processor.clearMidiAssignments();
+        midi.clearMidiAssignments();
         setStatus("MIDI ASSIGNMENTS CLEARED  (Undo restores them)");
         return;
     }
@@ -432,19 +433,19 @@ void MidiSettingsPage::timerCallback()
 {
     if (!isDisplayShowing())
         return;
-    if (processor.getMidiAssignmentRevision() == lastSeenChangeCount
-        && processor.getArmedLearnSlot() == lastSeenArmedSlot)
+    if (midi.getMidiAssignmentRevision() == lastSeenChangeCount
+        && midi.getArmedLearnSlot() == lastSeenArmedSlot)
         return;
 
     const int previous = lastSeenArmedSlot;
     refresh();
     if (previous >= 0 && lastSeenArmedSlot == -1)
     {
-        const auto fields = processor.getMidiAssignment(previous);
+        const auto fields = midi.getMidiAssignment(previous);
         if (fields.targetIndex >= 0 && fields.number >= 0)
             setStatus("SLOT " + juce::String(previous + 1) + " LEARNED:  "
                       + describeMidiControl(fields.number, fields.channel) + "  >  "
-                      + processor.getMidiAssignmentTargetName(previous));
+                      + midi.getMidiAssignmentTargetName(previous));
     }
 }
 
@@ -592,7 +593,7 @@ juce::PopupMenu MidiSettingsPage::createParameterMenu(int index, const Parameter
             return {};
         for (int a = 0; a < numMidiAssignmentSlots; ++a)
         {
-            const auto fields = processor.getMidiAssignment(a);
+            const auto fields = midi.getMidiAssignment(a);
             if (fields.targetIndex == k && fields.number >= 0)
                 return "   ["
                        + (fields.number == midiPitchBendNumber ? juce::String("PB") : "CC" + juce::String(fields.number))
@@ -674,7 +675,7 @@ void MidiSettingsPage::handleParameterMenuResult(int index, const ParameterChoic
         return;
 
     const auto& entry = choices.entries[static_cast<size_t>(position)];
-    const int outcome = processor.assignParameterToMidiSlot(index, entry.id);
+    const int outcome = midi.assignParameterToMidiSlot(index, entry.id);
     const auto slotText = "SLOT " + juce::String(index + 1);
     if (outcome == 1)
         setStatus(slotText + " NOW CONTROLS " + entry.name.toUpperCase() + "  (Undo restores it)");

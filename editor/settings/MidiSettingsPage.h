@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class MidiLearn;
 class ZorvVeskAudioProcessor;
 
 // The MIDI section of the settings overlay: the 32 assignments one row each, the page actions
@@ -44,6 +45,7 @@ public:
 
     private:
         ZorvVeskAudioProcessor& processor;
+        MidiLearn& midi;
         const int index;
         bool assigned = false;
         bool learning = false;
@@ -135,6 +137,7 @@ private:
     int countAssigned() const;
 
     ZorvVeskAudioProcessor& processor;
+    MidiLearn& midi;
     MidiMapDialog mapDialog;
     juce::Label titleLabel, helpLabel, countLabel, statusLabel;
     juce::TextButton clearButton{"CLEAR ASSIGNMENTS"};

@@ -86,7 +86,7 @@ protected:
     void assign(int slot, int controller, const juce::String& id, int channel = 0)
     {
         MidiAssignmentFields f{controller, channel, index(id), false, false, true};
-        processor.setMidiAssignment(slot, f);
+        processor.getMidiLearn().setMidiAssignment(slot, f);
     }
 
     void setRaw(const juce::String& id, float raw)
@@ -124,7 +124,7 @@ TEST_F(EditorTimerTest, RightClickArmsThenCancelsThenArmsAgain)
     EXPECT_FALSE(notice().isVisible());
 
     rightClick(knob);
-    EXPECT_EQ(processor.getLearnParameterIndex(), index(learnId));
+    EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), index(learnId));
     EXPECT_TRUE(notice().isVisible());
     EXPECT_EQ(noticeText(), "MIDI LEARN: move a controller for " + name(learnId));
     // Centred under the knob, 26 high, text width plus 28 wide.
@@ -138,11 +138,11 @@ TEST_F(EditorTimerTest, RightClickArmsThenCancelsThenArmsAgain)
     EXPECT_EQ(knob.getValue(), knob.getMinimum());
 
     rightClick(knob);
-    EXPECT_EQ(processor.getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), -1);
     EXPECT_EQ(noticeText(), "MIDI LEARN CANCELLED");
 
     rightClick(knob);
-    EXPECT_EQ(processor.getLearnParameterIndex(), index(learnId));
+    EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), index(learnId));
     EXPECT_TRUE(noticeText().startsWith("MIDI LEARN: "));
 }
 
@@ -152,17 +152,17 @@ TEST_F(EditorTimerTest, AControllerThroughTheAudioCallbackIsCommittedByTheNextTi
     auto& knob = addWidget({300, 400, 80, 80});
     assign(0, 1, "vesk");
     rightClick(knob);
-    ASSERT_EQ(processor.getLearnParameterIndex(), index(learnId));
+    ASSERT_EQ(processor.getMidiLearn().getLearnParameterIndex(), index(learnId));
 
     ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(3, 7, 90)});
-    EXPECT_EQ(processor.findMidiAssignmentForParameter(index(learnId)), -1);
+    EXPECT_EQ(processor.getMidiLearn().findMidiAssignmentForParameter(index(learnId)), -1);
 
     editor->timerCallback();
-    EXPECT_EQ(processor.findMidiAssignmentForParameter(index(learnId)), 7);
+    EXPECT_EQ(processor.getMidiLearn().findMidiAssignmentForParameter(index(learnId)), 7);
     int slots = 0;
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
     {
-        const auto a = processor.getMidiAssignment(s);
+        const auto a = processor.getMidiLearn().getMidiAssignment(s);
         if (a.targetIndex == index(learnId))
         {
             ++slots;
@@ -171,7 +171,7 @@ TEST_F(EditorTimerTest, AControllerThroughTheAudioCallbackIsCommittedByTheNextTi
         }
     }
     EXPECT_EQ(slots, 1);
-    EXPECT_EQ(processor.getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), -1);
     EXPECT_EQ(noticeText(), "MIDI LEARNED: " + describeMidiControl(7, 3) + "  >  " + name(learnId));
     EXPECT_TRUE(notice().isVisible());
     // The notice of the learn stays under the knob it was learned from.
@@ -180,8 +180,8 @@ TEST_F(EditorTimerTest, AControllerThroughTheAudioCallbackIsCommittedByTheNextTi
     auto& undo = processor.getUndoManager();
     EXPECT_EQ(undo.getUndoDescription(), "MIDI Learn: " + learnId);
     ASSERT_TRUE(processor.performUndo());
-    EXPECT_EQ(processor.findMidiAssignmentForParameter(index(learnId)), -1);
-    EXPECT_EQ(processor.findMidiAssignmentForParameter(index("vesk")), 1);
+    EXPECT_EQ(processor.getMidiLearn().findMidiAssignmentForParameter(index(learnId)), -1);
+    EXPECT_EQ(processor.getMidiLearn().findMidiAssignmentForParameter(index("vesk")), 1);
 }
 
 TEST_F(EditorTimerTest, ARightClickOnAMappedControlUnlearnsEveryControllerAndUndoRestoresThem)
@@ -201,14 +201,14 @@ TEST_F(EditorTimerTest, ARightClickOnAMappedControlUnlearnsEveryControllerAndUnd
 
         rightClick(knob);
         EXPECT_EQ(noticeText(), "MIDI UNLEARNED: " + name(learnId) + " (was " + c.was + ") - UNDO AVAILABLE");
-        EXPECT_EQ(processor.findMidiAssignmentForParameter(index(learnId)), -1);
-        EXPECT_EQ(processor.getLearnParameterIndex(), -1);
+        EXPECT_EQ(processor.getMidiLearn().findMidiAssignmentForParameter(index(learnId)), -1);
+        EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), -1);
         EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Unlearn MIDI: " + learnId);
 
         ASSERT_TRUE(processor.performUndo());
-        EXPECT_EQ(processor.getMidiAssignment(2).number, c.first);
-        EXPECT_EQ(processor.getMidiAssignment(9).number, 44);
-        processor.clearMidiAssignments();
+        EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(2).number, c.first);
+        EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(9).number, 44);
+        processor.getMidiLearn().clearMidiAssignments();
         widget.reset();
         editor.reset();
     }
@@ -222,14 +222,14 @@ TEST_F(EditorTimerTest, AFullMapShowsTheMapFullNoticeAndAnUnknownIdentifierShows
     // Unknown: nothing to learn and nothing to say.
     editor->handleMidiLearnRequest("noSuchParameter", &knob);
     EXPECT_FALSE(notice().isVisible());
-    EXPECT_EQ(processor.getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), -1);
 
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
         assign(s, s, "mod" + juce::String(s + 1).paddedLeft('0', 2) + "Amount");
     rightClick(knob);
     EXPECT_TRUE(notice().isVisible());
     EXPECT_EQ(noticeText(), "MIDI MAP FULL (32 ASSIGNMENTS) - delete one in Settings > MIDI");
-    EXPECT_EQ(processor.getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), -1);
 }
 
 TEST_F(EditorTimerTest, NoticesHideAfterThreeSecondsUnlessNewerOrWhileLearning)
@@ -261,7 +261,7 @@ TEST_F(EditorTimerTest, NoticesHideAfterThreeSecondsUnlessNewerOrWhileLearning)
     rightClick(knob);
     ticks(100);
     EXPECT_TRUE(notice().isVisible());
-    processor.cancelMidiLearn();
+    processor.getMidiLearn().cancelMidiLearn();
     editor->timerCallback();
     EXPECT_FALSE(notice().isVisible());
 }
@@ -372,7 +372,7 @@ TEST_F(EditorTimerTest, HiddenEditorsDoNotFlashActivity)
         ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(1, 20, v)});
         ticks(1);
     }
-    EXPECT_GT(processor.getMidiActivityCount(index("inputDb")), 0);
+    EXPECT_GT(processor.getMidiLearn().getMidiActivityCount(index("inputDb")), 0);
     EXPECT_EQ(ZorvProperty::get(editor->getLevelControl(0), ZorvProperty::midiGlowUntil), 0.0);
 }
 
@@ -419,7 +419,7 @@ TEST_F(EditorTimerTest, OpenedAndClosedManyTimesWithLearnsPending)
         open();
         auto& knob = addWidget({300, 400, 80, 80});
         rightClick(knob);
-        ASSERT_EQ(processor.getLearnParameterIndex(), index(learnId));
+        ASSERT_EQ(processor.getMidiLearn().getLearnParameterIndex(), index(learnId));
         // Half of them close with a controller captured and not yet committed.
         if (i % 2 == 0)
             ZorvTest::sendMidi(processor, {juce::MidiMessage::controllerEvent(1, 30 + i % 10, 64)});
@@ -438,12 +438,12 @@ TEST_F(EditorTimerTest, OpenedAndClosedManyTimesWithLearnsPending)
         }
         if (i % 4 == 0)
             zorv::test::dispatchPendingMessages();
-        EXPECT_EQ(processor.getLearnParameterIndex(), -1);
+        EXPECT_EQ(processor.getMidiLearn().getLearnParameterIndex(), -1);
     }
     // A capture that was pending when its editor closed is dropped by the next editor.
     open();
     ticks(2);
-    EXPECT_EQ(processor.findMidiAssignmentForParameter(index(learnId)), -1);
+    EXPECT_EQ(processor.getMidiLearn().findMidiAssignmentForParameter(index(learnId)), -1);
     EXPECT_FALSE(notice().isVisible());
 }
 } // namespace

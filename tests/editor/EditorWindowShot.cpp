@@ -241,7 +241,7 @@ void setRaw(ZorvVeskAudioProcessor& processor, const juce::String& id, float raw
 void assignController(ZorvVeskAudioProcessor& processor, int slot, int controller, const juce::String& id)
 {
     MidiAssignmentFields fields{controller, 0, processor.getParameterIndex(id), false, false, true};
-    processor.setMidiAssignment(slot, fields);
+    processor.getMidiLearn().setMidiAssignment(slot, fields);
 }
 
 double glowOf(juce::Component& c)
@@ -430,12 +430,12 @@ TEST_F(EditorWindowDesktop, MidiSettingsPageFollowsTheProcessorAndOpensItsSetMen
     assignController(processor, 2, 21, "outputDb");
     EXPECT_TRUE(zorv::test::dispatchMessagesUntil(
         [&] { return page.getCountText() == "2 OF 32 SLOTS ASSIGNED"; }, 3000));
-    processor.toggleMidiLearn("inputDb");
+    processor.getMidiLearn().toggleMidiLearn("inputDb");
     EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return page.getRow(1).isLearning(); }, 3000));
     EXPECT_TRUE(zorv::test::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()),
                                           "midi-settings-page-window.png")
                     .existsAsFile());
-    processor.cancelMidiLearn();
+    processor.getMidiLearn().cancelMidiLearn();
 
     auto& desktop = juce::Desktop::getInstance();
     const int windowsBefore = desktop.getNumComponents();

@@ -41,7 +41,7 @@ protected:
     void assign(int slot, int controller, const juce::String& id, bool enabled = true, bool pickup = true)
     {
         MidiAssignmentFields f{controller, 0, index(id), false, pickup, enabled};
-        processor->setMidiAssignment(slot, f);
+        processor->getMidiLearn().setMidiAssignment(slot, f);
     }
 
     // A horizontal slider without text box inside the host, resting at 0.5.
@@ -106,15 +106,15 @@ TEST_F(MidiLearnWidgetTest, BindingAwayFromTheLearnedParameterCancelsTheLearn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        processor->cancelMidiLearn();
+        processor->getMidiLearn().cancelMidiLearn();
         CountingClient client(*processor);
         client.setParameterId(c.boundTo);
-        ASSERT_GE(processor->toggleMidiLearn(c.learning), 0);
+        ASSERT_GE(processor->getMidiLearn().toggleMidiLearn(c.learning), 0);
         const int changesBefore = client.changes;
 
         client.setParameterId(c.rebindTo);
 
-        EXPECT_EQ(processor->getLearnParameterIndex() == index(c.learning), c.learnSurvives);
+        EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex() == index(c.learning), c.learnSurvives);
         const int expected = c.boundIndexAfter < 0 ? -1 : index(c.rebindTo);
         EXPECT_EQ(client.getMidiLearnParameterIndex(), expected);
         EXPECT_EQ(client.getMidiLearnParameterId(), expected < 0 ? juce::String() : juce::String(c.rebindTo));
@@ -130,12 +130,12 @@ TEST_F(MidiLearnWidgetTest, AWidgetDestroyedWhileItsParameterIsLearnedCancelsThe
     {
         CountingClient client(*processor);
         client.setParameterId("vesk");
-        processor->toggleMidiLearn("vesk");
+        processor->getMidiLearn().toggleMidiLearn("vesk");
         other.reset(); // a widget of another parameter goes away first: the learn stays
-        EXPECT_EQ(processor->getLearnParameterIndex(), index("vesk"));
+        EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), index("vesk"));
     }
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
-    processor->pollMidiActivity(); // neither client is listed any more
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
+    processor->getMidiLearn().pollMidiActivity(); // neither client is listed any more
 }
 
 TEST_F(MidiLearnWidgetTest, RightClickArmsLearnAControllerIsCommittedAndTheBadgeShowsIt)
@@ -147,14 +147,14 @@ TEST_F(MidiLearnWidgetTest, RightClickArmsLearnAControllerIsCommittedAndTheBadge
     EXPECT_DOUBLE_EQ(slider->getValue(), 0.5) << "the right press, drag and release never reach the slider";
     ASSERT_EQ(host.requests, juce::StringArray("vesk"));
     EXPECT_EQ(host.lastSource, slider.get());
-    EXPECT_EQ(processor->getLearnParameterIndex(), index("vesk"));
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), index("vesk"));
     auto indicator = slider->getLearnIndicator();
     EXPECT_TRUE(indicator.visible && indicator.learning);
     EXPECT_EQ(indicator.badge, "MIDI?");
 
     ZorvTest::sendMidi(*processor, {juce::MidiMessage::controllerEvent(3, 74, 100)});
     ASSERT_TRUE(host.commit());
-    EXPECT_EQ(processor->getMidiAssignment(0), (MidiAssignmentFields{74, 3, index("vesk"), false, true, true}));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), (MidiAssignmentFields{74, 3, index("vesk"), false, true, true}));
     indicator = slider->getLearnIndicator();
     EXPECT_TRUE(indicator.visible);
     EXPECT_FALSE(indicator.learning);
@@ -166,7 +166,7 @@ TEST_F(MidiLearnWidgetTest, RightClickArmsLearnAControllerIsCommittedAndTheBadge
     // A right click on the mapped slider unlearns it.
     ZorvTest::pressDragAndRelease(*slider, far, {10.0f, 15.0f}, juce::ModifierKeys::rightButtonModifier);
     EXPECT_DOUBLE_EQ(slider->getValue(), 0.5);
-    EXPECT_EQ(processor->findMidiAssignmentForParameter(index("vesk")), -1);
+    EXPECT_EQ(processor->getMidiLearn().findMidiAssignmentForParameter(index("vesk")), -1);
     EXPECT_EQ(processor->getUndoManager().getUndoDescription(), "Unlearn MIDI: vesk");
     EXPECT_FALSE(slider->isLearningOrMapped());
     EXPECT_FALSE(slider->getLearnIndicator().visible);
@@ -198,7 +198,7 @@ TEST_F(MidiLearnWidgetTest, ARightClickWithoutAHostOrBindingIsThePlainSlidersCli
         EXPECT_DOUBLE_EQ(slider->getValue(), plain.getValue());
     }
     EXPECT_TRUE(host.requests.isEmpty());
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
 }
 
 TEST_F(MidiLearnWidgetTest, IndicatorFollowsTheFirstMappingOfTheParameter)
@@ -223,7 +223,7 @@ TEST_F(MidiLearnWidgetTest, IndicatorFollowsTheFirstMappingOfTheParameter)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        processor->clearMidiAssignments();
+        processor->getMidiLearn().clearMidiAssignments();
         assign(2, 9, "inputDb");
         assign(3, c.controller, "outputDb", c.enabled);
         assign(7, 11, "outputDb"); // a later slot never wins
@@ -235,10 +235,10 @@ TEST_F(MidiLearnWidgetTest, IndicatorFollowsTheFirstMappingOfTheParameter)
         EXPECT_FLOAT_EQ(indicator.emphasis, c.emphasis);
     }
 
-    processor->clearMidiAssignments();
+    processor->getMidiLearn().clearMidiAssignments();
     assign(2, 9, "inputDb");
     EXPECT_FALSE(client.isLearningOrMapped()) << "another parameter's mapping is not this one's";
-    processor->toggleMidiLearn("outputDb");
+    processor->getMidiLearn().toggleMidiLearn("outputDb");
     EXPECT_TRUE(client.isLearningOrMapped());
     EXPECT_EQ(client.getLearnIndicator().badge, "MIDI?");
 }
@@ -247,7 +247,7 @@ TEST_F(MidiLearnWidgetTest, LearningPaintsAPulsingRingOnKnobsAndABoxElsewhere)
 {
     CountingClient client(*processor);
     client.setParameterId("vesk");
-    processor->toggleMidiLearn("vesk");
+    processor->getMidiLearn().toggleMidiLearn("vesk");
 
     const auto paint = [&client](bool round, double nowMs)
     {
@@ -273,7 +273,7 @@ TEST_F(MidiLearnWidgetTest, IndicatorColoursFollowTheThemesMagenta)
 {
     CountingClient client(*processor);
     client.setParameterId("vesk");
-    processor->toggleMidiLearn("vesk");
+    processor->getMidiLearn().toggleMidiLearn("vesk");
     // Magenta turned to green; the other roles keep their design hues.
     ZorvTheme::publishColourShifts({ZorvTheme::designHue(0) * 360.0f, ZorvTheme::designHue(1) * 360.0f, 120.0f,
                                     ZorvTheme::designHue(3) * 360.0f},
@@ -299,7 +299,7 @@ TEST_F(MidiLearnWidgetTest, ADisabledMappingDrawsItsBadgeFainter)
     assign(0, 74, "vesk");
     const auto badgeArea = slider->getLocalBounds().removeFromTop(16);
     const int enabled = magentaIn(paintOf(*slider), badgeArea);
-    processor->setMidiAssignmentEnabled(0, false);
+    processor->getMidiLearn().setMidiAssignmentEnabled(0, false);
     const int disabled = magentaIn(paintOf(*slider), badgeArea);
     EXPECT_GT(disabled, 0);
     EXPECT_LT(disabled, enabled * 0.6);
@@ -315,7 +315,7 @@ TEST_F(MidiLearnWidgetTest, ToggleRightClickLearnsWithoutTogglingAndLeftClickTog
 
     ZorvTest::pressAndRelease(toggle, {20.0f, 12.0f}, juce::ModifierKeys::rightButtonModifier);
     EXPECT_FALSE(toggle.getToggleState());
-    EXPECT_EQ(processor->getLearnParameterIndex(), index("inputBypass"));
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), index("inputBypass"));
     EXPECT_GT(magentaIn(paintOf(toggle), toggle.getLocalBounds()), 100);
 
     toggle.indicatorDrawnByParent = true;
@@ -359,7 +359,7 @@ TEST_F(MidiLearnWidgetTest, TheFirstMidiMovementAfterBindingOnlyPrimesTheGlow)
     const auto moveAndPoll = [this](int value)
     {
         ZorvTest::sendMidi(*processor, {juce::MidiMessage::controllerEvent(1, 7, value)});
-        processor->pollMidiActivity();
+        processor->getMidiLearn().pollMidiActivity();
     };
 
     moveAndPoll(100);
@@ -371,8 +371,8 @@ TEST_F(MidiLearnWidgetTest, TheFirstMidiMovementAfterBindingOnlyPrimesTheGlow)
     EXPECT_GE(until, before + 220.0);
     EXPECT_LE(until, after + 220.0);
 
-    ASSERT_EQ(processor->getMidiActivityCount(index("vesk")), 2);
-    processor->pollMidiActivity();
+    ASSERT_EQ(processor->getMidiLearn().getMidiActivityCount(index("vesk")), 2);
+    processor->getMidiLearn().pollMidiActivity();
     EXPECT_DOUBLE_EQ(ZorvProperty::get(*slider, ZorvProperty::midiGlowUntil), until) << "no movement, no new glow";
 
     // Rebinding primes afresh.
@@ -380,8 +380,8 @@ TEST_F(MidiLearnWidgetTest, TheFirstMidiMovementAfterBindingOnlyPrimesTheGlow)
     slider->setParameterId("inputDb");
     assign(1, 8, "inputDb", true, false);
     ZorvTest::sendMidi(*processor, {juce::MidiMessage::controllerEvent(1, 8, 127)});
-    ASSERT_GT(processor->getMidiActivityCount(index("inputDb")), 0);
-    processor->pollMidiActivity();
+    ASSERT_GT(processor->getMidiLearn().getMidiActivityCount(index("inputDb")), 0);
+    processor->getMidiLearn().pollMidiActivity();
     EXPECT_FALSE(slider->getProperties().contains(glowKey));
 }
 

@@ -123,7 +123,7 @@ private:
         host.handleMidiLearnRequest(learning.slider.getMidiLearnParameterId(), nullptr);
         auto& mapped = slider(knobs, "mapped CC74", 0, "envelope", VeskSlider::Rotary, false, 110, 150);
         MidiAssignmentFields fields{74, 0, processor.getParameterIndex(mapped.slider.getMidiLearnParameterId())};
-        processor.setMidiAssignment(0, fields);
+        processor.getMidiLearn().setMidiAssignment(0, fields);
         auto& bypassed = slider(knobs, "bypassed", 0, "bias", VeskSlider::Rotary, false, 110, 150);
         ZorvProperty::set(bypassed.slider, ZorvProperty::globalBypassed, true);
         auto& disabled = slider(knobs, "disabled", 1, "tune", VeskSlider::Rotary, true, 110, 150);
@@ -142,7 +142,7 @@ private:
         slider(bars, "vertical", 5, "decay", VeskSlider::Vertical, false, 80, 170);
         slider(bars, "vertical + VESK", 5, "damping", VeskSlider::Vertical, true, 80, 170).refreshModulationState();
         rows.push_back(std::move(bars));
-        processor.notifyMidiLearnStateChanged(-1);
+        processor.getMidiLearn().notifyMidiLearnStateChanged(-1);
     }
 
     ParameterToggle& toggle(Row& row, const juce::String& caption, int type, const char* parameter, bool learnable)
@@ -174,10 +174,10 @@ private:
         // One parameter at a time can be learning: the knob row shows that state.
         toggle(row, "mapped CC12", 8, "gateEnabled", true);
         MidiAssignmentFields fields{12, 0, processor.getParameterIndex(id(8, "gateEnabled"))};
-        processor.setMidiAssignment(1, fields);
+        processor.getMidiLearn().setMidiAssignment(1, fields);
         toggle(row, "mapping switched off", 9, "freeze", true);
         MidiAssignmentFields off{13, 0, processor.getParameterIndex(id(9, "freeze")), false, true, false};
-        processor.setMidiAssignment(2, off);
+        processor.getMidiLearn().setMidiAssignment(2, off);
         toggle(row, "not learnable", 16, "freeze", false);
         toggle(row, "disabled", 18, "autoRandomise", true).setEnabled(false);
 

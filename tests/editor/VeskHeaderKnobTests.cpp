@@ -42,7 +42,7 @@ protected:
     void map(int controller)
     {
         MidiAssignmentFields f{controller, 0, processor->getParameterIndex("vesk"), false, true, true};
-        processor->setMidiAssignment(4, f);
+        processor->getMidiLearn().setMidiAssignment(4, f);
     }
 };
 } // namespace
@@ -69,13 +69,13 @@ TEST_F(VeskHeaderKnobTest, MenuNamesTheLearnActionOfEachState)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        processor->clearMidiAssignments();
+        processor->getMidiLearn().clearMidiAssignments();
         knob->setParameterId(c.bound ? "vesk" : "");
         if (c.mappedTo >= 0)
             map(c.mappedTo);
         if (c.learning)
         {
-            ASSERT_GE(processor->toggleMidiLearn("vesk"), 0);
+            ASSERT_GE(processor->getMidiLearn().toggleMidiLearn("vesk"), 0);
         }
         knob->onClearVeskAssignments = c.clearCallback ? std::function<void()>([] {}) : nullptr;
 
@@ -104,9 +104,9 @@ TEST_F(VeskHeaderKnobTest, MenuResultsGoThroughTheHostOrTheClearCallback)
     EXPECT_EQ(clears, 0);
 
     knob->handleMenuResult(VeskHeaderKnob::learnItem);
-    EXPECT_EQ(processor->getLearnParameterIndex(), processor->getParameterIndex("vesk"));
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), processor->getParameterIndex("vesk"));
     knob->handleMenuResult(VeskHeaderKnob::learnItem);
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1) << "the host cancels the running learn";
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1) << "the host cancels the running learn";
     EXPECT_EQ(host.requests, juce::StringArray("vesk", "vesk"));
 
     knob->handleMenuResult(VeskHeaderKnob::clearVeskAssignmentsItem);
@@ -123,7 +123,7 @@ TEST_F(VeskHeaderKnobTest, RightPressAndDragNeverMoveTheKnobAndLeftDragDoes)
     EXPECT_DOUBLE_EQ(knob->getValue(), 0.5);
     EXPECT_EQ(knob->menusShown, 1);
     EXPECT_TRUE(host.requests.isEmpty()) << "the menu decides, not the press";
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
 
     ZorvTest::pressDragAndRelease(*knob, {40.0f, 40.0f}, {40.0f, -60.0f}, juce::ModifierKeys::leftButtonModifier);
     EXPECT_GT(knob->getValue(), 0.5);
@@ -153,5 +153,5 @@ TEST_F(VeskHeaderKnobTest, AMenuResultArrivingAfterTheKnobWentAwayDoesNothing)
     clearLater(VeskHeaderKnob::clearVeskAssignmentsItem);
     EXPECT_EQ(clears, 1);
     EXPECT_TRUE(host.requests.isEmpty());
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
 }

@@ -126,7 +126,7 @@ juce::MemoryBlock richState()
     auto* amount = p.getParameterTree().getParameter("mod01Amount");
     amount->setValueNotifyingHost(amount->convertTo0to1(0.5f));
     MidiAssignmentFields fields{7, 3, p.getParameterIndex("vesk"), true, false, true};
-    p.setMidiAssignment(0, fields);
+    p.getMidiLearn().setMidiAssignment(0, fields);
     return blobOf(p);
 }
 } // namespace
@@ -197,7 +197,7 @@ TEST(HostileState, StoredNumbersBeyondEveryRangeAreReadWithoutOverflow)
     EXPECT_EQ(p.getEditorSize().width, 2496);
     EXPECT_EQ(p.getEditorSize().height, 564);
     EXPECT_TRUE(p.isLimiterRandomLocked());
-    EXPECT_EQ(p.countActiveMidiAssignments(), 0);
+    EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 0);
 
     int slot = 0;
     int number = 0;
@@ -253,7 +253,7 @@ TEST(HostileState, AcceptedValuesAreBroughtIntoRangeAndARestoreOfTheResaveIsAFix
     EXPECT_EQ(plain("mod02Destination"), 794.0f);
     EXPECT_EQ(plain("limiterAmount"), 0.5f);
 
-    const auto words = p.getMidiAssignment(0);
+    const auto words = p.getMidiLearn().getMidiAssignment(0);
     EXPECT_EQ(words, (MidiAssignmentFields{128, 16, p.getParameterIndex("vesk"), true, false, true}));
     const auto stored = p.getParameterTree().state.getChildWithName("MidiCcMappings").getChild(0);
     EXPECT_EQ(static_cast<int>(stored.getProperty("cc")), 128);
@@ -265,35 +265,35 @@ TEST(HostileState, AcceptedValuesAreBroughtIntoRangeAndARestoreOfTheResaveIsAFix
     ZorvVeskAudioProcessor q;
     restore(q, first);
     EXPECT_EQ(blobOf(q), first);
-    EXPECT_EQ(q.getMidiAssignment(0), words);
+    EXPECT_EQ(q.getMidiLearn().getMidiAssignment(0), words);
 }
 
 TEST(HostileMidiFiles, MapsAndSettingsFilesThatCannotBeReadChangeNothing)
 {
     ZorvVeskAudioProcessor p;
     MidiAssignmentFields fields{7, 3, p.getParameterIndex("vesk"), false, true, true};
-    p.setMidiAssignment(4, fields);
+    p.getMidiLearn().setMidiAssignment(4, fields);
     p.getUndoManager().clearUndoHistory();
-    p.setSaveWithPresets(true);
-    p.setGlobalMidiMapEnabled(true);
-    const auto mapBefore = p.createMidiMapTree();
+    p.getMidiLearn().setSaveWithPresets(true);
+    p.getMidiLearn().setGlobalMidiMapEnabled(true);
+    const auto mapBefore = p.getMidiLearn().createMidiMapTree();
 
     for (const auto& [name, text] : hostileXmlTexts())
     {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(p.loadMidiMapFile(writeBytes(homeFile("hostile.zvmidimap"), text)));
+        EXPECT_FALSE(p.getMidiLearn().loadMidiMapFile(writeBytes(homeFile("hostile.zvmidimap"), text)));
         EXPECT_FALSE(p.getUndoManager().canUndo());
 
         // The global map and the settings file are read at every start.
-        writeBytes(p.getGlobalMidiMapFile(), text);
+        writeBytes(MidiLearn::getGlobalMidiMapFile(), text);
         writeBytes(getMidiSettingsFile(), text);
-        p.reloadMidiSettings();
-        EXPECT_TRUE(p.getSaveWithPresets());
-        EXPECT_TRUE(p.isGlobalMidiMapEnabled());
-        EXPECT_TRUE(p.createMidiMapTree().isEquivalentTo(mapBefore));
-        p.saveMidiSettings();
+        p.getMidiLearn().reloadMidiSettings();
+        EXPECT_TRUE(p.getMidiLearn().getSaveWithPresets());
+        EXPECT_TRUE(p.getMidiLearn().isGlobalMidiMapEnabled());
+        EXPECT_TRUE(p.getMidiLearn().createMidiMapTree().isEquivalentTo(mapBefore));
+        p.getMidiLearn().saveMidiSettings();
         ZorvVeskAudioProcessor starting;
-        EXPECT_EQ(starting.countActiveMidiAssignments(), 0);
+        EXPECT_EQ(starting.getMidiLearn().countActiveMidiAssignments(), 0);
     }
 }
 
@@ -449,10 +449,10 @@ TEST(HostileFuzz, MidiMapAndSettingsFiles)
     for (int s = 0; s < 3; ++s)
     {
         MidiAssignmentFields fields{s * 10, s, s * 40, s == 1, s != 2, true};
-        source.setMidiAssignment(s, fields);
+        source.getMidiLearn().setMidiAssignment(s, fields);
     }
     const auto mapFile = homeFile("seed.zvmidimap");
-    ASSERT_TRUE(source.saveMidiMapFile(mapFile));
+    ASSERT_TRUE(source.getMidiLearn().saveMidiMapFile(mapFile));
     const juce::Array<juce::MemoryBlock> seeds{*ZorvGuarded::loadFileGuarded(mapFile, 1 << 20),
                                                bytesOf("<ZorvVeskMidiSettings saveWithPresets=\"1\" globalMap=\"1\"/>")};
 
@@ -462,23 +462,23 @@ TEST(HostileFuzz, MidiMapAndSettingsFiles)
     const auto resavedAgain = homeFile("resaved-again.zvmidimap");
     zorv::test::runFuzzCases("MIDI map and settings files", seeds, 400, [&](const juce::MemoryBlock& input) {
         const auto file = writeBytes(homeFile("fuzz.zvmidimap"), input);
-        if (p.loadMidiMapFile(file))
+        if (p.getMidiLearn().loadMidiMapFile(file))
         {
-            ASSERT_LE(p.countActiveMidiAssignments(), numMidiAssignmentSlots);
+            ASSERT_LE(p.getMidiLearn().countActiveMidiAssignments(), numMidiAssignmentSlots);
             // What was taken is saved as it plays: loading the re-save and saving again changes nothing.
-            ASSERT_TRUE(p.saveMidiMapFile(resaved));
-            ASSERT_TRUE(q.loadMidiMapFile(resaved));
-            ASSERT_TRUE(q.saveMidiMapFile(resavedAgain));
+            ASSERT_TRUE(p.getMidiLearn().saveMidiMapFile(resaved));
+            ASSERT_TRUE(q.getMidiLearn().loadMidiMapFile(resaved));
+            ASSERT_TRUE(q.getMidiLearn().saveMidiMapFile(resavedAgain));
             ASSERT_EQ(resavedAgain.loadFileAsString(), resaved.loadFileAsString());
             for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
-                ASSERT_EQ(q.getMidiAssignment(slot), p.getMidiAssignment(slot)) << slot;
+                ASSERT_EQ(q.getMidiLearn().getMidiAssignment(slot), p.getMidiLearn().getMidiAssignment(slot)) << slot;
         }
         writeBytes(getMidiSettingsFile(), input);
-        writeBytes(p.getGlobalMidiMapFile(), input);
-        p.reloadMidiSettings();
+        writeBytes(MidiLearn::getGlobalMidiMapFile(), input);
+        p.getMidiLearn().reloadMidiSettings();
         for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
         {
-            const auto fields = p.getMidiAssignment(slot);
+            const auto fields = p.getMidiLearn().getMidiAssignment(slot);
             ASSERT_GE(fields.number, -1);
             ASSERT_LE(fields.number, 128);
             ASSERT_LE(fields.channel, 16);

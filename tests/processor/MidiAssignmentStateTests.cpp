@@ -15,7 +15,7 @@ MidiAssignmentFields fields(int number, int channel, int target, bool invert = f
 
 void assign(ZorvVeskAudioProcessor& p, int slot, MidiAssignmentFields f)
 {
-    p.setMidiAssignment(slot, f);
+    p.getMidiLearn().setMidiAssignment(slot, f);
 }
 
 juce::MemoryBlock stateOf(ZorvVeskAudioProcessor& p)
@@ -54,18 +54,18 @@ TEST(MidiAssignmentState, FullStateRoundTripCarriesTheAssignments)
     const auto blob = stateOf(source);
 
     ZorvVeskAudioProcessor restored;
-    restored.toggleMidiLearn("vesk");
+    restored.getMidiLearn().toggleMidiLearn("vesk");
     restored.getStateCodec().restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
     for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
-        EXPECT_EQ(restored.getMidiAssignment(slot), source.getMidiAssignment(slot)) << slot;
-    EXPECT_EQ(restored.countActiveMidiAssignments(), 2);
-    EXPECT_EQ(restored.getLearnParameterIndex(), -1) << "a restore ends any learn";
+        EXPECT_EQ(restored.getMidiLearn().getMidiAssignment(slot), source.getMidiLearn().getMidiAssignment(slot)) << slot;
+    EXPECT_EQ(restored.getMidiLearn().countActiveMidiAssignments(), 2);
+    EXPECT_EQ(restored.getMidiLearn().getLearnParameterIndex(), -1) << "a restore ends any learn";
     EXPECT_FALSE(restored.getUndoManager().canUndo());
 
     // And a state without assignments removes them.
     const auto empty = blobWithoutAssignments();
     restored.getStateCodec().restoreStateFromBinary(empty.getData(), static_cast<int>(empty.getSize()));
-    EXPECT_EQ(restored.countActiveMidiAssignments(), 0);
+    EXPECT_EQ(restored.getMidiLearn().countActiveMidiAssignments(), 0);
     EXPECT_FALSE(restored.getParameterTree().state.getChildWithName(midiCcMappingsType()).isValid());
 }
 
@@ -90,20 +90,20 @@ TEST(MidiAssignmentState, PresetsReplaceAssignmentsOnlyWhenTheSettingsSaySo)
     {
         SCOPED_TRACE(c.label);
         ZorvVeskAudioProcessor p;
-        p.setSaveWithPresets(c.saveWithPresets);
+        p.getMidiLearn().setSaveWithPresets(c.saveWithPresets);
         const auto current = fields(1, 0, p.getParameterIndex("vesk"));
         assign(p, 0, current);
 
         ASSERT_TRUE(p.getStateCodec().loadPresetFromData(c.preset.getData(), static_cast<int>(c.preset.getSize())));
         if (c.expectPresetAssignment)
         {
-            EXPECT_EQ(p.getMidiAssignment(0), MidiAssignmentFields{});
-            EXPECT_EQ(p.getMidiAssignment(6), fields(20, 4, p.getParameterIndex("limiterAmount"), true));
+            EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), MidiAssignmentFields{});
+            EXPECT_EQ(p.getMidiLearn().getMidiAssignment(6), fields(20, 4, p.getParameterIndex("limiterAmount"), true));
         }
         else
         {
-            EXPECT_EQ(p.getMidiAssignment(0), current);
-            EXPECT_EQ(p.countActiveMidiAssignments(), 1);
+            EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), current);
+            EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 1);
         }
     }
 }
@@ -113,18 +113,18 @@ TEST(MidiAssignmentState, TheGlobalMapKeepsAssignmentsThroughEveryRestore)
     const auto withMidi = blobWithLimiterAssignment();
     const auto withoutMidi = blobWithoutAssignments();
     ZorvVeskAudioProcessor p;
-    p.setSaveWithPresets(true);
-    p.setGlobalMidiMapEnabled(true);
+    p.getMidiLearn().setSaveWithPresets(true);
+    p.getMidiLearn().setGlobalMidiMapEnabled(true);
     const auto current = fields(1, 0, p.getParameterIndex("vesk"));
     assign(p, 0, current);
 
     p.getStateCodec().restoreStateFromBinary(withoutMidi.getData(), static_cast<int>(withoutMidi.getSize()));
-    EXPECT_EQ(p.getMidiAssignment(0), current);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), current);
     p.getStateCodec().restoreStateFromBinary(withMidi.getData(), static_cast<int>(withMidi.getSize()));
-    EXPECT_EQ(p.getMidiAssignment(0), current);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), current);
     ASSERT_TRUE(p.getStateCodec().loadPresetFromData(withMidi.getData(), static_cast<int>(withMidi.getSize())));
-    EXPECT_EQ(p.getMidiAssignment(0), current);
-    EXPECT_EQ(p.countActiveMidiAssignments(), 1);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), current);
+    EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 1);
 }
 
 TEST(MidiAssignmentState, StoredEntriesThatNameNothingLeaveTheirSlotEmpty)
@@ -152,11 +152,11 @@ TEST(MidiAssignmentState, StoredEntriesThatNameNothingLeaveTheirSlotEmpty)
 
     ZorvVeskAudioProcessor p;
     p.getStateCodec().restoreStateFromXml(*xml, StateRestoreMode::fullState);
-    EXPECT_EQ(p.getMidiAssignment(0), MidiAssignmentFields{});
-    EXPECT_EQ(p.getMidiAssignment(1), MidiAssignmentFields{});
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), MidiAssignmentFields{});
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(1), MidiAssignmentFields{});
     // Of two entries for slot 2 the first counts; a stored channel is clamped.
-    EXPECT_EQ(p.getMidiAssignment(2), fields(11, 16, p.getParameterIndex("vesk")));
-    EXPECT_EQ(p.countActiveMidiAssignments(), 1);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(2), fields(11, 16, p.getParameterIndex("vesk")));
+    EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 1);
     // The entries the words skip stay in the tree.
     EXPECT_EQ(p.getParameterTree().state.getChildWithName(midiCcMappingsType()).getNumChildren(), 6);
 }
@@ -166,8 +166,8 @@ TEST(MidiAssignmentState, UndoWithNothingToUndoLeavesTheWordsAlone)
     ZorvVeskAudioProcessor p;
     assign(p, 3, fields(9, 0, p.getParameterIndex("vesk")));
     p.getUndoManager().clearUndoHistory();
-    p.toggleMidiLearn("limiterAmount");
+    p.getMidiLearn().toggleMidiLearn("limiterAmount");
     EXPECT_FALSE(p.performUndo());
-    EXPECT_EQ(p.getMidiAssignment(3), fields(9, 0, p.getParameterIndex("vesk")));
-    EXPECT_EQ(p.getLearnParameterName(), "limiterAmount");
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(3), fields(9, 0, p.getParameterIndex("vesk")));
+    EXPECT_EQ(p.getMidiLearn().getLearnParameterName(), "limiterAmount");
 }

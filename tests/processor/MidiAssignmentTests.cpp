@@ -40,7 +40,7 @@ protected:
 
     int index(const juce::String& id) const { return processor->getParameterIndex(id); }
 
-    void assign(int slot, MidiAssignmentFields f) { processor->setMidiAssignment(slot, f); }
+    void assign(int slot, MidiAssignmentFields f) { processor->getMidiLearn().setMidiAssignment(slot, f); }
 };
 
 struct CountingClient : MidiLearnClient
@@ -236,27 +236,27 @@ TEST_F(MidiFixture, LearnArmsCapturesOnTheMovedChannelAndCommitsAsOneUndoStep)
     undo.clearUndoHistory();
     const float before = parameter("vesk").getValue();
 
-    EXPECT_EQ(processor->toggleMidiLearn("vesk"), 0);
-    EXPECT_EQ(processor->getLearnParameterName(), "vesk");
-    EXPECT_EQ(processor->getArmedLearnSlot(), 0);
+    EXPECT_EQ(processor->getMidiLearn().toggleMidiLearn("vesk"), 0);
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterName(), "vesk");
+    EXPECT_EQ(processor->getMidiLearn().getArmedLearnSlot(), 0);
 
     cc(10, 21, 100);
     EXPECT_FLOAT_EQ(parameter("vesk").getValue(), before) << "the learned message moves nothing";
     // A capture waiting for the timer still counts as learning.
-    EXPECT_EQ(processor->getLearnParameterIndex(), index("vesk"));
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), index("vesk"));
 
     juce::String id;
     int number = -1;
     int channel = -1;
-    ASSERT_TRUE(processor->commitMidiLearn(id, number, channel));
+    ASSERT_TRUE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
     EXPECT_EQ(id, "vesk");
     EXPECT_EQ(number, 21);
     EXPECT_EQ(channel, 10);
     EXPECT_EQ(undo.getUndoDescription(), "MIDI Learn: vesk");
-    EXPECT_EQ(processor->getMidiAssignment(0), fields(21, 10, index("vesk")));
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
-    EXPECT_EQ(processor->getArmedLearnSlot(), -1);
-    EXPECT_FALSE(processor->commitMidiLearn(id, number, channel));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), fields(21, 10, index("vesk")));
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor->getMidiLearn().getArmedLearnSlot(), -1);
+    EXPECT_FALSE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
 
     // Bound to channel 10 only; the pickup meets the parameter at 0 first.
     cc(10, 21, 0);
@@ -273,27 +273,27 @@ TEST_F(MidiFixture, CancelReToggleAndReuseOfTheParametersSlot)
     int channel = 0;
 
     // A capture that arrives and is cancelled before the timer commits is dropped.
-    processor->toggleMidiLearn("vesk");
+    processor->getMidiLearn().toggleMidiLearn("vesk");
     cc(1, 5, 10);
-    processor->cancelMidiLearn();
-    EXPECT_FALSE(processor->commitMidiLearn(id, number, channel));
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 0);
+    processor->getMidiLearn().cancelMidiLearn();
+    EXPECT_FALSE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 0);
 
-    EXPECT_EQ(processor->toggleMidiLearn("vesk"), 0);
-    EXPECT_EQ(processor->toggleMidiLearn("vesk"), -2);
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
-    EXPECT_EQ(processor->toggleMidiLearn("noSuchParameter"), -1);
+    EXPECT_EQ(processor->getMidiLearn().toggleMidiLearn("vesk"), 0);
+    EXPECT_EQ(processor->getMidiLearn().toggleMidiLearn("vesk"), -2);
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
+    EXPECT_EQ(processor->getMidiLearn().toggleMidiLearn("noSuchParameter"), -1);
 
     // A second parameter re-arms; one that already has a slot reuses it and keeps its switches.
     assign(0, fields(3, 0, index("limiterAmount")));
     assign(4, fields(9, 2, index("vesk"), true, false, false));
-    EXPECT_EQ(processor->toggleMidiLearn("limiterAmount"), 0);
-    EXPECT_EQ(processor->toggleMidiLearn("vesk"), 4);
-    EXPECT_EQ(processor->getLearnParameterName(), "vesk");
+    EXPECT_EQ(processor->getMidiLearn().toggleMidiLearn("limiterAmount"), 0);
+    EXPECT_EQ(processor->getMidiLearn().toggleMidiLearn("vesk"), 4);
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterName(), "vesk");
     cc(7, 40, 10);
-    ASSERT_TRUE(processor->commitMidiLearn(id, number, channel));
-    EXPECT_EQ(processor->getMidiAssignment(4), fields(40, 7, index("vesk"), true, false, true));
-    EXPECT_EQ(processor->getMidiAssignment(0), fields(3, 0, index("limiterAmount")));
+    ASSERT_TRUE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(4), fields(40, 7, index("vesk"), true, false, true));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), fields(3, 0, index("limiterAmount")));
 }
 
 TEST_F(MidiFixture, LearningIntoAFreeSlotMovesTheParameterOutOfItsOldSlotInOneUndoStep)
@@ -305,47 +305,47 @@ TEST_F(MidiFixture, LearningIntoAFreeSlotMovesTheParameterOutOfItsOldSlotInOneUn
     auto& undo = processor->getUndoManager();
     undo.clearUndoHistory();
 
-    ASSERT_EQ(processor->assignParameterToMidiSlot(5, "vesk"), 2);
+    ASSERT_EQ(processor->getMidiLearn().assignParameterToMidiSlot(5, "vesk"), 2);
     cc(6, 44, 3);
     juce::String id;
     int number = 0;
     int channel = 0;
-    ASSERT_TRUE(processor->commitMidiLearn(id, number, channel));
-    EXPECT_EQ(processor->getMidiAssignment(5), fields(44, 6, index("vesk")));
-    EXPECT_EQ(processor->getMidiAssignment(2), MidiAssignmentFields{});
-    EXPECT_EQ(processor->getMidiAssignment(0), other);
+    ASSERT_TRUE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(5), fields(44, 6, index("vesk")));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(2), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), other);
 
     ASSERT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->getMidiAssignment(2), old);
-    EXPECT_EQ(processor->getMidiAssignment(5), MidiAssignmentFields{});
-    EXPECT_EQ(processor->getMidiAssignment(0), other);
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(2), old);
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(5), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), other);
     EXPECT_FALSE(undo.canUndo());
 }
 
 TEST_F(MidiFixture, ReArmWhileTheAudioThreadHoldsTheOldSlotKeepsBothSlotsIntact)
 {
     assign(3, fields(30, 0, index("limiterAmount")));
-    const auto slotThree = processor->getMidiAssignment(3);
-    ASSERT_EQ(processor->toggleMidiLearn("vesk"), 0);
+    const auto slotThree = processor->getMidiLearn().getMidiAssignment(3);
+    ASSERT_EQ(processor->getMidiLearn().toggleMidiLearn("vesk"), 0);
 
-    auto& learn = processor->getMidiLearnState();
+    auto& learn = processor->getMidiLearn().getMidiLearnState();
     const int taken = learn.takeArmedLearn();
-    ASSERT_EQ(processor->toggleMidiLearn("limiterAmount"), 3);
+    ASSERT_EQ(processor->getMidiLearn().toggleMidiLearn("limiterAmount"), 3);
     learn.storeCapture(taken, 1, 50);
 
     juce::String id;
     int number = 0;
     int channel = 0;
-    EXPECT_FALSE(processor->commitMidiLearn(id, number, channel));
-    EXPECT_EQ(processor->getMidiAssignment(0), MidiAssignmentFields{});
-    EXPECT_EQ(processor->getMidiAssignment(3), slotThree);
-    EXPECT_EQ(processor->getArmedLearnSlot(), 3);
+    EXPECT_FALSE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(3), slotThree);
+    EXPECT_EQ(processor->getMidiLearn().getArmedLearnSlot(), 3);
 
     cc(2, 60, 1);
-    ASSERT_TRUE(processor->commitMidiLearn(id, number, channel));
+    ASSERT_TRUE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
     EXPECT_EQ(id, "limiterAmount");
-    EXPECT_EQ(processor->getMidiAssignment(3), fields(60, 2, index("limiterAmount")));
-    EXPECT_EQ(processor->getMidiAssignment(0), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(3), fields(60, 2, index("limiterAmount")));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), MidiAssignmentFields{});
 }
 
 TEST_F(MidiFixture, OnOffTargetsIgnorePickup)
@@ -392,24 +392,24 @@ TEST_F(MidiFixture, ActivityCountsRealChangesAndTheFirstObservedChangeDoesNotFla
     const int vesk = index("vesk");
 
     cc(1, 7, 127);
-    EXPECT_EQ(processor->getMidiActivityCount(vesk), 1);
+    EXPECT_EQ(processor->getMidiLearn().getMidiActivityCount(vesk), 1);
     cc(1, 7, 127); // no change: no activity
-    EXPECT_EQ(processor->getMidiActivityCount(vesk), 1);
-    EXPECT_EQ(processor->getMidiActivityCount(-1), 0);
+    EXPECT_EQ(processor->getMidiLearn().getMidiActivityCount(vesk), 1);
+    EXPECT_EQ(processor->getMidiLearn().getMidiActivityCount(-1), 0);
 
-    processor->pollMidiActivity();
+    processor->getMidiLearn().pollMidiActivity();
     EXPECT_EQ(client.flashes, 0);
     cc(1, 7, 0);
-    processor->pollMidiActivity();
+    processor->getMidiLearn().pollMidiActivity();
     EXPECT_EQ(client.flashes, 1);
-    processor->pollMidiActivity();
+    processor->getMidiLearn().pollMidiActivity();
     EXPECT_EQ(client.flashes, 1);
     EXPECT_EQ(other.flashes, 0);
 
-    processor->notifyMidiLearnStateChanged(vesk);
+    processor->getMidiLearn().notifyMidiLearnStateChanged(vesk);
     EXPECT_EQ(client.learnChanges, 1);
     EXPECT_EQ(other.learnChanges, 0);
-    processor->notifyMidiLearnStateChanged(-1);
+    processor->getMidiLearn().notifyMidiLearnStateChanged(-1);
     EXPECT_EQ(client.learnChanges, 2);
     EXPECT_EQ(other.learnChanges, 1);
 }
@@ -418,11 +418,11 @@ TEST_F(MidiFixture, AClientThatGoesAwayCancelsItsLearn)
 {
     {
         CountingClient client(*processor, "vesk");
-        processor->toggleMidiLearn("vesk");
-        EXPECT_EQ(processor->getLearnParameterName(), "vesk");
+        processor->getMidiLearn().toggleMidiLearn("vesk");
+        EXPECT_EQ(processor->getMidiLearn().getLearnParameterName(), "vesk");
     }
-    EXPECT_EQ(processor->getLearnParameterIndex(), -1);
-    processor->pollMidiActivity(); // the client is no longer listed
+    EXPECT_EQ(processor->getMidiLearn().getLearnParameterIndex(), -1);
+    processor->getMidiLearn().pollMidiActivity(); // the client is no longer listed
 }
 
 TEST_F(MidiFixture, AssignmentActionsAreNamedUndoStepsAndUndoRebuildsTheWords)
@@ -433,44 +433,44 @@ TEST_F(MidiFixture, AssignmentActionsAreNamedUndoStepsAndUndoRebuildsTheWords)
     assign(5, fields(8, 0, index("limiterAmount")));
     undo.clearUndoHistory();
 
-    EXPECT_EQ(processor->assignParameterToMidiSlot(5, "vesk"), 1);
+    EXPECT_EQ(processor->getMidiLearn().assignParameterToMidiSlot(5, "vesk"), 1);
     EXPECT_EQ(undo.getUndoDescription(), "MIDI assignment 6: vesk");
-    EXPECT_EQ(processor->getMidiAssignment(5), fields(8, 0, vesk));
-    EXPECT_EQ(processor->getMidiAssignment(2), MidiAssignmentFields{});
-    EXPECT_EQ(processor->findMidiAssignmentForParameter(vesk), 8);
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(5), fields(8, 0, vesk));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(2), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().findMidiAssignmentForParameter(vesk), 8);
 
     ASSERT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->getMidiAssignment(2), fields(7, 0, vesk));
-    EXPECT_EQ(processor->getMidiAssignment(5), fields(8, 0, index("limiterAmount")));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(2), fields(7, 0, vesk));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(5), fields(8, 0, index("limiterAmount")));
     ASSERT_TRUE(processor->performRedo());
-    EXPECT_EQ(processor->getMidiAssignment(5), fields(8, 0, vesk));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(5), fields(8, 0, vesk));
 
-    processor->setMidiAssignmentEnabled(5, false);
+    processor->getMidiLearn().setMidiAssignmentEnabled(5, false);
     EXPECT_EQ(undo.getUndoDescription(), "Disable MIDI assignment: vesk");
     bool enabled = true;
-    EXPECT_EQ(processor->findMidiAssignmentForParameter(vesk, &enabled), 8);
+    EXPECT_EQ(processor->getMidiLearn().findMidiAssignmentForParameter(vesk, &enabled), 8);
     EXPECT_FALSE(enabled);
-    processor->setMidiAssignmentEnabled(5, true);
+    processor->getMidiLearn().setMidiAssignmentEnabled(5, true);
     EXPECT_EQ(undo.getUndoDescription(), "Enable MIDI assignment: vesk");
 
-    processor->deleteMidiAssignment(5);
+    processor->getMidiLearn().deleteMidiAssignment(5);
     EXPECT_EQ(undo.getUndoDescription(), "Delete MIDI assignment: vesk");
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 0);
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 0);
     ASSERT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->getMidiAssignment(5), fields(8, 0, vesk));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(5), fields(8, 0, vesk));
 
     assign(9, fields(1, 0, vesk));
-    EXPECT_EQ(processor->unlearnMidi("vesk"), 2);
+    EXPECT_EQ(processor->getMidiLearn().unlearnMidi("vesk"), 2);
     EXPECT_EQ(undo.getUndoDescription(), "Unlearn MIDI: vesk");
-    EXPECT_EQ(processor->unlearnMidi("vesk"), 0);
-    EXPECT_EQ(processor->unlearnMidi("noSuchParameter"), 0);
+    EXPECT_EQ(processor->getMidiLearn().unlearnMidi("vesk"), 0);
+    EXPECT_EQ(processor->getMidiLearn().unlearnMidi("noSuchParameter"), 0);
 
     assign(0, fields(1, 0, vesk));
-    processor->clearMidiAssignments();
+    processor->getMidiLearn().clearMidiAssignments();
     EXPECT_EQ(undo.getUndoDescription(), "Clear MIDI assignments");
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 0);
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 0);
     ASSERT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->getMidiAssignment(0), fields(1, 0, vesk));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0), fields(1, 0, vesk));
 }
 
 TEST_F(MidiFixture, RefusedActionsChangeNothing)
@@ -478,39 +478,39 @@ TEST_F(MidiFixture, RefusedActionsChangeNothing)
     auto& undo = processor->getUndoManager();
     undo.clearUndoHistory();
 
-    EXPECT_EQ(processor->assignParameterToMidiSlot(32, "vesk"), 0);
-    EXPECT_EQ(processor->assignParameterToMidiSlot(0, "noSuchParameter"), 0);
+    EXPECT_EQ(processor->getMidiLearn().assignParameterToMidiSlot(32, "vesk"), 0);
+    EXPECT_EQ(processor->getMidiLearn().assignParameterToMidiSlot(0, "noSuchParameter"), 0);
     // A free slot arms a learn for it instead.
-    EXPECT_EQ(processor->assignParameterToMidiSlot(7, "vesk"), 2);
-    EXPECT_EQ(processor->getArmedLearnSlot(), 7);
-    processor->setMidiAssignmentEnabled(7, false);
-    processor->deleteMidiAssignment(7);
+    EXPECT_EQ(processor->getMidiLearn().assignParameterToMidiSlot(7, "vesk"), 2);
+    EXPECT_EQ(processor->getMidiLearn().getArmedLearnSlot(), 7);
+    processor->getMidiLearn().setMidiAssignmentEnabled(7, false);
+    processor->getMidiLearn().deleteMidiAssignment(7);
     auto f = fields(3, 0, index("vesk"));
-    processor->setMidiAssignment(-1, f);
-    processor->setMidiAssignment(32, f);
+    processor->getMidiLearn().setMidiAssignment(-1, f);
+    processor->getMidiLearn().setMidiAssignment(32, f);
     EXPECT_FALSE(undo.canUndo());
-    EXPECT_EQ(processor->getMidiAssignment(40), MidiAssignmentFields{});
-    EXPECT_EQ(processor->getMidiAssignmentTargetId(40), "");
-    EXPECT_EQ(processor->getMidiAssignmentTargetName(0), "");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(40), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetId(40), "");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetName(0), "");
 
     // Clearing with no assignments child starts no transaction but still rebuilds.
-    processor->clearMidiAssignments();
+    processor->getMidiLearn().clearMidiAssignments();
     EXPECT_FALSE(undo.canUndo());
-    EXPECT_EQ(processor->getArmedLearnSlot(), -1);
+    EXPECT_EQ(processor->getMidiLearn().getArmedLearnSlot(), -1);
 }
 
 TEST_F(MidiFixture, SetMidiAssignmentClampsAndWritesThemBack)
 {
     auto f = fields(500, 40, index("vesk"), true, false, true);
-    processor->setMidiAssignment(1, f);
+    processor->getMidiLearn().setMidiAssignment(1, f);
     EXPECT_EQ(f, fields(128, 16, index("vesk"), true, false, true));
-    EXPECT_EQ(processor->getMidiAssignmentTargetId(1), "vesk");
-    EXPECT_EQ(processor->getMidiAssignmentTargetName(1), parameter("vesk").getName(128));
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetId(1), "vesk");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetName(1), parameter("vesk").getName(128));
 
     auto noTarget = fields(5, 0, 1 << 20);
-    processor->setMidiAssignment(1, noTarget);
+    processor->getMidiLearn().setMidiAssignment(1, noTarget);
     EXPECT_EQ(noTarget, MidiAssignmentFields{});
-    EXPECT_EQ(processor->getMidiAssignment(1), MidiAssignmentFields{});
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(1), MidiAssignmentFields{});
 }
 
 TEST_F(MidiFixture, AControllerMovesAParameterWithoutAllocating)
@@ -536,7 +536,7 @@ TEST_F(MidiFixture, AControllerMovesAParameterWithoutAllocating)
     EXPECT_EQ(parameter("inputBypass").getValue(), 1.0f);
 
     // A learn capture on the audio thread allocates nothing either.
-    processor->toggleMidiLearn("limiterAmount");
+    processor->getMidiLearn().toggleMidiLearn("limiterAmount");
     juce::MidiBuffer learnMidi;
     learnMidi.addEvent(juce::MidiMessage::controllerEvent(3, 33, 5), 0);
     {
@@ -547,6 +547,6 @@ TEST_F(MidiFixture, AControllerMovesAParameterWithoutAllocating)
     juce::String id;
     int number = 0;
     int channel = 0;
-    EXPECT_TRUE(processor->commitMidiLearn(id, number, channel));
+    EXPECT_TRUE(processor->getMidiLearn().commitMidiLearn(id, number, channel));
     EXPECT_EQ(number, 33);
 }

@@ -49,11 +49,11 @@ TEST(MidiMapFiles, ASavedMapListsUsedSlotsInOrderWithNamesAndLoadsBackFromSlotZe
     const int limiter = p.getParameterIndex("limiterAmount");
     auto a = fields(128, 3, limiter, true, false, true);
     auto b = fields(7, 0, vesk, false, true, false);
-    p.setMidiAssignment(9, a);
-    p.setMidiAssignment(4, b);
+    p.getMidiLearn().setMidiAssignment(9, a);
+    p.getMidiLearn().setMidiAssignment(4, b);
 
     const auto file = scratchFile("Mine.zvmidimap");
-    ASSERT_TRUE(p.saveMidiMapFile(file));
+    ASSERT_TRUE(p.getMidiLearn().saveMidiMapFile(file));
     EXPECT_TRUE(file.loadFileAsString().startsWith("<?xml"));
     const auto xml = juce::parseXML(file);
     ASSERT_NE(xml, nullptr);
@@ -68,14 +68,14 @@ TEST(MidiMapFiles, ASavedMapListsUsedSlotsInOrderWithNamesAndLoadsBackFromSlotZe
               juce::StringArray({"index", "cc", "channel", "invert", "pickup", "enabled", "targetId", "name"}));
     EXPECT_EQ(first->getIntAttribute("index"), 4);
     EXPECT_EQ(first->getStringAttribute("enabled"), "0");
-    EXPECT_EQ(first->getStringAttribute("name"), p.getMidiAssignmentTargetName(4));
+    EXPECT_EQ(first->getStringAttribute("name"), p.getMidiLearn().getMidiAssignmentTargetName(4));
     EXPECT_EQ(xml->getChildElement(1)->getIntAttribute("cc"), 128);
 
     ZorvVeskAudioProcessor loaded;
-    ASSERT_TRUE(loaded.loadMidiMapFile(file));
-    EXPECT_EQ(loaded.getMidiAssignment(0), b);
-    EXPECT_EQ(loaded.getMidiAssignment(1), a);
-    EXPECT_EQ(loaded.countActiveMidiAssignments(), 2);
+    ASSERT_TRUE(loaded.getMidiLearn().loadMidiMapFile(file));
+    EXPECT_EQ(loaded.getMidiLearn().getMidiAssignment(0), b);
+    EXPECT_EQ(loaded.getMidiLearn().getMidiAssignment(1), a);
+    EXPECT_EQ(loaded.getMidiLearn().countActiveMidiAssignments(), 2);
 }
 
 TEST(MidiMapFiles, LoadingSkipsWhatItCannotUseAndFillsSlotsInFileOrder)
@@ -94,11 +94,11 @@ TEST(MidiMapFiles, LoadingSkipsWhatItCannotUseAndFillsSlotsInFileOrder)
 </ZorvVeskMidiMap>)");
 
     ZorvVeskAudioProcessor p;
-    ASSERT_TRUE(p.loadMidiMapFile(file));
-    EXPECT_EQ(p.getMidiAssignment(0), fields(10, 16, p.getParameterIndex("vesk")));
-    EXPECT_EQ(p.getMidiAssignment(1), fields(128, 2, p.getParameterIndex("limiterAmount"), true, false, false));
-    EXPECT_EQ(p.getMidiAssignment(2), fields(12, 0, p.getParameterIndex("inputBypass")));
-    EXPECT_EQ(p.countActiveMidiAssignments(), 3);
+    ASSERT_TRUE(p.getMidiLearn().loadMidiMapFile(file));
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), fields(10, 16, p.getParameterIndex("vesk")));
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(1), fields(128, 2, p.getParameterIndex("limiterAmount"), true, false, false));
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(2), fields(12, 0, p.getParameterIndex("inputBypass")));
+    EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 3);
 }
 
 TEST(MidiMapFiles, AtMostThirtyTwoEntriesLoad)
@@ -113,16 +113,16 @@ TEST(MidiMapFiles, AtMostThirtyTwoEntriesLoad)
         e->setAttribute("targetId", all[static_cast<size_t>(i)]->getParameterID());
     }
     const auto file = writeText("Big.zvmidimap", map.toString());
-    ASSERT_TRUE(p.loadMidiMapFile(file));
-    EXPECT_EQ(p.countActiveMidiAssignments(), 32);
-    EXPECT_EQ(p.getMidiAssignment(31), fields(31, 0, 31));
+    ASSERT_TRUE(p.getMidiLearn().loadMidiMapFile(file));
+    EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 32);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(31), fields(31, 0, 31));
 }
 
 TEST(MidiMapFiles, LoadIsOneUndoStepAndRefusedFilesChangeNothing)
 {
     ZorvVeskAudioProcessor p;
     auto before = fields(1, 5, p.getParameterIndex("outputDb"), true);
-    p.setMidiAssignment(3, before);
+    p.getMidiLearn().setMidiAssignment(3, before);
     auto& undo = p.getUndoManager();
     undo.clearUndoHistory();
 
@@ -133,28 +133,28 @@ TEST(MidiMapFiles, LoadIsOneUndoStepAndRefusedFilesChangeNothing)
     for (const auto& file : refused)
     {
         SCOPED_TRACE(file.getFullPathName());
-        EXPECT_FALSE(p.loadMidiMapFile(file));
+        EXPECT_FALSE(p.getMidiLearn().loadMidiMapFile(file));
         EXPECT_FALSE(undo.canUndo());
-        EXPECT_EQ(p.getMidiAssignment(3), before);
+        EXPECT_EQ(p.getMidiLearn().getMidiAssignment(3), before);
     }
 
     const auto good = writeText("Live Set.zvmidimap", "<ZorvVeskMidiMap><MidiCcSlot cc=\"9\" targetId=\"vesk\"/></ZorvVeskMidiMap>");
-    ASSERT_TRUE(p.loadMidiMapFile(good));
+    ASSERT_TRUE(p.getMidiLearn().loadMidiMapFile(good));
     EXPECT_EQ(undo.getUndoDescription(), "Load MIDI map: Live Set");
-    EXPECT_EQ(p.getMidiAssignment(0), fields(9, 0, p.getParameterIndex("vesk")));
-    EXPECT_EQ(p.getMidiAssignment(3), MidiAssignmentFields{});
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), fields(9, 0, p.getParameterIndex("vesk")));
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(3), MidiAssignmentFields{});
 
     ASSERT_TRUE(p.performUndo());
-    EXPECT_EQ(p.getMidiAssignment(3), before);
-    EXPECT_EQ(p.countActiveMidiAssignments(), 1);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(3), before);
+    EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 1);
 }
 
 TEST(MidiMapFiles, SavingWhereNoFileCanBeWrittenFails)
 {
     ZorvVeskAudioProcessor p;
     const auto blocker = writeText("blocker", "not a folder");
-    EXPECT_FALSE(p.saveMidiMapFile(blocker.getChildFile("map.zvmidimap")));
-    EXPECT_FALSE(p.saveMidiMapFile(juce::File()));
+    EXPECT_FALSE(p.getMidiLearn().saveMidiMapFile(blocker.getChildFile("map.zvmidimap")));
+    EXPECT_FALSE(p.getMidiLearn().saveMidiMapFile(juce::File()));
 }
 
 TEST(MidiSettings, FlagTextsReadAsOnOnlyWithALeadingOneTrueOrYes)
@@ -193,12 +193,12 @@ TEST(MidiSettings, TheSettingsFileSetsBothSwitchesUnlessItIsForeignOrDamaged)
     {
         SCOPED_TRACE(c.label);
         ZorvVeskAudioProcessor p;
-        p.setSaveWithPresets(true);
-        p.setGlobalMidiMapEnabled(true);
+        p.getMidiLearn().setSaveWithPresets(true);
+        p.getMidiLearn().setGlobalMidiMapEnabled(true);
         writeSettings(c.text);
-        p.reloadMidiSettings();
-        EXPECT_EQ(p.getSaveWithPresets(), c.saveWithPresets);
-        EXPECT_EQ(p.isGlobalMidiMapEnabled(), c.globalMap);
+        p.getMidiLearn().reloadMidiSettings();
+        EXPECT_EQ(p.getMidiLearn().getSaveWithPresets(), c.saveWithPresets);
+        EXPECT_EQ(p.getMidiLearn().isGlobalMidiMapEnabled(), c.globalMap);
     }
 }
 
@@ -206,63 +206,63 @@ TEST(MidiSettings, SwitchesPersistForTheNextProcessor)
 {
     {
         ZorvVeskAudioProcessor p;
-        EXPECT_FALSE(p.getSaveWithPresets());
-        EXPECT_FALSE(p.isGlobalMidiMapEnabled());
-        p.setSaveWithPresets(true);
+        EXPECT_FALSE(p.getMidiLearn().getSaveWithPresets());
+        EXPECT_FALSE(p.getMidiLearn().isGlobalMidiMapEnabled());
+        p.getMidiLearn().setSaveWithPresets(true);
     }
     const auto xml = juce::parseXML(getMidiSettingsFile());
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), "ZorvVeskMidiSettings");
 
     ZorvVeskAudioProcessor next;
-    EXPECT_TRUE(next.getSaveWithPresets());
-    EXPECT_FALSE(next.isGlobalMidiMapEnabled());
+    EXPECT_TRUE(next.getMidiLearn().getSaveWithPresets());
+    EXPECT_FALSE(next.getMidiLearn().isGlobalMidiMapEnabled());
     EXPECT_TRUE(getMidiSettingsFile().getParentDirectory().isDirectory());
-    EXPECT_EQ(ZorvVeskAudioProcessor::getGlobalMidiMapFile().getParentDirectory(), getMidiSettingsFile().getParentDirectory());
+    EXPECT_EQ(MidiLearn::getGlobalMidiMapFile().getParentDirectory(), getMidiSettingsFile().getParentDirectory());
     EXPECT_FALSE(getMidiMapsFolder().exists()) << "asking for the maps folder creates nothing";
     EXPECT_TRUE(getMidiMapsFolder().getFullPathName().endsWith("MIDI Maps"));
 }
 
 TEST(MidiGlobalMap, OffWritesNothingOnFollowsEveryChangeAndTheNextProcessorLoadsIt)
 {
-    const auto global = ZorvVeskAudioProcessor::getGlobalMidiMapFile();
+    const auto global = MidiLearn::getGlobalMidiMapFile();
     ZorvVeskAudioProcessor p;
     const int vesk = p.getParameterIndex("vesk");
     auto transient = fields(5, 0, vesk);
-    p.setMidiAssignment(0, transient);
-    p.deleteMidiAssignment(0);
-    p.toggleMidiLearn("vesk");
-    p.clearMidiAssignments();
+    p.getMidiLearn().setMidiAssignment(0, transient);
+    p.getMidiLearn().deleteMidiAssignment(0);
+    p.getMidiLearn().toggleMidiLearn("vesk");
+    p.getMidiLearn().clearMidiAssignments();
     EXPECT_FALSE(global.exists()) << "no change touches the global map while it is off";
 
     auto first = fields(5, 0, vesk);
-    p.setMidiAssignment(0, first);
-    p.setGlobalMidiMapEnabled(true);
+    p.getMidiLearn().setMidiAssignment(0, first);
+    p.getMidiLearn().setGlobalMidiMapEnabled(true);
     ASSERT_TRUE(global.existsAsFile()) << "switching on writes the current assignments at once";
     EXPECT_EQ(juce::parseXML(global)->getNumChildElements(), 1);
 
-    EXPECT_EQ(p.unlearnMidi("vesk"), 1);
+    EXPECT_EQ(p.getMidiLearn().unlearnMidi("vesk"), 1);
     EXPECT_EQ(juce::parseXML(global)->getNumChildElements(), 0);
     ASSERT_TRUE(p.performUndo());
     EXPECT_EQ(juce::parseXML(global)->getNumChildElements(), 1) << "undo rewrites the global map";
 
     ZorvVeskAudioProcessor next;
-    EXPECT_TRUE(next.isGlobalMidiMapEnabled());
-    EXPECT_EQ(next.getMidiAssignment(0), first);
+    EXPECT_TRUE(next.getMidiLearn().isGlobalMidiMapEnabled());
+    EXPECT_EQ(next.getMidiLearn().getMidiAssignment(0), first);
     EXPECT_FALSE(next.getUndoManager().canUndo());
 
     // Switched off, the file stays as it was through later changes.
-    next.setGlobalMidiMapEnabled(false);
+    next.getMidiLearn().setGlobalMidiMapEnabled(false);
     const auto text = global.loadFileAsString();
-    next.clearMidiAssignments();
+    next.getMidiLearn().clearMidiAssignments();
     EXPECT_EQ(global.loadFileAsString(), text);
 }
 
 TEST(MidiGlobalMap, ClearingWithoutAssignmentsStillWritesItAndAFailedUndoDoesNot)
 {
-    const auto global = ZorvVeskAudioProcessor::getGlobalMidiMapFile();
+    const auto global = MidiLearn::getGlobalMidiMapFile();
     ZorvVeskAudioProcessor p;
-    p.setGlobalMidiMapEnabled(true);
+    p.getMidiLearn().setGlobalMidiMapEnabled(true);
     ASSERT_FALSE(p.getParameterTree().state.getChildWithName(midiCcMappingsType()).isValid());
     p.getUndoManager().clearUndoHistory();
 
@@ -270,7 +270,7 @@ TEST(MidiGlobalMap, ClearingWithoutAssignmentsStillWritesItAndAFailedUndoDoesNot
     EXPECT_FALSE(p.performUndo());
     EXPECT_FALSE(global.exists()) << "nothing undone, nothing written";
 
-    p.clearMidiAssignments();
+    p.getMidiLearn().clearMidiAssignments();
     ASSERT_TRUE(global.existsAsFile());
     EXPECT_EQ(juce::parseXML(global)->getNumChildElements(), 0);
     EXPECT_FALSE(p.getUndoManager().canUndo());
@@ -279,13 +279,13 @@ TEST(MidiGlobalMap, ClearingWithoutAssignmentsStillWritesItAndAFailedUndoDoesNot
 TEST(MidiGlobalMap, AnOlderGlobalFileWithAMappingsRootStillLoads)
 {
     writeSettings(R"(<ZorvVeskMidiSettings saveWithPresets="0" globalMap="1"/>)");
-    ZorvVeskAudioProcessor::getGlobalMidiMapFile().replaceWithText(
+    MidiLearn::getGlobalMidiMapFile().replaceWithText(
         R"(<MidiCcMappings><MidiCcSlot index="3" cc="64" channel="1" targetId="vesk"/></MidiCcMappings>)");
     ZorvVeskAudioProcessor p;
-    EXPECT_EQ(p.getMidiAssignment(0), fields(64, 1, p.getParameterIndex("vesk")));
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), fields(64, 1, p.getParameterIndex("vesk")));
 
     // A damaged global file leaves the assignments alone.
-    ZorvVeskAudioProcessor::getGlobalMidiMapFile().replaceWithText("<MidiCcMappings><MidiCcSlot index=\"0\" cc=");
-    p.reloadMidiSettings();
-    EXPECT_EQ(p.getMidiAssignment(0), fields(64, 1, p.getParameterIndex("vesk")));
+    MidiLearn::getGlobalMidiMapFile().replaceWithText("<MidiCcMappings><MidiCcSlot index=\"0\" cc=");
+    p.getMidiLearn().reloadMidiSettings();
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0), fields(64, 1, p.getParameterIndex("vesk")));
 }

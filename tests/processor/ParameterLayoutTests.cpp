@@ -378,7 +378,7 @@ TEST(ParameterLayout, ProcessorIndexesItsParameters)
     EXPECT_FALSE(p.isParameterBool(0));
     EXPECT_FALSE(p.isParameterBool(-1));
     EXPECT_FALSE(p.isParameterBool(3260));
-    auto* counters = p.getMidiActivityCounters();
+    auto* counters = p.getMidiLearn().getMidiActivityCounters();
     ASSERT_NE(counters, nullptr);
     EXPECT_EQ(counters[0].load(), 0);
     EXPECT_EQ(counters[3259].load(), 0);

@@ -724,8 +724,8 @@ TEST(StateBlob, AStoredRandomisedBlobReloadsAndResavesByteForByte)
     restore(p, stored);
     EXPECT_EQ(p.getEditorSize().width, 1500);
     EXPECT_TRUE(p.isLimiterRandomLocked());
-    EXPECT_EQ(p.getMidiAssignment(0).number, 74);
-    EXPECT_EQ(p.getMidiAssignment(7).number, 128);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0).number, 74);
+    EXPECT_EQ(p.getMidiLearn().getMidiAssignment(7).number, 128);
     const auto resaved = blobOf(p);
     ASSERT_EQ(resaved.getSize(), stored.getSize());
     EXPECT_TRUE(resaved == stored);

@@ -13,19 +13,19 @@ void LearnHost::handleMidiLearnRequest(const juce::String& parameterId, juce::Co
 {
     requests.add(parameterId);
     lastSource = source;
-    if (processor.findMidiAssignmentForParameter(processor.getParameterIndex(parameterId)) >= 0)
-        processor.unlearnMidi(parameterId);
+    if (processor.getMidiLearn().findMidiAssignmentForParameter(processor.getParameterIndex(parameterId)) >= 0)
+        processor.getMidiLearn().unlearnMidi(parameterId);
     else
-        processor.toggleMidiLearn(parameterId);
-    processor.notifyMidiLearnStateChanged(-1);
+        processor.getMidiLearn().toggleMidiLearn(parameterId);
+    processor.getMidiLearn().notifyMidiLearnStateChanged(-1);
 }
 
 bool LearnHost::commit()
 {
     juce::String id;
     int number = 0, channel = 0;
-    const bool committed = processor.commitMidiLearn(id, number, channel);
-    processor.notifyMidiLearnStateChanged(-1);
+    const bool committed = processor.getMidiLearn().commitMidiLearn(id, number, channel);
+    processor.getMidiLearn().notifyMidiLearnStateChanged(-1);
     return committed;
 }
 } // namespace ZorvTest

@@ -379,8 +379,8 @@ TEST_F(FileDialogTest, MidiMapsSaveAndLoadThroughTheProcessorAsOneUndoStep)
     ZorvVeskAudioProcessor processor;
     MidiAssignmentFields fields{74, 3, 12, true, false, true};
     MidiAssignmentFields bend{128, 0, 40, false, true, false};
-    processor.setMidiAssignment(0, fields);
-    processor.setMidiAssignment(1, bend);
+    processor.getMidiLearn().setMidiAssignment(0, fields);
+    processor.getMidiLearn().setMidiAssignment(1, bend);
 
     MidiMapDialog dialog{processor};
     dialog.setBounds(0, 0, 900, 640);
@@ -398,8 +398,8 @@ TEST_F(FileDialogTest, MidiMapsSaveAndLoadThroughTheProcessorAsOneUndoStep)
     EXPECT_EQ(reports.joinIntoString("|"), "SAVED MIDI MAP:  Live_ Set");
     ASSERT_TRUE(folder.getChildFile("Live_ Set.zvmidimap").existsAsFile());
 
-    processor.clearMidiAssignments();
-    EXPECT_EQ(processor.getMidiAssignment(0).number, -1);
+    processor.getMidiLearn().clearMidiAssignments();
+    EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(0).number, -1);
     folder.getChildFile("Junk.zvmidimap").replaceWithText("<ZorvVeskColours version=\"1\"/>");
 
     dialog.showLoad();
@@ -410,19 +410,19 @@ TEST_F(FileDialogTest, MidiMapsSaveAndLoadThroughTheProcessorAsOneUndoStep)
     click(dialog.getSaveButton());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.getStatusText(), "That file is not a valid ZorvVesk MIDI map: Junk.zvmidimap");
-    EXPECT_EQ(processor.getMidiAssignment(0).number, -1);
+    EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(0).number, -1);
     EXPECT_EQ(reports.size(), 1);
 
     dialog.getFileList().selectRow(1);
-    EXPECT_EQ(processor.getMidiAssignment(0).number, -1); // a click only selects
+    EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(0).number, -1); // a click only selects
     click(dialog.getSaveButton());
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(processor.getMidiAssignment(0), fields);
-    EXPECT_EQ(processor.getMidiAssignment(1), bend);
+    EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(0), fields);
+    EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(1), bend);
     EXPECT_EQ(reports[1], "LOADED MIDI MAP:  Live_ Set  (Undo restores the previous map)");
 
     ASSERT_TRUE(processor.performUndo());
-    EXPECT_EQ(processor.getMidiAssignment(0).number, -1);
+    EXPECT_EQ(processor.getMidiLearn().getMidiAssignment(0).number, -1);
 
     // LOAD without a selection asks for one; Escape in the name editor cancels.
     dialog.showLoad();
@@ -577,7 +577,7 @@ TEST_F(FileDialogTest, PicturesOfEachDialogInBothModes)
         writeProfile(profiles.getChildFile(name).withFileExtension("zvsettings"), 0.4f);
     ASSERT_TRUE(getMidiMapsFolder().createDirectory());
     for (const auto* name : {"Keyboard", "Pad controller", "Faders 2"})
-        ASSERT_TRUE(processor.saveMidiMapFile(getMidiMapsFolder().getChildFile(name).withFileExtension("zvmidimap")));
+        ASSERT_TRUE(processor.getMidiLearn().saveMidiMapFile(getMidiMapsFolder().getChildFile(name).withFileExtension("zvmidimap")));
     for (const auto* name : {"Dusk.zvcolours", "Neon.zvcolours"})
         ASSERT_TRUE(manager->writeColourProfile(ZorvTheme::coloursFolder().getChildFile(name)));
 

@@ -55,7 +55,7 @@ protected:
     {
         MidiAssignmentFields fields{controller, channel, processor->getParameterIndex(parameterId), false, true,
                                     enabled};
-        processor->setMidiAssignment(slot, fields);
+        processor->getMidiLearn().setMidiAssignment(slot, fields);
     }
 
     juce::String nameOf(const juce::String& parameterId)
@@ -157,21 +157,21 @@ TEST_F(MidiSettingsPageTest, RowButtonsEnableDisableAndDeleteThroughTheTimer)
     page->showing = false; // the page's own ticks would refresh the row while clicks are dispatched
 
     click(row.getEnableButton());
-    EXPECT_FALSE(processor->getMidiAssignment(5).enabled);
+    EXPECT_FALSE(processor->getMidiLearn().getMidiAssignment(5).enabled);
     EXPECT_EQ(row.getEnableButton().getButtonText(), "DISABLE") << "rows wait for the page's timer";
     // A second click on the stale row asks for the state it already has: nothing happens.
     click(row.getEnableButton());
-    EXPECT_FALSE(processor->getMidiAssignment(5).enabled);
+    EXPECT_FALSE(processor->getMidiLearn().getMidiAssignment(5).enabled);
 
     page->showing = true;
     page->timerCallback();
     EXPECT_EQ(row.getEnableButton().getButtonText(), "ENABLE");
     EXPECT_EQ(row.shownControllerText(), "CC 20 (omni)  - DISABLED");
     click(row.getEnableButton());
-    EXPECT_TRUE(processor->getMidiAssignment(5).enabled);
+    EXPECT_TRUE(processor->getMidiLearn().getMidiAssignment(5).enabled);
 
     click(row.getDeleteButton());
-    EXPECT_LT(processor->getMidiAssignment(5).targetIndex, 0);
+    EXPECT_LT(processor->getMidiLearn().getMidiAssignment(5).targetIndex, 0);
     page->timerCallback();
     EXPECT_EQ(row.shownControllerText(), "-");
     EXPECT_EQ(page->getCountText(), "0 OF 32 SLOTS ASSIGNED");
@@ -197,7 +197,7 @@ TEST_F(MidiSettingsPageTest, TimerFollowsChangesOnlyWhileShownAndSteadyStateRepa
         page->timerCallback();
     EXPECT_EQ(repaints, 0);
 
-    processor->toggleMidiLearn("outputDb");
+    processor->getMidiLearn().toggleMidiLearn("outputDb");
     page->timerCallback();
     EXPECT_GT(repaints, 0) << "an armed learn elsewhere shows at once";
     EXPECT_TRUE(page->getRow(1).isLearning());
@@ -217,7 +217,7 @@ TEST_F(MidiSettingsPageTest, ClearNeedsTwoClicksAndUndoBringsTheAssignmentsBack)
 
     click(clear);
     EXPECT_EQ(clear.getButtonText(), "CONFIRM CLEAR");
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 2);
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 2);
 
     // SAVE WITH PRESETS, GLOBAL and the row buttons leave the confirmation armed.
     click(page->getSaveWithPresetsButton());
@@ -228,7 +228,7 @@ TEST_F(MidiSettingsPageTest, ClearNeedsTwoClicksAndUndoBringsTheAssignmentsBack)
     click(clear);
     EXPECT_EQ(page->getStatusText(), "MIDI ASSIGNMENTS CLEARED  (Undo restores them)");
     EXPECT_EQ(clear.getButtonText(), "CLEAR ASSIGNMENTS");
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 0);
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 0);
     page->timerCallback();
     EXPECT_EQ(page->getCountText(), "0 OF 32 SLOTS ASSIGNED");
 
@@ -259,7 +259,7 @@ TEST_F(MidiSettingsPageTest, ClearConfirmationEndsBySetMenuMapButtonsOrAfterFour
         // The next click arms again instead of clearing.
         click(clear);
         EXPECT_TRUE(page->isClearArmed());
-        EXPECT_EQ(processor->countActiveMidiAssignments(), 1);
+        EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 1);
         page->disarmClear();
     }
 
@@ -268,7 +268,7 @@ TEST_F(MidiSettingsPageTest, ClearConfirmationEndsBySetMenuMapButtonsOrAfterFour
     EXPECT_TRUE(page->isClearArmed());
     EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return !page->isClearArmed(); }, 20000));
     EXPECT_EQ(clear.getButtonText(), "CLEAR ASSIGNMENTS");
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 1);
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 1);
 }
 
 TEST_F(MidiSettingsPageTest, SaveWithPresetsAndGlobalReachTheSettingsFileAndANewProcessor)
@@ -282,9 +282,9 @@ TEST_F(MidiSettingsPageTest, SaveWithPresetsAndGlobalReachTheSettingsFileAndANew
 
     {
         ZorvVeskAudioProcessor next;
-        EXPECT_TRUE(next.getSaveWithPresets());
-        EXPECT_TRUE(next.isGlobalMidiMapEnabled());
-        EXPECT_EQ(next.getMidiAssignmentTargetId(0), "vesk") << "the global map starts the new instance";
+        EXPECT_TRUE(next.getMidiLearn().getSaveWithPresets());
+        EXPECT_TRUE(next.getMidiLearn().isGlobalMidiMapEnabled());
+        EXPECT_EQ(next.getMidiLearn().getMidiAssignmentTargetId(0), "vesk") << "the global map starts the new instance";
         ShownPage nextPage(next);
         EXPECT_TRUE(nextPage.getSaveWithPresetsButton().getToggleState());
         EXPECT_TRUE(nextPage.getGlobalButton().getToggleState());
@@ -295,11 +295,11 @@ TEST_F(MidiSettingsPageTest, SaveWithPresetsAndGlobalReachTheSettingsFileAndANew
     click(page->getGlobalButton());
     EXPECT_EQ(page->getStatusText(), "GLOBAL OFF: MIDI assignments are saved with the host project only.");
     ZorvVeskAudioProcessor later;
-    EXPECT_FALSE(later.getSaveWithPresets());
-    EXPECT_FALSE(later.isGlobalMidiMapEnabled());
+    EXPECT_FALSE(later.getMidiLearn().getSaveWithPresets());
+    EXPECT_FALSE(later.getMidiLearn().isGlobalMidiMapEnabled());
 
     // The switches always show the processor's flags after a refresh.
-    processor->setSaveWithPresets(true);
+    processor->getMidiLearn().setSaveWithPresets(true);
     page->refresh();
     EXPECT_TRUE(page->getSaveWithPresetsButton().getToggleState());
 }
@@ -340,7 +340,7 @@ TEST_F(MidiSettingsPageTest, MapButtonsOpenTheDialogAndItsReportReachesTheStatus
     click(dialog.getSaveButton());
     EXPECT_EQ(page->getStatusText(), "SAVED MIDI MAP:  Stage");
 
-    processor->clearMidiAssignments();
+    processor->getMidiLearn().clearMidiAssignments();
     page->refresh();
     EXPECT_EQ(page->getCountText(), "0 OF 32 SLOTS ASSIGNED");
 
@@ -354,7 +354,7 @@ TEST_F(MidiSettingsPageTest, MapButtonsOpenTheDialogAndItsReportReachesTheStatus
     EXPECT_EQ(page->getRow(1).shownControllerText(), "Pitch Bend (ch 2)");
 
     EXPECT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->countActiveMidiAssignments(), 0);
+    EXPECT_EQ(processor->getMidiLearn().countActiveMidiAssignments(), 0);
 }
 
 TEST_F(MidiSettingsPageTest, SetMenuListsGlobalAndTheSlotsInProcessingOrder)
@@ -472,15 +472,15 @@ TEST_F(MidiSettingsPageTest, ChoosingAParameterRepointsAUsedAssignmentAsOneUndoS
 
     chooseParameter(0, MidiSettingsPage::globalMenuItem, "outputDb");
     EXPECT_EQ(page->getStatusText(), "SLOT 1 NOW CONTROLS " + nameOf("outputDb").toUpperCase() + "  (Undo restores it)");
-    EXPECT_EQ(processor->getMidiAssignmentTargetId(0), "outputDb");
-    EXPECT_EQ(processor->getMidiAssignment(0).number, 74);
-    EXPECT_EQ(processor->getMidiAssignment(0).channel, 4);
-    EXPECT_LT(processor->getMidiAssignment(3).targetIndex, 0) << "no two assignments drive one parameter";
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetId(0), "outputDb");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0).number, 74);
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignment(0).channel, 4);
+    EXPECT_LT(processor->getMidiLearn().getMidiAssignment(3).targetIndex, 0) << "no two assignments drive one parameter";
     EXPECT_EQ(page->getRow(0).shownParameterText(), nameOf("outputDb")) << "the result refreshes the page";
 
     EXPECT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->getMidiAssignmentTargetId(0), "vesk");
-    EXPECT_EQ(processor->getMidiAssignmentTargetId(3), "outputDb");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetId(0), "vesk");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetId(3), "outputDb");
 }
 
 TEST_F(MidiSettingsPageTest, ChoosingAParameterForAnEmptyAssignmentArmsLearnUntilACapture)
@@ -503,7 +503,7 @@ TEST_F(MidiSettingsPageTest, ChoosingAParameterForAnEmptyAssignmentArmsLearnUnti
 
     juce::String learned;
     int number = 0, channel = 0;
-    ASSERT_TRUE(processor->commitMidiLearn(learned, number, channel));
+    ASSERT_TRUE(processor->getMidiLearn().commitMidiLearn(learned, number, channel));
     page->timerCallback();
     EXPECT_FALSE(row.isLearning());
     EXPECT_EQ(row.shownControllerText(), "CC 11 (ch 3)");
@@ -513,7 +513,7 @@ TEST_F(MidiSettingsPageTest, ChoosingAParameterForAnEmptyAssignmentArmsLearnUnti
     chooseParameter(8, MidiSettingsPage::globalMenuItem, "inputDb");
     page->timerCallback();
     page->setStatus("kept");
-    processor->cancelMidiLearn();
+    processor->getMidiLearn().cancelMidiLearn();
     page->timerCallback();
     EXPECT_FALSE(page->getRow(8).isLearning());
     EXPECT_EQ(page->getRow(8).shownControllerText(), "-");
@@ -557,7 +557,7 @@ TEST_F(MidiSettingsPageTest, MenuResultsSurviveAGoneAnchorOrPage)
     auto late = std::move(answer);
     page.reset();
     late(MidiSettingsPage::globalMenuItem);
-    EXPECT_EQ(processor->getMidiAssignmentTargetId(0), "vesk");
+    EXPECT_EQ(processor->getMidiLearn().getMidiAssignmentTargetId(0), "vesk");
 }
 
 TEST_F(MidiSettingsPageTest, LayoutFollowsTheCellWeightsAndNeverGoesNegative)
@@ -586,7 +586,7 @@ TEST_F(MidiSettingsPageTest, PicturesOfThePage)
     assign(1, 7, 0, "inputDb", false);
     assign(2, midiPitchBendNumber, 2, "outputDb");
     assign(4, 21, 1, cutoffId);
-    processor->assignParameterToMidiSlot(3, "limiterAmount");
+    processor->getMidiLearn().assignParameterToMidiSlot(3, "limiterAmount");
     page->refresh();
     page->setStatus("SLOT 4: MOVE A MIDI CONTROLLER FOR LIMIT");
     page->getSaveWithPresetsButton().setToggleState(true, juce::dontSendNotification);

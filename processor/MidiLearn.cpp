@@ -1,6 +1,7 @@
-#include "processor/PluginProcessor.h"
+#include "processor/MidiLearn.h"
 
 #include "processor/MidiLearnListener.h"
+#include "processor/PluginProcessor.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ juce::ValueTree findSlotEntry(const juce::ValueTree& mappings, int slot)
 constexpr float minimumMidiChange = 0.00001f;
 } // namespace
 
-void ZorvVeskAudioProcessor::initMidiAssignmentTable()
+void MidiLearn::initMidiAssignmentTable()
 {
     for (auto& word : midiAssignments)
         word.store(emptyMidiAssignmentWord);
@@ -32,22 +33,27 @@ void ZorvVeskAudioProcessor::initMidiAssignmentTable()
     pickupGenerationSeen = 0;
     midiAssignmentGeneration.store(0);
     activeMidiAssignmentCount.store(0);
-    midiLearn.reset();
+    learnState.reset();
+
+    const auto numParameters = processor.getParameterList().size();
+    midiActivityCounters = std::make_unique<std::atomic<int>[]>(numParameters);
+    for (size_t i = 0; i < numParameters; ++i)
+        midiActivityCounters[i].store(0, std::memory_order_relaxed);
 }
 
-juce::String ZorvVeskAudioProcessor::parameterIdAt(int index) const
+juce::String MidiLearn::parameterIdAt(int index) const
 {
-    if (!juce::isPositiveAndBelow(index, static_cast<int>(parameterList.size())))
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(processor.getParameterList().size())))
         return {};
-    return parameterList[static_cast<size_t>(index)]->getParameterID();
+    return processor.getParameterList()[static_cast<size_t>(index)]->getParameterID();
 }
 
-juce::ValueTree ZorvVeskAudioProcessor::midiMappingsChild() const
+juce::ValueTree MidiLearn::midiMappingsChild() const
 {
-    return parameters.state.getChildWithName(midiCcMappingsType());
+    return processor.getParameterTree().state.getChildWithName(midiCcMappingsType());
 }
 
-void ZorvVeskAudioProcessor::countUsedMidiAssignments()
+void MidiLearn::countUsedMidiAssignments()
 {
     int used = 0;
     for (const auto& word : midiAssignments)
@@ -55,7 +61,7 @@ void ZorvVeskAudioProcessor::countUsedMidiAssignments()
     activeMidiAssignmentCount.store(used);
 }
 
-void ZorvVeskAudioProcessor::publishMidiAssignment(int slot, MidiAssignment word)
+void MidiLearn::publishMidiAssignment(int slot, MidiAssignment word)
 {
     midiAssignments[static_cast<size_t>(slot)].store(word);
     countUsedMidiAssignments();
@@ -63,28 +69,29 @@ void ZorvVeskAudioProcessor::publishMidiAssignment(int slot, MidiAssignment word
     midiAssignmentGeneration.fetch_add(1);
 }
 
-void ZorvVeskAudioProcessor::setMidiAssignment(int slot, MidiAssignmentFields& fields)
+void MidiLearn::setMidiAssignment(int slot, MidiAssignmentFields& fields)
 {
     if (!isValidMidiSlot(slot))
         return;
 
     fields.number = juce::jlimit(-1, midiPitchBendNumber, fields.number);
     fields.channel = juce::jlimit(0, 16, fields.channel);
-    if (!juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(parameterList.size())))
+    if (!juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(processor.getParameterList().size())))
         fields.targetIndex = -1;
 
+    auto* undo = &processor.getUndoManager();
     auto mappings = midiMappingsChild();
     if (!mappings.isValid())
     {
         mappings = juce::ValueTree(midiCcMappingsType());
-        parameters.state.appendChild(mappings, &undoManager);
+        processor.getParameterTree().state.appendChild(mappings, undo);
     }
 
     auto entry = findSlotEntry(mappings, slot);
     if (fields.targetIndex < 0 || fields.number < 0)
     {
         if (entry.isValid())
-            mappings.removeChild(entry, &undoManager);
+            mappings.removeChild(entry, undo);
         fields = MidiAssignmentFields{};
     }
     else
@@ -93,20 +100,20 @@ void ZorvVeskAudioProcessor::setMidiAssignment(int slot, MidiAssignmentFields& f
         {
             entry = juce::ValueTree(midiCcSlotType());
             entry.setProperty(MidiSlotProperty::index, slot, nullptr);
-            mappings.appendChild(entry, &undoManager);
+            mappings.appendChild(entry, undo);
         }
-        entry.setProperty(MidiSlotProperty::cc, fields.number, &undoManager);
-        entry.setProperty(MidiSlotProperty::channel, fields.channel, &undoManager);
-        entry.setProperty(MidiSlotProperty::invert, fields.invert, &undoManager);
-        entry.setProperty(MidiSlotProperty::pickup, fields.pickup, &undoManager);
-        entry.setProperty(MidiSlotProperty::enabled, fields.enabled, &undoManager);
-        entry.setProperty(MidiSlotProperty::targetId, parameterIdAt(fields.targetIndex), &undoManager);
+        entry.setProperty(MidiSlotProperty::cc, fields.number, undo);
+        entry.setProperty(MidiSlotProperty::channel, fields.channel, undo);
+        entry.setProperty(MidiSlotProperty::invert, fields.invert, undo);
+        entry.setProperty(MidiSlotProperty::pickup, fields.pickup, undo);
+        entry.setProperty(MidiSlotProperty::enabled, fields.enabled, undo);
+        entry.setProperty(MidiSlotProperty::targetId, parameterIdAt(fields.targetIndex), undo);
     }
 
     publishMidiAssignment(slot, packMidiAssignment(fields));
 }
 
-void ZorvVeskAudioProcessor::refreshMidiAssignmentsFromState()
+void MidiLearn::refreshMidiAssignmentsFromState()
 {
     const auto mappings = midiMappingsChild();
     int used = 0;
@@ -116,20 +123,22 @@ void ZorvVeskAudioProcessor::refreshMidiAssignmentsFromState()
         if (mappings.isValid())
         {
             if (const auto entry = findSlotEntry(mappings, slot); entry.isValid())
-                fields = readMidiSlotEntry(entry,
-                                           getParameterIndex(entry.getProperty(MidiSlotProperty::targetId).toString()));
+            {
+                const auto targetId = entry.getProperty(MidiSlotProperty::targetId).toString();
+                fields = readMidiSlotEntry(entry, processor.getParameterIndex(targetId));
+            }
         }
         used += fields.targetIndex >= 0 ? 1 : 0;
         midiAssignments[static_cast<size_t>(slot)].store(packMidiAssignment(fields));
     }
     activeMidiAssignmentCount.store(used);
     midiAssignmentGeneration.fetch_add(1);
-    midiLearn.reset();
+    learnState.reset();
 }
 
-int ZorvVeskAudioProcessor::toggleMidiLearn(const juce::String& parameterId)
+int MidiLearn::toggleMidiLearn(const juce::String& parameterId)
 {
-    const int index = getParameterIndex(parameterId);
+    const int index = processor.getParameterIndex(parameterId);
     if (index < 0)
         return -1;
 
@@ -143,29 +152,29 @@ int ZorvVeskAudioProcessor::toggleMidiLearn(const juce::String& parameterId)
     if (slot < 0)
         return -1;
 
-    if (slot == midiLearn.armedSlot() && index == midiLearn.parameterIndex())
+    if (slot == learnState.armedSlot() && index == learnState.parameterIndex())
     {
-        midiLearn.reset();
+        learnState.reset();
         return -2;
     }
-    midiLearn.arm(index, slot);
+    learnState.arm(index, slot);
     return slot;
 }
 
-int ZorvVeskAudioProcessor::assignParameterToMidiSlot(int slot, const juce::String& parameterId)
+int MidiLearn::assignParameterToMidiSlot(int slot, const juce::String& parameterId)
 {
-    const int index = getParameterIndex(parameterId);
+    const int index = processor.getParameterIndex(parameterId);
     if (index < 0 || !isValidMidiSlot(slot))
         return 0;
 
     if (!isMidiWordUsed(midiAssignments[static_cast<size_t>(slot)].load()))
     {
-        midiLearn.arm(index, slot);
+        learnState.arm(index, slot);
         return 2;
     }
 
-    midiLearn.reset();
-    editTransaction.begin("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
+    learnState.reset();
+    processor.getEditTransaction().begin("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
     auto fields = getMidiAssignment(slot);
     fields.targetIndex = index;
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
@@ -181,13 +190,13 @@ int ZorvVeskAudioProcessor::assignParameterToMidiSlot(int slot, const juce::Stri
     return 1;
 }
 
-bool ZorvVeskAudioProcessor::commitMidiLearn(juce::String& parameterId, int& number, int& channel)
+bool MidiLearn::commitMidiLearn(juce::String& parameterId, int& number, int& channel)
 {
     MidiLearnState::Capture capture;
-    if (!midiLearn.takeCapture(capture))
+    if (!learnState.takeCapture(capture))
         return false;
 
-    const int index = midiLearn.parameterIndex();
+    const int index = learnState.parameterIndex();
     auto fields = getMidiAssignment(capture.slot);
     fields.targetIndex = index;
     fields.number = capture.number;
@@ -197,9 +206,9 @@ bool ZorvVeskAudioProcessor::commitMidiLearn(juce::String& parameterId, int& num
     parameterId = parameterIdAt(index);
     number = capture.number;
     channel = capture.channel;
-    midiLearn.finishCommit();
+    learnState.finishCommit();
 
-    editTransaction.begin("MIDI Learn: " + parameterId);
+    processor.getEditTransaction().begin("MIDI Learn: " + parameterId);
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
     {
         if (s != capture.slot && midiWordTargetField(midiAssignments[static_cast<size_t>(s)].load()) == index + 1)
@@ -213,14 +222,14 @@ bool ZorvVeskAudioProcessor::commitMidiLearn(juce::String& parameterId, int& num
     return true;
 }
 
-void ZorvVeskAudioProcessor::cancelMidiLearn()
+void MidiLearn::cancelMidiLearn()
 {
-    midiLearn.reset();
+    learnState.reset();
 }
 
-int ZorvVeskAudioProcessor::unlearnMidi(const juce::String& parameterId)
+int MidiLearn::unlearnMidi(const juce::String& parameterId)
 {
-    const int index = getParameterIndex(parameterId);
+    const int index = processor.getParameterIndex(parameterId);
     if (index < 0)
         return 0;
 
@@ -234,8 +243,8 @@ int ZorvVeskAudioProcessor::unlearnMidi(const juce::String& parameterId)
     if (slots.isEmpty())
         return 0;
 
-    midiLearn.reset();
-    editTransaction.begin("Unlearn MIDI: " + parameterId);
+    learnState.reset();
+    processor.getEditTransaction().begin("Unlearn MIDI: " + parameterId);
     for (const int s : slots)
     {
         MidiAssignmentFields empty;
@@ -245,7 +254,7 @@ int ZorvVeskAudioProcessor::unlearnMidi(const juce::String& parameterId)
     return slots.size();
 }
 
-void ZorvVeskAudioProcessor::setMidiAssignmentEnabled(int slot, bool enabled)
+void MidiLearn::setMidiAssignmentEnabled(int slot, bool enabled)
 {
     if (!isValidMidiSlot(slot))
         return;
@@ -253,14 +262,14 @@ void ZorvVeskAudioProcessor::setMidiAssignmentEnabled(int slot, bool enabled)
     if (fields.targetIndex < 0 || fields.enabled == enabled)
         return;
 
-    editTransaction.begin(juce::String(enabled ? "Enable" : "Disable") + " MIDI assignment: "
-                                    + parameterIdAt(fields.targetIndex));
+    processor.getEditTransaction().begin(juce::String(enabled ? "Enable" : "Disable") + " MIDI assignment: "
+                                         + parameterIdAt(fields.targetIndex));
     fields.enabled = enabled;
     setMidiAssignment(slot, fields);
     saveGlobalMidiMap();
 }
 
-void ZorvVeskAudioProcessor::deleteMidiAssignment(int slot)
+void MidiLearn::deleteMidiAssignment(int slot)
 {
     if (!isValidMidiSlot(slot))
         return;
@@ -268,41 +277,41 @@ void ZorvVeskAudioProcessor::deleteMidiAssignment(int slot)
     if (fields.targetIndex < 0)
         return;
 
-    midiLearn.reset();
-    editTransaction.begin("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
+    learnState.reset();
+    processor.getEditTransaction().begin("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
     MidiAssignmentFields empty;
     setMidiAssignment(slot, empty);
     saveGlobalMidiMap();
 }
 
-void ZorvVeskAudioProcessor::clearMidiAssignments()
+void MidiLearn::clearMidiAssignments()
 {
-    midiLearn.reset();
+    learnState.reset();
     if (auto mappings = midiMappingsChild(); mappings.isValid())
     {
-        editTransaction.begin("Clear MIDI assignments");
-        parameters.state.removeChild(mappings, &undoManager);
+        processor.getEditTransaction().begin("Clear MIDI assignments");
+        processor.getParameterTree().state.removeChild(mappings, &processor.getUndoManager());
     }
     refreshMidiAssignmentsFromState();
     saveGlobalMidiMap();
 }
 
-int ZorvVeskAudioProcessor::getLearnParameterIndex() const
+int MidiLearn::getLearnParameterIndex() const
 {
-    return midiLearn.isLearning() ? midiLearn.parameterIndex() : -1;
+    return learnState.isLearning() ? learnState.parameterIndex() : -1;
 }
 
-juce::String ZorvVeskAudioProcessor::getLearnParameterName() const
+juce::String MidiLearn::getLearnParameterName() const
 {
-    return midiLearn.isLearning() ? parameterIdAt(midiLearn.parameterIndex()) : juce::String();
+    return learnState.isLearning() ? parameterIdAt(learnState.parameterIndex()) : juce::String();
 }
 
-int ZorvVeskAudioProcessor::getArmedLearnSlot() const
+int MidiLearn::getArmedLearnSlot() const
 {
-    return midiLearn.isLearning() ? midiLearn.slot() : -1;
+    return learnState.isLearning() ? learnState.slot() : -1;
 }
 
-int ZorvVeskAudioProcessor::findMidiAssignmentForParameter(int targetIndex, bool* enabled) const
+int MidiLearn::findMidiAssignmentForParameter(int targetIndex, bool* enabled) const
 {
     if (targetIndex < 0)
         return -1;
@@ -319,47 +328,47 @@ int ZorvVeskAudioProcessor::findMidiAssignmentForParameter(int targetIndex, bool
     return -1;
 }
 
-int ZorvVeskAudioProcessor::countActiveMidiAssignments() const
+int MidiLearn::countActiveMidiAssignments() const
 {
     return activeMidiAssignmentCount.load(std::memory_order_relaxed);
 }
 
-juce::String ZorvVeskAudioProcessor::getMidiAssignmentTargetName(int slot) const
+juce::String MidiLearn::getMidiAssignmentTargetName(int slot) const
 {
     if (!isValidMidiSlot(slot))
         return {};
     const int index = midiWordTargetField(midiAssignments[static_cast<size_t>(slot)].load()) - 1;
-    if (!juce::isPositiveAndBelow(index, static_cast<int>(parameterList.size())))
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(processor.getParameterList().size())))
         return {};
-    return parameterList[static_cast<size_t>(index)]->getName(128);
+    return processor.getParameterList()[static_cast<size_t>(index)]->getName(128);
 }
 
-juce::String ZorvVeskAudioProcessor::getMidiAssignmentTargetId(int slot) const
+juce::String MidiLearn::getMidiAssignmentTargetId(int slot) const
 {
     if (!isValidMidiSlot(slot))
         return {};
     return parameterIdAt(midiWordTargetField(midiAssignments[static_cast<size_t>(slot)].load()) - 1);
 }
 
-MidiAssignmentFields ZorvVeskAudioProcessor::getMidiAssignment(int slot) const
+MidiAssignmentFields MidiLearn::getMidiAssignment(int slot) const
 {
     if (!isValidMidiSlot(slot))
         return {};
     return unpackMidiAssignment(midiAssignments[static_cast<size_t>(slot)].load());
 }
 
-void ZorvVeskAudioProcessor::addMidiActivityListener(MidiLearnListener* client)
+void MidiLearn::addMidiActivityListener(MidiLearnListener* client)
 {
     if (client != nullptr)
         midiActivityListeners.add(client);
 }
 
-void ZorvVeskAudioProcessor::removeMidiActivityListener(MidiLearnListener* client)
+void MidiLearn::removeMidiActivityListener(MidiLearnListener* client)
 {
     midiActivityListeners.remove(client);
 }
 
-void ZorvVeskAudioProcessor::notifyMidiLearnStateChanged(int parameterIndex)
+void MidiLearn::notifyMidiLearnStateChanged(int parameterIndex)
 {
     midiActivityListeners.call([parameterIndex](MidiLearnListener& client)
     {
@@ -368,7 +377,7 @@ void ZorvVeskAudioProcessor::notifyMidiLearnStateChanged(int parameterIndex)
     });
 }
 
-void ZorvVeskAudioProcessor::pollMidiActivity()
+void MidiLearn::pollMidiActivity()
 {
     midiActivityListeners.call([this](MidiLearnListener& client)
     {
@@ -376,28 +385,29 @@ void ZorvVeskAudioProcessor::pollMidiActivity()
     });
 }
 
-int ZorvVeskAudioProcessor::getMidiActivityCount(int targetIndex) const
+int MidiLearn::getMidiActivityCount(int targetIndex) const
 {
-    if (midiActivityCounters == nullptr || !juce::isPositiveAndBelow(targetIndex, static_cast<int>(parameterList.size())))
+    if (midiActivityCounters == nullptr
+        || !juce::isPositiveAndBelow(targetIndex, static_cast<int>(processor.getParameterList().size())))
         return 0;
     return midiActivityCounters[static_cast<size_t>(targetIndex)].load();
 }
 
-bool ZorvVeskAudioProcessor::midiAssignmentHandlingWanted() const noexcept
+bool MidiLearn::midiAssignmentHandlingWanted() const noexcept
 {
-    return activeMidiAssignmentCount.load(std::memory_order_relaxed) > 0 || midiLearn.isArmed();
+    return activeMidiAssignmentCount.load(std::memory_order_relaxed) > 0 || learnState.isArmed();
 }
 
-void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& message) noexcept
+void MidiLearn::handleMidiForAssignments(const juce::MidiMessage& message) noexcept
 {
     MidiControllerEvent event;
     if (!decodeMidiControllerEvent(message, event))
         return;
 
     // A learn takes the first controller that moves; it moves nothing itself.
-    if (const int armed = midiLearn.takeArmedLearn(); armed >= 0)
+    if (const int armed = learnState.takeArmedLearn(); armed >= 0)
     {
-        midiLearn.storeCapture(armed, event.channel, event.number);
+        learnState.storeCapture(armed, event.channel, event.number);
         return;
     }
 
@@ -407,7 +417,8 @@ void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& m
         pickupGenerationSeen = generation;
     }
 
-    const int numTargets = static_cast<int>(parameterList.size());
+    const auto& targets = processor.getParameterList();
+    const int numTargets = static_cast<int>(targets.size());
     for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
     {
         const auto s = static_cast<size_t>(slot);
@@ -416,10 +427,10 @@ void ZorvVeskAudioProcessor::handleMidiForAssignments(const juce::MidiMessage& m
         if (!juce::isPositiveAndBelow(target, numTargets))
             continue;
 
-        auto* parameter = parameterList[static_cast<size_t>(target)];
+        auto* parameter = targets[static_cast<size_t>(target)];
         float value = 0.0f;
         if (!evaluateMidiAssignment(word, midiPickupStates[s], event, parameter->getValue(),
-                                    parameterIsBool[static_cast<size_t>(target)], value))
+                                    processor.isParameterBool(target), value))
             continue;
 
         if (std::abs(parameter->getValue() - value) >= minimumMidiChange)
