@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -89,8 +90,22 @@ void applyHardSettings(EffectTestRig& rig)
         rig.set(id, value);
 }
 
-// These checks were tuned with middle C held.
-constexpr float heldNote = 60.0f;
+// A prepared rig at 48 kHz and 512 samples under the type's hard settings; these checks were
+// tuned with middle C held.
+std::unique_ptr<EffectTestRig> makeHardRig(int type)
+{
+    auto rig = std::make_unique<EffectTestRig>(type, EffectTestRig::Options {.noteNumber = 60.0f});
+    applyHardSettings(*rig);
+    return rig;
+}
+
+// Both channels of a 512-sample buffer carry the same full-scale noise.
+void fillLoud(juce::AudioBuffer<float>& buffer)
+{
+    const auto signal = lcgNoise(512, 1.0f);
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom(c, 0, signal.data(), 512);
+}
 
 class EffectConformance : public ::testing::TestWithParam<int>
 {
@@ -220,22 +235,20 @@ TEST_P(EffectConformance, UnpreparedEffectProcessesSafely)
     }
 
     // Hard settings made before the effect exists, then whole signals in 256-sample blocks.
-    EffectTestRig hard(type, {.noteNumber = heldNote});
-    applyHardSettings(hard);
-    hard.recreateEffect();
-    const auto out = hard.run({lcgNoise(1024, 0.7f), lcgNoise(1024, 0.7f, 9u)}, 256);
+    const auto hard = makeHardRig(type);
+    hard->recreateEffect();
+    const auto out = hard->run({lcgNoise(1024, 0.7f), lcgNoise(1024, 0.7f, 9u)}, 256);
     EXPECT_TRUE(zorv::test::allFinite(out[0]) && zorv::test::allFinite(out[1])) << "hard settings";
 }
 
 TEST_P(EffectConformance, MixAtZeroLeavesTheSignalAsItWas)
 {
     const int type = GetParam();
-    EffectTestRig rig(type, {.noteNumber = heldNote});
     ASSERT_NE(findSpec(type, "mix"), nullptr);
-    applyHardSettings(rig);
-    rig.set("mix", 0.0f);
+    const auto rig = makeHardRig(type);
+    rig->set("mix", 0.0f);
     const auto signal = lcgNoise(2048, 0.8f);
-    const auto out = rig.run({signal, signal}, 256);
+    const auto out = rig->run({signal, signal}, 256);
     EXPECT_EQ(out[0], signal);
     EXPECT_EQ(out[1], signal);
 }
@@ -243,23 +256,17 @@ TEST_P(EffectConformance, MixAtZeroLeavesTheSignalAsItWas)
 // Sound, then silence, so both the full path and the silent path run; no flush-to-zero mode.
 TEST_P(EffectConformance, HardSettingsThroughSoundAndSilenceAllocateNothingAndStayClean)
 {
-    const int type = GetParam();
-    EffectTestRig rig(type, {.sampleRate = 48000.0, .maximumBlockSize = 512, .noteNumber = heldNote});
-    applyHardSettings(rig);
+    const auto rig = makeHardRig(GetParam());
     juce::AudioBuffer<float> buffer(2, 512);
-    const auto signal = lcgNoise(512, 1.0f);
     bool clean = true;
     for (int block = 0; block < 40; ++block)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            if (block < 20)
-                buffer.copyFrom(c, 0, signal.data(), 512);
-            else
-                buffer.clear(c, 0, 512);
-        }
+        if (block < 20)
+            fillLoud(buffer);
+        else
+            buffer.clear();
         zorv::test::AllocationGuard guard;
-        rig.process(buffer);
+        rig->process(buffer);
         EXPECT_TRUE(guard.clean()) << "block " << block;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
@@ -279,21 +286,17 @@ class MonoConformance : public EffectConformance
 // Without the host's denormal flushing a long tail must still end in true zeros.
 TEST_P(TailConformance, LongSilentTailUnderHardSettingsEndsInExactZeros)
 {
-    const int type = GetParam();
-    EffectTestRig rig(type, {.sampleRate = 48000.0, .maximumBlockSize = 512, .noteNumber = heldNote});
-    applyHardSettings(rig);
+    const auto rig = makeHardRig(GetParam());
     juce::AudioBuffer<float> buffer(2, 512);
-    const auto signal = lcgNoise(512, 1.0f);
-    for (int c = 0; c < 2; ++c)
-        buffer.copyFrom(c, 0, signal.data(), 512);
-    rig.process(buffer);
+    fillLoud(buffer);
+    rig->process(buffer);
 
     float lastPeak = 1.0f;
     bool denormal = false;
     for (int block = 0; block < 1500; ++block) // 16 s
     {
         buffer.clear();
-        rig.process(buffer);
+        rig->process(buffer);
         lastPeak = buffer.getMagnitude(0, 512);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
@@ -306,28 +309,24 @@ TEST_P(TailConformance, LongSilentTailUnderHardSettingsEndsInExactZeros)
 TEST_P(MonoConformance, MonoBufferIsProcessedLikeTheLeftOfAStereoOne)
 {
     const int type = GetParam();
-    EffectTestRig mono(type, {.noteNumber = heldNote});
-    EffectTestRig stereo(type, {.noteNumber = heldNote});
-    applyHardSettings(mono);
-    applyHardSettings(stereo);
+    const auto mono = makeHardRig(type);
+    const auto stereo = makeHardRig(type);
     // Ring Mod's right channel carries the stereo phase offset; keep it out of the comparison.
     if (type == EffectType::ringMod)
-        stereo.set("stereoPhase", 0.0f);
+        stereo->set("stereoPhase", 0.0f);
     const auto left = lcgNoise(4096, 0.5f, 1u);
     const auto right = lcgNoise(4096, 0.5f, 2u);
-    EXPECT_EQ(mono.run({left}, 256)[0], stereo.run({left, right}, 256)[0]);
+    EXPECT_EQ(mono->run({left}, 256)[0], stereo->run({left, right}, 256)[0]);
 }
 
 TEST_P(EffectConformance, EmptyBufferAndThirdChannelPassUntouched)
 {
-    const int type = GetParam();
-    EffectTestRig rig(type, {.noteNumber = heldNote});
-    applyHardSettings(rig);
+    const auto rig = makeHardRig(GetParam());
     juce::AudioBuffer<float> empty(2, 0);
-    rig.process(empty);
+    rig->process(empty);
 
     const auto signal = lcgNoise(1024, 0.5f);
-    const auto out = rig.run({signal, signal, signal}, 256);
+    const auto out = rig->run({signal, signal, signal}, 256);
     EXPECT_EQ(out[2], signal);
 }
 
