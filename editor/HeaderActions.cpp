@@ -16,7 +16,7 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
         updateIoLabels();
     };
     limitSlider.onRightClick = [this] {
-        processorRef.toggleLimiterRandomLock();
+        processorRef.getRandomiser().toggleLimiterRandomLock();
         updateLimitLabel();
     };
     veskKnob.onClearVeskAssignments = [this] {
@@ -26,9 +26,9 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
 
     mainButton.onClick = [this] { showPage(mainPage); };
     lfosButton.onClick = [this] { showPage(lfosPage); };
-    lfosButton.onRightClick = [this] { processorRef.randomiseInternalSources(); };
+    lfosButton.onRightClick = [this] { processorRef.getRandomiser().randomiseInternalSources(); };
     matrixButton.onClick = [this] { showPage(matrixPage); };
-    matrixButton.onRightClick = [this] { processorRef.randomiseCompleteMatrix(); };
+    matrixButton.onRightClick = [this] { processorRef.getRandomiser().randomiseCompleteMatrix(); };
 
     saveButton.onClick = [this] { presetLayer.showSave(userPresetFolder()); };
     loadButton.onClick = [this] { presetLayer.showLoad(userPresetFolder()); };
@@ -48,17 +48,17 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
     undoButton->onRightClick = [this] { redoFromHeader(); };
 
     orderButton->onClick = [this] {
-        processorRef.randomiseEffectOrderAction();
+        processorRef.getRandomiser().randomiseEffectOrderAction();
         refreshCards();
     };
-    paramButton->onClick = [this] { processorRef.randomiseEffectParameters(); };
+    paramButton->onClick = [this] { processorRef.getRandomiser().randomiseEffectParameters(); };
     allButton->onClick = [this] {
-        processorRef.randomiseAll();
+        processorRef.getRandomiser().randomiseAll();
         refreshCards();
         updateLimitLabel();
     };
     allButton->onRightClick = [this] {
-        processorRef.structuralRandomiseAll();
+        processorRef.getRandomiser().structuralRandomiseAll();
         // New types: the cards and the deep editor follow.
         refreshAfterStateChange();
     };

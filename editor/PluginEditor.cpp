@@ -479,7 +479,7 @@ void ZorvVeskAudioProcessorEditor::updateIoLabels()
 
 void ZorvVeskAudioProcessorEditor::updateLimitLabel()
 {
-    shownLimitLock = processorRef.isLimiterRandomLocked();
+    shownLimitLock = processorRef.getRandomiser().isLimiterRandomLocked();
     setCaption(limitLabel, shownLimitLock ? "LIMIT LOCK" : "LIMIT", shownLimitLock);
     limitSlider.repaint();
 }
@@ -536,7 +536,7 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     endRedoFlashIfDue();
 
     // Host automation, undo and presets reach the captions within one tick.
-    if (processorRef.isLimiterRandomLocked() != shownLimitLock)
+    if (processorRef.getRandomiser().isLimiterRandomLocked() != shownLimitLock)
         updateLimitLabel();
     auto& tree = processorRef.getParameterTree();
     if ((readRawParameter(tree, "inputBypass") >= 0.5f) != shownInputOff

@@ -18,7 +18,7 @@ ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
       parameters(*this, &undoManager, juce::Identifier("ZorvVeskState"), createParameterLayout())
 {
     stateCodec.setInitialStateProperties();
-    loadRandomisationSettings();
+    randomiser.loadRandomisationSettings();
 
     {
         std::array<std::atomic<float>*, numEffectSlots> bypassValues{};

@@ -11,8 +11,6 @@
 #include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
 #include "processor/RandomDraws.h"
-#include "processor/RandomisationProfile.h"
-#include "processor/RandomisationSettings.h"
 #include "processor/MessageThreadExclusion.h"
 #include "processor/MidiLearn.h"
 #include "processor/ModulationMatrix.h"
@@ -80,103 +78,15 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    bool isLimiterRandomLocked() const noexcept { return limiterRandomLockedFlag.load(); }
-    void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLockedFlag.store(locked); }
-
-    // ---- Randomisation profile files, whole-processor randomisation, slot actions ----
-    void applyRandomisationPreset(int preset);
-    // The designed profile back (DEFAULTS); saved like any other profile change.
-    void resetRandomisationProfile();
-    // False, and the profile unchanged, unless the file holds a "ZorvVeskRandomisationProfile" tree.
-    bool loadRandomisationProfileFile(const juce::File& file);
-    void loadRandomisationSettings();
-    // Writes the profile to randomisation-settings.xml now; false when the write failed.
-    bool saveRandomisationSettings() const;
-    // The same, a short while later, so a burst of changes writes once.
-    void requestRandomisationSettingsSave();
-    void writePendingRandomisationSettings();
-    bool isRandomisationSettingsSavePending() const noexcept;
-
-    // Each is one undo step.
-    void randomiseAll();
-    void structuralRandomiseAll();
-    void randomiseEffectOrderAction();
-    // Passes that run inside the caller's transaction.
-    void randomiseEffectOrder();
-    void applyEffectPresence();
-
-    // Not undoable; mirrored in the state property "limiterRandomLocked".
-    void toggleLimiterRandomLock();
-    // ---- end of randomisation and slot actions ----
-
-    // Random locks: a lock parameter at 0.5 or above locks; a missing one does not. Indices are clamped.
-    bool isSlotRandomLocked(int slot) const;
-    bool isMatrixPageLocked(int page) const;
-    // By modulator index 0..10 (LFO 1..6, Displace, Affect, Alter, Step Sequencer 1 and 2).
-    bool isModulationSourceLocked(int index) const;
-    // A route's own lock, or the lock of its page (routes 0..15 and 16..31).
-    bool isMatrixRouteLocked(int route) const;
-
-    // Every randomisation action draws from this generator; tests seed it.
-    juce::Random& getRandomGenerator() noexcept { return randomGenerator; }
-    RandomisationProfile& getRandomisationProfile() noexcept { return randomisationProfile; }
-    const RandomisationProfile& getRandomisationProfile() const noexcept { return randomisationProfile; }
-
-    // ---- Effect-parameter randomisation of one slot (locked slots are left alone) ----
-    // Inner passes: they run inside the caller's transaction and open none.
-    void randomiseSlotParameters(int slot);
-    void randomiseSlotAmounts(int slot);
-    void nudgeSlotParameters(int slot, float amount);
-    void randomiseSlotParametersToward(int slot, float amount);
-    void randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount);
-    void applyTypeRandomRules(int slot, int type);
-    // User actions, one undo step each: the slot dice ("Nudge ..." / "Randomise ...") and
-    // "Randomise effect parameters" over all ten slots.
-    void nudgeSlot(int slot);
-    void randomiseSlot(int slot);
-    void randomiseEffectParameters();
-    // ---- end of effect-parameter randomisation ----
-
-    // ---- Matrix randomisation and route actions ----
-    // User actions, one undo step each; the page actions work on the bank of 16 routes from
-    // `firstRoute` (limited to 0..16) with the profile's amount for that action.
-    void randomiseCompleteMatrix();
-    void randomiseMatrixPage(int firstRoute);
-    void randomiseMatrixAmountsAction(int firstRoute);
-    void scrambleMatrixRoutesAction(int firstRoute);
-    void shuffleMatrixSourcesAction(int firstRoute);
+    // ---- Matrix route actions ----
     void clearMatrixRow(int route);
     void clearVeskAssignments();
-    // Inner passes: they run inside the caller's transaction; strength is limited to 0..1.
-    void randomiseMatrixRoutes(int firstRoute, float strength);
-    void randomiseMatrixAmounts(int firstRoute, float strength);
-    void scrambleMatrixRoutes(int firstRoute, float strength);
-    void shuffleMatrixSources(int firstRoute, float strength);
     // 0, 1, 2 and every slot destination a random route may take, slots in processing order.
     std::vector<int> collectRandomDestinations() const;
     // The destination selector's entries: parallel lists of names and identifiers.
     void buildDestinationChoices(juce::StringArray& names, juce::Array<int>& identifiers) const;
     juce::String getDestinationShortName(int destination) const;
-    // ---- end of matrix randomisation ----
-
-    // ---- Modulator randomisation (locked modulators are left alone) ----
-    // Per-parameter draws on the processor's generator; `amount` is already limited to 0..1.
-    void drawChoice(const juce::String& parameterId, float amount);
-    void drawSwitch(const juce::String& parameterId, float amount);
-    void drawBlend(const juce::String& parameterId, float amount, float target);
-    // User actions, one undo step each.
-    void randomiseModulators(bool keepTiming);
-    void randomiseInternalSources();
-    void randomiseLfoHeader(int lfo);
-    void randomiseMotionSourceHeader(int source);
-    void randomiseStepSequencerHeader(int sequencer);
-    void randomiseStepSequencerAction(int sequencer);
-    void shuffleLfos(bool keepTiming);
-    // Inner passes: they run inside the caller's transaction.
-    void randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts);
-    void randomiseStepSequencer(int sequencer, bool keepSync, float strength);
-    void randomiseStepPattern(int sequencer, float strength);
-    // ---- end of modulator randomisation ----
+    // ---- end of matrix route actions ----
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -293,7 +203,6 @@ private:
         bool valid = false;
     } lastPosition;
 
-    std::atomic<bool> limiterRandomLockedFlag{false};
     std::atomic<bool> hostPlaying{false};
     std::atomic<bool> resetAllRequested{false};
     // Per route, the destination a band link switched it off for; 0 when none.
@@ -301,15 +210,8 @@ private:
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};
 
-    juce::Random randomGenerator;
-    RandomisationProfile randomisationProfile;
-    // After the profile, so a save still pending at destruction reads a live profile.
-    DeferredSave randomisationSettingsSave{[this] { saveRandomisationSettings(); }, 500};
-    // Reads a toggle of the tree (0 when missing) as a lock.
-    bool isLockParameterOn(const juce::String& parameterId) const;
-
-    // Randomisation profile, cached parameter pointers, parameter index, MIDI assignments,
-    // the modulation history ring and the MIDI settings join below, in that order.
+    // Cached parameter pointers, parameter index, MIDI assignments, the modulation history ring
+    // and the MIDI settings join below, in that order.
 
     // Raw values of the tree read by the audio callback; null when the tree lacks the parameter.
     std::atomic<float>* limiterAmountValue = nullptr;
@@ -338,7 +240,8 @@ private:
     void cacheParameterPointers();
     void buildParameterIndex();
 
-    // The owned parts, after everything they read; they do no work when built or destroyed.
+    // The owned parts, after everything they read; they do no work when built or destroyed, except
+    // that a profile save still pending is written as the randomiser goes.
     ModulationMatrix modulationMatrix{*this};
     Randomiser randomiser{*this};
     SlotActions slotActions{*this};

@@ -91,7 +91,7 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
                 dormantRoute = r;
         }
         // Locks matter only for taking a new route; an existing Vesk route is the user's own.
-        if (freeRoute < 0 && !enabled && source == 0 && target == 0 && !isMatrixRouteLocked(r))
+        if (freeRoute < 0 && !enabled && source == 0 && target == 0 && !randomiser.isMatrixRouteLocked(r))
             freeRoute = r;
     }
 

@@ -79,7 +79,7 @@ void SlotActions::initAll()
     }
     processor.flushParameterValuesToState();
 
-    processor.setLimiterRandomLocked(false);
+    processor.getRandomiser().setLimiterRandomLocked(false);
     parameters.state.setProperty(limiterLockProperty, false, nullptr);
     processor.requestResetAll();
 }
@@ -121,11 +121,4 @@ void SlotActions::refreshSlotTypesFromState()
         const auto stored = state.getProperty(slotTypePropertyId(s), s);
         slotChain.setSlotEffectType(s, juce::jlimit(0, numEffectTypes - 1, static_cast<int>(stored)));
     }
-}
-
-void ZorvVeskAudioProcessor::toggleLimiterRandomLock()
-{
-    const bool locked = !limiterRandomLockedFlag.load();
-    limiterRandomLockedFlag.store(locked);
-    parameters.state.setProperty(limiterLockProperty, locked, nullptr);
 }

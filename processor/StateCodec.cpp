@@ -266,7 +266,7 @@ void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
     const auto& chain = processor.getSlotChain();
 
     copy.setProperty(effectOrderProperty, formatEffectOrder(chain.getEffectOrder()), nullptr);
-    copy.setProperty(limiterLockProperty, processor.isLimiterRandomLocked(), nullptr);
+    copy.setProperty(limiterLockProperty, processor.getRandomiser().isLimiterRandomLocked(), nullptr);
     copy.setProperty(versionProperty, currentStateVersion, nullptr);
     if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
         copy.setProperty(colourHuesProperty, colours, nullptr);
@@ -430,7 +430,7 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         processor.setSuspendedVeskRoute(route, 0);
 
     processor.getSlotActions().setEffectOrder(order, nullptr);
-    processor.setLimiterRandomLocked(limiterLocked);
+    processor.getRandomiser().setLimiterRandomLocked(limiterLocked);
     processor.getSlotActions().refreshSlotTypesFromState();
     bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)

@@ -48,8 +48,8 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
         "SHUFFLE LFOs exchanges eligible LFO identities and settings between sources. Left-click preserves each LFO "
         "Free/Sync timing mode and both Step Sequencer playback-sync choices; right-click performs the unrestricted "
         "shuffle including timing modes.");
-    shuffleButton->onClick = [this] { processor.shuffleLfos(true); };
-    shuffleButton->onRightClick = [this] { processor.shuffleLfos(false); };
+    shuffleButton->onClick = [this] { processor.getRandomiser().shuffleLfos(true); };
+    shuffleButton->onRightClick = [this] { processor.getRandomiser().shuffleLfos(false); };
     addAndMakeVisible(*shuffleButton);
 
     randomiseButton = makeDiceButton(
@@ -57,8 +57,8 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
         "RANDOMISE MODS generates new eligible settings for the modulation sources. Left-click preserves each LFO "
         "Free/Sync mode and both sequencers' playback-sync choices; right-click performs unrestricted modulator "
         "randomisation.");
-    randomiseButton->onClick = [this] { processor.randomiseModulators(true); };
-    randomiseButton->onRightClick = [this] { processor.randomiseModulators(false); };
+    randomiseButton->onClick = [this] { processor.getRandomiser().randomiseModulators(true); };
+    randomiseButton->onRightClick = [this] { processor.getRandomiser().randomiseModulators(false); };
     addAndMakeVisible(*randomiseButton);
 
     tabs.setTabBarDepth(28);
@@ -167,12 +167,12 @@ void LfoPage::mouseDown(const juce::MouseEvent& e)
 void LfoPage::randomiseTabHeader(int tab)
 {
     if (tab >= 0 && tab < 6)
-        processor.randomiseLfoHeader(tab);
+        processor.getRandomiser().randomiseLfoHeader(tab);
     else if (tab >= 6 && tab < 9)
-        processor.randomiseMotionSourceHeader(tab - 6);
+        processor.getRandomiser().randomiseMotionSourceHeader(tab - 6);
     else if (tab >= 9 && tab < numTabs)
     {
-        processor.randomiseStepSequencerHeader(tab - 9);
+        processor.getRandomiser().randomiseStepSequencerHeader(tab - 9);
         stepSequencerPanels[static_cast<size_t>(tab - 9)]->getGrid().repaint();
     }
 }

@@ -127,10 +127,10 @@ MatrixPage::MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
         "The Matrix 17-32 page lock protects all routes in the second Matrix bank from Scramble Routes, Randomise Page "
         "and Randomise All. Click to lock or unlock the bank; individual row locks remain stored underneath it.");
 
-    scrambleButton->onClick = [this] { processor.shuffleMatrixSourcesAction(shownFirstRoute()); };
-    scrambleButton->onRightClick = [this] { processor.scrambleMatrixRoutesAction(shownFirstRoute()); };
-    randomiseButton->onClick = [this] { processor.randomiseMatrixPage(shownFirstRoute()); };
-    randomiseButton->onRightClick = [this] { processor.randomiseMatrixAmountsAction(shownFirstRoute()); };
+    scrambleButton->onClick = [this] { processor.getRandomiser().shuffleMatrixSourcesAction(shownFirstRoute()); };
+    scrambleButton->onRightClick = [this] { processor.getRandomiser().scrambleMatrixRoutesAction(shownFirstRoute()); };
+    randomiseButton->onClick = [this] { processor.getRandomiser().randomiseMatrixPage(shownFirstRoute()); };
+    randomiseButton->onRightClick = [this] { processor.getRandomiser().randomiseMatrixAmountsAction(shownFirstRoute()); };
 
     for (auto* button : {scrambleButton.get(), randomiseButton.get(), pageLock1Button.get(), pageLock2Button.get()})
         addAndMakeVisible(button);
@@ -179,7 +179,7 @@ void MatrixPage::mouseDown(const juce::MouseEvent& e)
     for (int i = 0; i < bar.getNumTabs(); ++i)
         if (e.eventComponent == bar.getTabButton(i))
         {
-            processor.randomiseMatrixPage(i * routesPerBank);
+            processor.getRandomiser().randomiseMatrixPage(i * routesPerBank);
             return;
         }
 }

@@ -222,7 +222,7 @@ StepSequencerPanel::~StepSequencerPanel()
 
 void StepSequencerPanel::randomiseStepSequencerPattern()
 {
-    processor.randomiseStepSequencerAction(sequencerIndex);
+    processor.getRandomiser().randomiseStepSequencerAction(sequencerIndex);
     repaint();
 }
 

@@ -188,8 +188,8 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
     dice.setIconOnly();
     dice.setIconScale(0.7f);
     dice.setTooltip(diceTooltip);
-    dice.onClick = [this] { processor.nudgeSlot(slot); };
-    dice.onRightClick = [this] { processor.randomiseSlot(slot); };
+    dice.onClick = [this] { processor.getRandomiser().nudgeSlot(slot); };
+    dice.onRightClick = [this] { processor.getRandomiser().randomiseSlot(slot); };
     addAndMakeVisible(dice);
 
     for (auto& button : contextButtons)

@@ -419,7 +419,7 @@ void RandomisationProfileDialog::showSave(const juce::File& profileFolder)
 
 void RandomisationProfileDialog::showBrowser(const juce::File& profileFolder)
 {
-    snapshot = processor.getRandomisationProfile().toValueTree().createCopy();
+    snapshot = processor.getRandomiser().getRandomisationProfile().toValueTree().createCopy();
     auditioned = false;
     openBrowse(profileFolder);
 }
@@ -430,7 +430,7 @@ void RandomisationProfileDialog::selectedRowsChanged(int lastRowSelected)
         return;
     const auto& file = files[static_cast<size_t>(lastRowSelected)];
     // A file that is no profile is passed over without a word.
-    if (!processor.loadRandomisationProfileFile(file))
+    if (!processor.getRandomiser().loadRandomisationProfileFile(file))
         return;
     auditioned = true;
     showStatus("AUDITIONING:  " + file.getFileNameWithoutExtension());
@@ -440,7 +440,7 @@ void RandomisationProfileDialog::selectedRowsChanged(int lastRowSelected)
 
 bool RandomisationProfileDialog::writeFile(const juce::File& file)
 {
-    const auto xml = processor.getRandomisationProfile().toValueTree().createXml();
+    const auto xml = processor.getRandomiser().getRandomisationProfile().toValueTree().createXml();
     return xml != nullptr && xml->writeTo(file);
 }
 
@@ -461,8 +461,8 @@ void RandomisationProfileDialog::cancel()
 {
     if (mode == browsing && auditioned && snapshot.isValid())
     {
-        processor.getRandomisationProfile().fromValueTree(snapshot);
-        processor.requestRandomisationSettingsSave();
+        processor.getRandomiser().getRandomisationProfile().fromValueTree(snapshot);
+        processor.getRandomiser().requestRandomisationSettingsSave();
         if (onProfileChanged)
             onProfileChanged();
     }

@@ -330,9 +330,9 @@ void ScrollableProfilePage::resized()
 void fillProfilePage(ScrollableProfilePage& page, ProfilePageId id, ZorvVeskAudioProcessor& processor,
                      std::function<void()> onChange)
 {
-    auto& profile = processor.getRandomisationProfile();
+    auto& profile = processor.getRandomiser().getRandomisationProfile();
     const auto edited = [&processor, onChange] {
-        processor.requestRandomisationSettingsSave();
+        processor.getRandomiser().requestRandomisationSettingsSave();
         if (onChange)
             onChange();
     };

@@ -186,14 +186,14 @@ void ZorvVeskRandomisationSettingsContent::presetChosen()
     const auto id = presetCombo.getSelectedId();
     if (id < randomisationPresetFactory || id > randomisationPresetFull)
         return;
-    processor.applyRandomisationPreset(id);
+    processor.getRandomiser().applyRandomisationPreset(id);
     refreshProfilePages();
     repaint();
 }
 
 void ZorvVeskRandomisationSettingsContent::restoreDefaults()
 {
-    processor.resetRandomisationProfile();
+    processor.getRandomiser().resetRandomisationProfile();
     presetCombo.setSelectedId(randomisationPresetFactory, juce::dontSendNotification);
     refreshProfilePages();
     repaint();

@@ -48,7 +48,7 @@ protected:
         theme = ZorvTheme::Manager::getShared();
         theme->setScalingMode(ZorvScaling::relaxedMode);
         processor.prepareToPlay(48000.0, 64);
-        processor.getRandomGenerator().setSeed(20261226);
+        processor.getRandomiser().getRandomGenerator().setSeed(20261226);
         editor = std::make_unique<ZorvVeskAudioProcessorEditor>(processor);
         editor->millisecondCounter = [this] { return nowMs; };
         // Only what a click does counts as a step: construction leaves nothing to undo.
@@ -214,11 +214,11 @@ TEST_F(HeaderActionsTest, RightClicksOnTheLevelKnobsFlipTheirSwitchAndCaption)
     // The limiter lock is no edit of the sound: no undo step.
     const auto steps = undoSteps();
     rightClick(level(ZorvLayout::limitLevel));
-    EXPECT_TRUE(processor.isLimiterRandomLocked());
+    EXPECT_TRUE(processor.getRandomiser().isLimiterRandomLocked());
     EXPECT_EQ(caption(ZorvLayout::limitLevel), "LIMIT LOCK");
     EXPECT_TRUE(static_cast<bool>(processor.getParameterTree().state.getProperty("limiterRandomLocked")));
     rightClick(level(ZorvLayout::limitLevel));
-    EXPECT_FALSE(processor.isLimiterRandomLocked());
+    EXPECT_FALSE(processor.getRandomiser().isLimiterRandomLocked());
     EXPECT_EQ(caption(ZorvLayout::limitLevel), "LIMIT");
     EXPECT_EQ(undoSteps(), steps);
 }
@@ -306,7 +306,7 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     moveAwayFromDefault(slotParameterId(2, 2, effectParameterSpecs(2).front().id));
     processor.getSlotActions().setSlotEffectType(5, 12, true);
     processor.getSlotActions().reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
-    processor.toggleLimiterRandomLock();
+    processor.getRandomiser().toggleLimiterRandomLock();
     processor.takeResetAllRequest();
     tickAt(nowMs + 50);
     ASSERT_EQ(caption(ZorvLayout::inputLevel), "INPUT OFF");
@@ -320,7 +320,7 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     EXPECT_TRUE(atDefault(slotParameterId(2, 2, effectParameterSpecs(2).front().id)));
     EXPECT_EQ(processor.getSlotChain().getSlotEffectType(5), 5);
     EXPECT_EQ(processor.getSlotChain().getEffectOrder(), makeIdentityOrder());
-    EXPECT_FALSE(processor.isLimiterRandomLocked());
+    EXPECT_FALSE(processor.getRandomiser().isLimiterRandomLocked());
     EXPECT_TRUE(processor.isResetAllRequested());
     // The captions follow at once, the notice at the next tick.
     EXPECT_EQ(caption(ZorvLayout::inputLevel), "INPUT");

@@ -196,7 +196,7 @@ TEST(HostileState, StoredNumbersBeyondEveryRangeAreReadWithoutOverflow)
     // Saturated, then clamped to the sizes the scaling modes allow.
     EXPECT_EQ(p.getEditorSize().width, 2496);
     EXPECT_EQ(p.getEditorSize().height, 564);
-    EXPECT_TRUE(p.isLimiterRandomLocked());
+    EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
     EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 0);
 
     int slot = 0;
@@ -300,8 +300,8 @@ TEST(HostileMidiFiles, MapsAndSettingsFilesThatCannotBeReadChangeNothing)
 TEST(HostileProfiles, ProfileFilesThatCannotBeReadChangeNothingAndNoInstanceFailsToStart)
 {
     ZorvVeskAudioProcessor p;
-    p.getRandomisationProfile().setAllAmounts(0.3f);
-    const auto before = p.getRandomisationProfile().toValueTree();
+    p.getRandomiser().getRandomisationProfile().setAllAmounts(0.3f);
+    const auto before = p.getRandomiser().getRandomisationProfile().toValueTree();
 
     auto texts = hostileXmlTexts();
     juce::MemoryOutputStream entities;
@@ -316,17 +316,17 @@ TEST(HostileProfiles, ProfileFilesThatCannotBeReadChangeNothingAndNoInstanceFail
     {
         SCOPED_TRACE(name);
         const auto file = writeBytes(homeFile("hostile.zvsettings"), text);
-        const bool loaded = p.loadRandomisationProfileFile(file);
+        const bool loaded = p.getRandomiser().loadRandomisationProfileFile(file);
         EXPECT_EQ(loaded, juce::String(name) == "209,715 entities");
         if (!loaded)
         {
-            EXPECT_TRUE(p.getRandomisationProfile().toValueTree().isEquivalentTo(before));
+            EXPECT_TRUE(p.getRandomiser().getRandomisationProfile().toValueTree().isEquivalentTo(before));
         }
 
         // The per-user file is read by every processor as it is built.
         writeBytes(getRandomisationSettingsFile(), text);
         ZorvVeskAudioProcessor starting;
-        EXPECT_TRUE(starting.getRandomisationProfile().toValueTree().isEquivalentTo(RandomisationProfile().toValueTree()));
+        EXPECT_TRUE(starting.getRandomiser().getRandomisationProfile().toValueTree().isEquivalentTo(RandomisationProfile().toValueTree()));
     }
     EXPECT_LT(secondsSince(start), 20.0); // the entity-heavy profile once took 37.6 s
 }
@@ -495,7 +495,7 @@ TEST(HostileFuzz, RandomisationProfilesAndSettings)
     ZorvVeskAudioProcessor p;
     zorv::test::runFuzzCases("randomisation profiles", seeds, 400, [&](const juce::MemoryBlock& input) {
         const auto expectUsableAndAFixedPoint = [&p] {
-            const auto tree = p.getRandomisationProfile().toValueTree();
+            const auto tree = p.getRandomiser().getRandomisationProfile().toValueTree();
             for (int i = 0; i < tree.getNumProperties(); ++i)
             {
                 const auto value = static_cast<double>(tree.getProperty(tree.getPropertyName(i)));
@@ -509,11 +509,11 @@ TEST(HostileFuzz, RandomisationProfilesAndSettings)
             reread.fromValueTree(juce::ValueTree::fromXml(*resaved));
             ASSERT_TRUE(reread.toValueTree().isEquivalentTo(tree));
         };
-        p.loadRandomisationProfileFile(writeBytes(homeFile("fuzz.zvsettings"), input));
+        p.getRandomiser().loadRandomisationProfileFile(writeBytes(homeFile("fuzz.zvsettings"), input));
         expectUsableAndAFixedPoint();
         // The per-user file takes any root.
         writeBytes(getRandomisationSettingsFile(), input);
-        p.loadRandomisationSettings();
+        p.getRandomiser().loadRandomisationSettings();
         expectUsableAndAFixedPoint();
     });
 }

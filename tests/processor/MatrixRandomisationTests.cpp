@@ -108,7 +108,7 @@ std::vector<int> randomDestinations(ZorvVeskAudioProcessor& p)
 // The generator has made exactly the draws the twin made: their next outputs agree.
 void expectSameGeneratorState(ZorvVeskAudioProcessor& p, juce::Random& twin)
 {
-    EXPECT_EQ(p.getRandomGenerator().nextInt(), twin.nextInt());
+    EXPECT_EQ(p.getRandomiser().getRandomGenerator().nextInt(), twin.nextInt());
 }
 
 int slotOf(int destination)
@@ -328,9 +328,9 @@ TEST_F(MatrixFixture, CompleteMatrixDrawsEveryFreeRouteInOrder)
     const auto before = allRoutes();
 
     const auto destinations = randomDestinations(p);
-    p.getRandomGenerator().setSeed(4242);
+    p.getRandomiser().getRandomGenerator().setSeed(4242);
     juce::Random twin(4242);
-    p.randomiseCompleteMatrix();
+    p.getRandomiser().randomiseCompleteMatrix();
 
     auto expected = before;
     for (int k = 0; k < 16; ++k)
@@ -351,12 +351,12 @@ TEST_F(MatrixFixture, NewRoutesComeFromThePoolsAndLandInTheAmountBand)
         SCOPED_TRACE(seed);
         for (int k = 0; k < 32; ++k)
             writeRoute(p, k, {});
-        p.getRandomGenerator().setSeed(seed);
-        p.randomiseMatrixRoutes(0, 1.0f); // nothing uses 10, 16 or 18 yet
+        p.getRandomiser().getRandomGenerator().setSeed(seed);
+        p.getRandomiser().randomiseMatrixRoutes(0, 1.0f); // nothing uses 10, 16 or 18 yet
         for (int k = 0; k < 16; ++k)
             pageSources.insert(readRoute(p, k).source);
 
-        p.randomiseCompleteMatrix();
+        p.getRandomiser().randomiseCompleteMatrix();
         for (int k = 0; k < 32; ++k)
         {
             const auto r = readRoute(p, k);
@@ -379,10 +379,10 @@ TEST_F(MatrixFixture, PagePoolTakesStepSequencerTwoAndVeskOnlyWhenARouteUsesThem
 {
     writeRoute(p, 20, {false, 18, 0, 0.0f, 0}); // disabled, other bank: still counts
     writeRoute(p, 0, {true, 16, 55, 0.5f, 0});   // in the bank being rolled: counts too
-    p.getRandomGenerator().setSeed(77);
+    p.getRandomiser().getRandomGenerator().setSeed(77);
     juce::Random twin(77);
     const auto destinations = randomDestinations(p);
-    p.randomiseMatrixRoutes(0, 1.0f);
+    p.getRandomiser().randomiseMatrixRoutes(0, 1.0f);
 
     auto pool = pagePoolBase;
     pool.push_back(16);
@@ -418,8 +418,8 @@ TEST_F(MatrixFixture, PageRollRebuildsTheStrengthShareOfItsCandidates)
             writeRoute(p, k, {});
             setToggle(p, routeId(k, "Lock"), k >= c.candidates);
         }
-        p.getRandomGenerator().setSeed(9);
-        p.randomiseMatrixRoutes(0, c.strength);
+        p.getRandomiser().getRandomGenerator().setSeed(9);
+        p.getRandomiser().randomiseMatrixRoutes(0, c.strength);
         int rebuilt = 0;
         for (int k = 0; k < 32; ++k)
         {
@@ -448,9 +448,9 @@ TEST_F(MatrixFixture, PageRollDrawOrderAndExclusions)
     const auto before = allRoutes();
     const auto destinations = randomDestinations(p);
 
-    p.getRandomGenerator().setSeed(31337);
+    p.getRandomiser().getRandomGenerator().setSeed(31337);
     juce::Random twin(31337);
-    p.randomiseMatrixRoutes(16, 0.5f);
+    p.getRandomiser().randomiseMatrixRoutes(16, 0.5f);
 
     std::vector<int> candidates;
     for (int k = 16; k < 32; ++k)
@@ -480,9 +480,9 @@ TEST_F(MatrixFixture, AmountsMoveTowardFreshDrawsByTheStrength)
     {
         SCOPED_TRACE(strength);
         const auto start = allRoutes();
-        p.getRandomGenerator().setSeed(555);
+        p.getRandomiser().getRandomGenerator().setSeed(555);
         juce::Random twin(555);
-        p.randomiseMatrixAmounts(0, strength);
+        p.getRandomiser().randomiseMatrixAmounts(0, strength);
 
         auto expected = start;
         for (int k = 0; k < 16; ++k)
@@ -550,9 +550,9 @@ TEST_F(MatrixFixture, ScrambleShufflesTheFourValueListsOfTheKeptRoutes)
         }
         const auto before = allRoutes();
 
-        p.getRandomGenerator().setSeed(2024);
+        p.getRandomiser().getRandomGenerator().setSeed(2024);
         juce::Random twin(2024);
-        p.scrambleMatrixRoutes(0, c.strength);
+        p.getRandomiser().scrambleMatrixRoutes(0, c.strength);
 
         const auto kept = twinKeptRoutes(twin, eligible, c.kept);
         std::vector<int> sources, destinations, curves;
@@ -587,9 +587,9 @@ TEST_F(MatrixFixture, ShuffleSourcesMovesOnlySources)
     writeRoute(p, 18, {false, 7, 60, 0.1f, 0}); // disabled: left out
     const auto before = allRoutes();
 
-    p.getRandomGenerator().setSeed(11);
+    p.getRandomiser().getRandomGenerator().setSeed(11);
     juce::Random twin(11);
-    p.shuffleMatrixSources(16, 0.5f);
+    p.getRandomiser().shuffleMatrixSources(16, 0.5f);
 
     std::vector<int> eligible;
     for (int k = 16; k < 32; ++k)
@@ -616,16 +616,16 @@ TEST_F(MatrixFixture, ScramblingFewerThanTwoRoutesOrAtNoStrengthDrawsNothing)
         const char* label;
         std::function<void()> run;
     } cases[] = {
-        {"scramble, other bank", [this] { p.scrambleMatrixRoutes(16, 1.0f); }},
-        {"shuffle, other bank", [this] { p.shuffleMatrixSources(16, 1.0f); }},
-        {"scramble at 0", [this] { p.scrambleMatrixRoutes(0, 0.0f); }},
-        {"shuffle at 0", [this] { p.shuffleMatrixSources(0, 0.0f); }},
+        {"scramble, other bank", [this] { p.getRandomiser().scrambleMatrixRoutes(16, 1.0f); }},
+        {"shuffle, other bank", [this] { p.getRandomiser().shuffleMatrixSources(16, 1.0f); }},
+        {"scramble at 0", [this] { p.getRandomiser().scrambleMatrixRoutes(0, 0.0f); }},
+        {"shuffle at 0", [this] { p.getRandomiser().shuffleMatrixSources(0, 0.0f); }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
         const auto before = allRoutes();
-        p.getRandomGenerator().setSeed(5);
+        p.getRandomiser().getRandomGenerator().setSeed(5);
         c.run();
         expectRoutes(before);
         juce::Random untouched(5);
@@ -641,18 +641,18 @@ TEST_F(MatrixFixture, LockedPageIsUntouchedByEveryRandomiser)
         setToggle(p, routeId(k, "Lock"), false);
     setToggle(p, "matrixPage1Lock", true);
     const auto before = allRoutes();
-    p.getRandomGenerator().setSeed(1);
+    p.getRandomiser().getRandomGenerator().setSeed(1);
 
     const struct
     {
         const char* label;
         std::function<void()> run;
     } actions[] = {
-        {"complete", [this] { p.randomiseCompleteMatrix(); }},
-        {"page", [this] { p.randomiseMatrixPage(0); }},
-        {"amounts", [this] { p.randomiseMatrixAmountsAction(0); }},
-        {"scramble", [this] { p.scrambleMatrixRoutesAction(0); }},
-        {"shuffle", [this] { p.shuffleMatrixSourcesAction(0); }},
+        {"complete", [this] { p.getRandomiser().randomiseCompleteMatrix(); }},
+        {"page", [this] { p.getRandomiser().randomiseMatrixPage(0); }},
+        {"amounts", [this] { p.getRandomiser().randomiseMatrixAmountsAction(0); }},
+        {"scramble", [this] { p.getRandomiser().scrambleMatrixRoutesAction(0); }},
+        {"shuffle", [this] { p.getRandomiser().shuffleMatrixSourcesAction(0); }},
     };
     for (const auto& a : actions)
     {
@@ -671,10 +671,10 @@ TEST_F(MatrixFixture, NothingToDrawLeavesTheMatrixUnchanged)
         p.getSlotActions().setSlotEffectType(s, s % 2 == 0 ? timeSlicer : multibandPanner, false);
     EXPECT_TRUE(randomDestinations(p).empty());
     const auto before = allRoutes();
-    p.getRandomGenerator().setSeed(3);
-    p.randomiseCompleteMatrix();
-    p.randomiseMatrixRoutes(0, 1.0f);
-    p.randomiseMatrixRoutes(16, 1.0f);
+    p.getRandomiser().getRandomGenerator().setSeed(3);
+    p.getRandomiser().randomiseCompleteMatrix();
+    p.getRandomiser().randomiseMatrixRoutes(0, 1.0f);
+    p.getRandomiser().randomiseMatrixRoutes(16, 1.0f);
     expectRoutes(before);
     juce::Random untouched(3);
     expectSameGeneratorState(p, untouched);
@@ -738,11 +738,11 @@ TEST_F(MatrixFixture, EveryActionIsOneUndoStepWithItsName)
         const char* name;
         std::function<void()> run;
     } actions[] = {
-        {"Randomise complete matrix", [this] { p.randomiseCompleteMatrix(); }},
-        {"Randomise matrix page", [this] { p.randomiseMatrixPage(16); }},
-        {"Randomise matrix amounts", [this] { p.randomiseMatrixAmountsAction(16); }},
-        {"Scramble matrix routes", [this] { p.scrambleMatrixRoutesAction(16); }},
-        {"Shuffle matrix sources", [this] { p.shuffleMatrixSourcesAction(16); }},
+        {"Randomise complete matrix", [this] { p.getRandomiser().randomiseCompleteMatrix(); }},
+        {"Randomise matrix page", [this] { p.getRandomiser().randomiseMatrixPage(16); }},
+        {"Randomise matrix amounts", [this] { p.getRandomiser().randomiseMatrixAmountsAction(16); }},
+        {"Scramble matrix routes", [this] { p.getRandomiser().scrambleMatrixRoutesAction(16); }},
+        {"Shuffle matrix sources", [this] { p.getRandomiser().shuffleMatrixSourcesAction(16); }},
         {"Clear Matrix row 20", [this] { p.clearMatrixRow(19); }},
         {"Clear VESK assignments", [this] { p.clearVeskAssignments(); }},
     };
@@ -765,7 +765,7 @@ TEST_F(MatrixFixture, EveryActionIsOneUndoStepWithItsName)
         undo.beginNewTransaction("Edit");
         input->setValueNotifyingHost(0.8f);
 
-        p.getRandomGenerator().setSeed(99);
+        p.getRandomiser().getRandomGenerator().setSeed(99);
         a.run();
         EXPECT_EQ(undo.getUndoDescription(), a.name);
         bool changed = false;
@@ -816,8 +816,8 @@ TEST_F(MatrixFixture, ScrambledVeskRouteOntoALinkedPannerBandIsSuspended)
 
     writeRoute(p, 0, vesk);
     writeRoute(p, 1, lfo);
-    p.getRandomGenerator().setSeed(seed);
-    p.scrambleMatrixRoutes(0, 1.0f);
+    p.getRandomiser().getRandomGenerator().setSeed(seed);
+    p.getRandomiser().scrambleMatrixRoutes(0, 1.0f);
 
     for (size_t j = 0; j < 2; ++j)
     {
@@ -835,14 +835,14 @@ TEST_F(MatrixFixture, NonFiniteProfileStrengthsLeaveRoutesFinite)
 {
     fillBank(0);
     const auto before = allRoutes();
-    auto& profile = p.getRandomisationProfile();
+    auto& profile = p.getRandomiser().getRandomisationProfile();
     profile.matrixRandomRight = std::numeric_limits<float>::quiet_NaN();
     profile.matrixRandomLeft = std::numeric_limits<float>::quiet_NaN();
     profile.matrixScrambleRight = std::numeric_limits<float>::quiet_NaN();
     profile.matrixScrambleLeft = std::numeric_limits<float>::quiet_NaN();
-    p.randomiseMatrixAmountsAction(0); // counts as strength 0: draws, changes nothing
-    p.randomiseMatrixPage(0);
-    p.scrambleMatrixRoutesAction(0);
-    p.shuffleMatrixSourcesAction(0);
+    p.getRandomiser().randomiseMatrixAmountsAction(0); // counts as strength 0: draws, changes nothing
+    p.getRandomiser().randomiseMatrixPage(0);
+    p.getRandomiser().scrambleMatrixRoutesAction(0);
+    p.getRandomiser().shuffleMatrixSourcesAction(0);
     expectRoutes(before);
 }

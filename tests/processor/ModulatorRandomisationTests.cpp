@@ -46,7 +46,7 @@ struct DrawModel
 
     DrawModel(ZorvVeskAudioProcessor& processor, juce::int64 seed) : p(processor), twin(seed)
     {
-        p.getRandomGenerator().setSeed(seed);
+        p.getRandomiser().getRandomGenerator().setSeed(seed);
         for (auto* parameter : p.getParameterList())
             before.push_back(parameter->getValue());
     }
@@ -133,7 +133,7 @@ struct DrawModel
             EXPECT_NEAR(list[i]->getValue(), want, 1.0e-6f) << id << (it != expected.end() ? " (drawn)" : " (kept)");
         }
         // Both generators made the same number of draws.
-        EXPECT_EQ(p.getRandomGenerator().nextInt(), twin.nextInt());
+        EXPECT_EQ(p.getRandomiser().getRandomGenerator().nextInt(), twin.nextInt());
     }
 };
 
@@ -200,7 +200,7 @@ void modelSettings(DrawModel& m, const std::array<float, 11>& w, const std::set<
 struct ModulatorFixture : ::testing::Test
 {
     ZorvVeskAudioProcessor p;
-    RandomisationProfile& profile = p.getRandomisationProfile();
+    RandomisationProfile& profile = p.getRandomiser().getRandomisationProfile();
 
     void SetUp() override
     {
@@ -225,30 +225,30 @@ TEST(ModulatorDraws, ChoiceSwitchAndBlend)
     {
         SCOPED_TRACE(seed);
         juce::Random twin(seed);
-        p.getRandomGenerator().setSeed(seed);
+        p.getRandomiser().getRandomGenerator().setSeed(seed);
         const float before = shape->getValue();
-        p.drawChoice("lfo1Shape", 0.0f);
+        p.getRandomiser().drawChoice("lfo1Shape", 0.0f);
         EXPECT_FLOAT_EQ(shape->getValue(), before);
         ZorvRandom::nextFloat(twin);
         ZorvRandom::nextFloat(twin);
 
         const float v = ZorvRandom::nextFloat(twin);
         ZorvRandom::nextFloat(twin);
-        p.drawChoice("lfo1Shape", 1.0f);
+        p.getRandomiser().drawChoice("lfo1Shape", 1.0f);
         EXPECT_NEAR(shape->getValue(), shape->convertTo0to1(shape->convertFrom0to1(v)), 1.0e-6f);
 
         const bool b = ZorvRandom::nextBool(twin);
         ZorvRandom::nextFloat(twin);
-        p.drawSwitch("lfo1Retrigger", 1.0f);
+        p.getRandomiser().drawSwitch("lfo1Retrigger", 1.0f);
         EXPECT_FLOAT_EQ(retrigger->getValue(), b ? 1.0f : 0.0f);
 
         const float cur = phase->getValue();
-        p.drawBlend("lfo1Phase", 0.25f, 0.6f);
+        p.getRandomiser().drawBlend("lfo1Phase", 0.25f, 0.6f);
         EXPECT_NEAR(phase->getValue(), phase->convertTo0to1(phase->convertFrom0to1(cur + (0.6f - cur) * 0.25f)), 1.0e-6f);
-        EXPECT_EQ(p.getRandomGenerator().nextInt(), twin.nextInt()); // a blend draws nothing itself
+        EXPECT_EQ(p.getRandomiser().getRandomGenerator().nextInt(), twin.nextInt()); // a blend draws nothing itself
     }
-    p.drawBlend("noSuchParameter", 1.0f, 0.5f);
-    p.drawChoice("noSuchParameter", 1.0f);
+    p.getRandomiser().drawBlend("noSuchParameter", 1.0f, 0.5f);
+    p.getRandomiser().drawChoice("noSuchParameter", 1.0f);
 }
 
 TEST_F(ModulatorFixture, SettingsRollFollowsItsDrawOrder)
@@ -274,7 +274,7 @@ TEST_F(ModulatorFixture, SettingsRollFollowsItsDrawOrder)
             lock(p, i, c.locked.count(i) != 0);
         DrawModel model(p, ++seed);
         modelSettings(model, c.left ? profile.modsLeft : profile.modsRight, c.locked, c.keepTiming);
-        p.randomiseModulatorSettings(c.keepTiming, c.left);
+        p.getRandomiser().randomiseModulatorSettings(c.keepTiming, c.left);
         model.check();
     }
 }
@@ -286,14 +286,14 @@ TEST_F(ModulatorFixture, RandomiseModulatorsUsesLeftAmountsWhenKeepingTiming)
     {
         DrawModel model(p, 7);
         modelSettings(model, profile.modsLeft, {}, true);
-        p.randomiseModulators(true);
+        p.getRandomiser().randomiseModulators(true);
         model.check();
         EXPECT_EQ(p.getUndoManager().getUndoDescription(), "Randomise modulators - keep timing");
     }
     {
         DrawModel model(p, 8);
         modelSettings(model, profile.modsRight, {}, false);
-        p.randomiseModulators(false); // the right amounts are all 0: only draws, no change
+        p.getRandomiser().randomiseModulators(false); // the right amounts are all 0: only draws, no change
         model.check();
     }
 }
@@ -327,7 +327,7 @@ TEST_F(ModulatorFixture, InternalSourcesKeepTimingAndPolarityAndLeaveTheSequence
         m.blend(motionId(s, "Smooth"), a, m.r());
         m.blend(motionId(s, "Range"), a, 0.35f + 0.65f * m.r());
     }
-    p.randomiseInternalSources();
+    p.getRandomiser().randomiseInternalSources();
     m.check();
     EXPECT_EQ(p.getUndoManager().getUndoDescription(), "Randomise internal modulation sources");
 }
@@ -356,18 +356,18 @@ TEST_F(ModulatorFixture, HeaderRollsDrawTheirFewSettings)
         std::function<void()> run;
         std::function<void(DrawModel&)> model;
     } cases[] = {
-        {"Randomise LFO 1 header", [this] { p.randomiseLfoHeader(0); }, [&](DrawModel& m) { lfoHeader(m, 0, 0.3f); }},
-        {"Randomise LFO 6 header", [this] { p.randomiseLfoHeader(5); }, [&](DrawModel& m) { lfoHeader(m, 5, 0.6f); }},
-        {"Randomise LFO 6 header", [this] { p.randomiseLfoHeader(12); }, [&](DrawModel& m) { lfoHeader(m, 5, 0.6f); }},
-        {"Randomise Displace header", [this] { p.randomiseMotionSourceHeader(0); },
+        {"Randomise LFO 1 header", [this] { p.getRandomiser().randomiseLfoHeader(0); }, [&](DrawModel& m) { lfoHeader(m, 0, 0.3f); }},
+        {"Randomise LFO 6 header", [this] { p.getRandomiser().randomiseLfoHeader(5); }, [&](DrawModel& m) { lfoHeader(m, 5, 0.6f); }},
+        {"Randomise LFO 6 header", [this] { p.getRandomiser().randomiseLfoHeader(12); }, [&](DrawModel& m) { lfoHeader(m, 5, 0.6f); }},
+        {"Randomise Displace header", [this] { p.getRandomiser().randomiseMotionSourceHeader(0); },
          [&](DrawModel& m) { motionHeader(m, 0, 1.0f); }},
-        {"Randomise Affect header", [this] { p.randomiseMotionSourceHeader(1); },
+        {"Randomise Affect header", [this] { p.getRandomiser().randomiseMotionSourceHeader(1); },
          [&](DrawModel& m) { motionHeader(m, 1, 0.5f); }},
-        {"Randomise Alter header", [this] { p.randomiseMotionSourceHeader(7); },
+        {"Randomise Alter header", [this] { p.getRandomiser().randomiseMotionSourceHeader(7); },
          [&](DrawModel& m) { motionHeader(m, 2, 1.0f); }},
-        {"Randomise Step Sequencer 1 pattern header", [this] { p.randomiseStepSequencerHeader(0); },
+        {"Randomise Step Sequencer 1 pattern header", [this] { p.getRandomiser().randomiseStepSequencerHeader(0); },
          [](DrawModel& m) { m.pattern(0, 0.75f); }},
-        {"Randomise Step Sequencer 2 pattern header", [this] { p.randomiseStepSequencerHeader(1); },
+        {"Randomise Step Sequencer 2 pattern header", [this] { p.getRandomiser().randomiseStepSequencerHeader(1); },
          [](DrawModel& m) { m.pattern(1, 1.0f); }},
     };
     int seed = 40;
@@ -389,10 +389,10 @@ TEST_F(ModulatorFixture, LockedHeadersDrawNothing)
     p.flushParameterValuesToState();
     p.getUndoManager().clearUndoHistory();
     const std::function<void()> actions[] = {
-        [this] { p.randomiseLfoHeader(3); },          [this] { p.randomiseMotionSourceHeader(2); },
-        [this] { p.randomiseStepSequencerHeader(1); }, [this] { p.randomiseStepSequencerAction(0); },
-        [this] { p.randomiseModulators(false); },      [this] { p.randomiseInternalSources(); },
-        [this] { p.shuffleLfos(false); },
+        [this] { p.getRandomiser().randomiseLfoHeader(3); },          [this] { p.getRandomiser().randomiseMotionSourceHeader(2); },
+        [this] { p.getRandomiser().randomiseStepSequencerHeader(1); }, [this] { p.getRandomiser().randomiseStepSequencerAction(0); },
+        [this] { p.getRandomiser().randomiseModulators(false); },      [this] { p.getRandomiser().randomiseInternalSources(); },
+        [this] { p.getRandomiser().shuffleLfos(false); },
     };
     for (const auto& run : actions)
     {
@@ -402,8 +402,8 @@ TEST_F(ModulatorFixture, LockedHeadersDrawNothing)
     }
     // The LFO and motion headers open no transaction at all when locked.
     p.getUndoManager().clearUndoHistory();
-    p.randomiseLfoHeader(0);
-    p.randomiseMotionSourceHeader(0);
+    p.getRandomiser().randomiseLfoHeader(0);
+    p.getRandomiser().randomiseMotionSourceHeader(0);
     EXPECT_EQ(p.getUndoManager().getUndoDescription(), "");
 }
 
@@ -426,7 +426,7 @@ TEST_F(ModulatorFixture, StepSequencerDiceRollsEverythingAtFullStrength)
         SCOPED_TRACE(c.argument);
         DrawModel m(p, ++seed);
         m.sequencer(c.sequencer, false, 1.0f);
-        p.randomiseStepSequencerAction(c.argument);
+        p.getRandomiser().randomiseStepSequencerAction(c.argument);
         m.check();
         EXPECT_EQ(p.getUndoManager().getUndoDescription(), c.name);
     }
@@ -440,12 +440,12 @@ TEST_F(ModulatorFixture, StepPatternAndSequencerAtPartialStrength)
         std::function<void()> run;
         std::function<void(DrawModel&)> model;
     } cases[] = {
-        {"pattern at 0.5", [this] { p.randomiseStepPattern(0, 0.5f); }, [](DrawModel& m) { m.pattern(0, 0.5f); }},
-        {"pattern at 0", [this] { p.randomiseStepPattern(1, 0.0f); }, [](DrawModel& m) { m.pattern(1, 0.0f); }},
-        {"pattern above 1", [this] { p.randomiseStepPattern(1, 3.0f); }, [](DrawModel& m) { m.pattern(1, 1.0f); }},
-        {"sequencer keeping sync", [this] { p.randomiseStepSequencer(1, true, 0.4f); },
+        {"pattern at 0.5", [this] { p.getRandomiser().randomiseStepPattern(0, 0.5f); }, [](DrawModel& m) { m.pattern(0, 0.5f); }},
+        {"pattern at 0", [this] { p.getRandomiser().randomiseStepPattern(1, 0.0f); }, [](DrawModel& m) { m.pattern(1, 0.0f); }},
+        {"pattern above 1", [this] { p.getRandomiser().randomiseStepPattern(1, 3.0f); }, [](DrawModel& m) { m.pattern(1, 1.0f); }},
+        {"sequencer keeping sync", [this] { p.getRandomiser().randomiseStepSequencer(1, true, 0.4f); },
          [](DrawModel& m) { m.sequencer(1, true, 0.4f); }},
-        {"sequencer at 0.6", [this] { p.randomiseStepSequencer(0, false, 0.6f); },
+        {"sequencer at 0.6", [this] { p.getRandomiser().randomiseStepSequencer(0, false, 0.6f); },
          [](DrawModel& m) { m.sequencer(0, false, 0.6f); }},
     };
     int seed = 60;
@@ -463,7 +463,7 @@ TEST_F(ModulatorFixture, StepPatternAndSequencerAtPartialStrength)
     constexpr int rolls = 400;
     for (int i = 0; i < rolls; ++i)
     {
-        p.randomiseStepSequencer(0, false, 1.0f);
+        p.getRandomiser().randomiseStepSequencer(0, false, 1.0f);
         syncOn += p.getParameterTree().getRawParameterValue("stepSeqSync")->load() >= 0.5f ? 1 : 0;
     }
     EXPECT_GT(syncOn, rolls * 3 / 4);
@@ -525,7 +525,7 @@ TEST_F(ModulatorFixture, ShuffleLfosPassesSettingsGroupsBetweenUnlockedLfos)
             setParameterNotifyingHost(p.getParameterTree(), lfoId(i, "Mode"), static_cast<float>(i % 2));
         DrawModel m(p, ++seed);
         modelShuffle(m, c.locked, c.keepTiming, c.keepTiming ? profile.shuffleLeft : profile.shuffleRight);
-        p.shuffleLfos(c.keepTiming);
+        p.getRandomiser().shuffleLfos(c.keepTiming);
         m.check();
         EXPECT_EQ(p.getUndoManager().getUndoDescription(), c.name);
     }
@@ -538,15 +538,15 @@ TEST_F(ModulatorFixture, EveryActionIsOneUndoStepWithItsName)
         const char* name;
         std::function<void()> run;
     } actions[] = {
-        {"Randomise modulators", [this] { p.randomiseModulators(false); }},
-        {"Randomise modulators - keep timing", [this] { p.randomiseModulators(true); }},
-        {"Randomise internal modulation sources", [this] { p.randomiseInternalSources(); }},
-        {"Randomise LFO 3 header", [this] { p.randomiseLfoHeader(2); }},
-        {"Randomise Alter header", [this] { p.randomiseMotionSourceHeader(2); }},
-        {"Randomise Step Sequencer 2 pattern header", [this] { p.randomiseStepSequencerHeader(1); }},
-        {"Randomise Step Sequencer 1", [this] { p.randomiseStepSequencerAction(0); }},
-        {"Shuffle LFOs", [this] { p.shuffleLfos(false); }},
-        {"Shuffle LFOs - keep timing", [this] { p.shuffleLfos(true); }},
+        {"Randomise modulators", [this] { p.getRandomiser().randomiseModulators(false); }},
+        {"Randomise modulators - keep timing", [this] { p.getRandomiser().randomiseModulators(true); }},
+        {"Randomise internal modulation sources", [this] { p.getRandomiser().randomiseInternalSources(); }},
+        {"Randomise LFO 3 header", [this] { p.getRandomiser().randomiseLfoHeader(2); }},
+        {"Randomise Alter header", [this] { p.getRandomiser().randomiseMotionSourceHeader(2); }},
+        {"Randomise Step Sequencer 2 pattern header", [this] { p.getRandomiser().randomiseStepSequencerHeader(1); }},
+        {"Randomise Step Sequencer 1", [this] { p.getRandomiser().randomiseStepSequencerAction(0); }},
+        {"Shuffle LFOs", [this] { p.getRandomiser().shuffleLfos(false); }},
+        {"Shuffle LFOs - keep timing", [this] { p.getRandomiser().shuffleLfos(true); }},
     };
     auto& undo = p.getUndoManager();
     auto* input = p.getParameterTree().getParameter("inputDb");
@@ -564,7 +564,7 @@ TEST_F(ModulatorFixture, EveryActionIsOneUndoStepWithItsName)
         undo.beginNewTransaction("Edit");
         input->setValueNotifyingHost(0.8f); // still pending when the action starts
 
-        p.getRandomGenerator().setSeed(321);
+        p.getRandomiser().getRandomGenerator().setSeed(321);
         a.run();
         EXPECT_EQ(undo.getUndoDescription(), a.name);
         const auto& list = p.getParameterList();
@@ -593,12 +593,12 @@ TEST_F(ModulatorFixture, NonFiniteProfileAmountsNeverReachAParameter)
     profile.modsLeft.fill(nan);
     profile.headerRandom.fill(nan);
     profile.shuffleRight.fill(nan);
-    p.randomiseModulators(false);
-    p.randomiseInternalSources();
-    p.randomiseLfoHeader(0);
-    p.randomiseStepSequencerHeader(0);
-    p.shuffleLfos(false);
-    p.randomiseStepPattern(1, nan);
+    p.getRandomiser().randomiseModulators(false);
+    p.getRandomiser().randomiseInternalSources();
+    p.getRandomiser().randomiseLfoHeader(0);
+    p.getRandomiser().randomiseStepSequencerHeader(0);
+    p.getRandomiser().shuffleLfos(false);
+    p.getRandomiser().randomiseStepPattern(1, nan);
     for (auto* parameter : p.getParameterList())
         EXPECT_TRUE(std::isfinite(parameter->getValue())) << parameter->getParameterID();
 }

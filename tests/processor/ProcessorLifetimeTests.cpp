@@ -75,8 +75,8 @@ const Teardown teardowns[] = {
     {"RandomisationSettingsSavePending",
      200,
      [](ZorvVeskAudioProcessor& p, int cycle) {
-         p.applyRandomisationPreset(2 + cycle % 5);
-         ASSERT_TRUE(p.isRandomisationSettingsSavePending());
+         p.getRandomiser().applyRandomisationPreset(2 + cycle % 5);
+         ASSERT_TRUE(p.getRandomiser().isRandomisationSettingsSavePending());
      }},
     {"TypeSwapJustRetired",
      200,
@@ -151,7 +151,7 @@ TEST(ProcessorLifetimeThreads, AudioThreadRunsUntilReleaseResourcesThenTheProces
     {
         auto processor = std::make_unique<ZorvVeskAudioProcessor>();
         auto& p = *processor;
-        p.getRandomGenerator().setSeed(cycle);
+        p.getRandomiser().getRandomGenerator().setSeed(cycle);
         p.prepareToPlay(48000.0, 128);
 
         juce::MemoryBlock initialState;
@@ -186,8 +186,8 @@ TEST(ProcessorLifetimeThreads, AudioThreadRunsUntilReleaseResourcesThenTheProces
             switch (step % 4)
             {
                 case 0: p.getSlotActions().setSlotEffectType(step % numEffectSlots, (cycle + step) % numEffectTypes, true); break;
-                case 1: p.randomiseEffectOrderAction(); break;
-                case 2: p.randomiseAll(); break;
+                case 1: p.getRandomiser().randomiseEffectOrderAction(); break;
+                case 2: p.getRandomiser().randomiseAll(); break;
                 case 3: p.setStateInformation(initialState.getData(), static_cast<int>(initialState.getSize())); break;
             }
             const int target = blocks.load() + 2;

@@ -236,11 +236,11 @@ TEST(RandomisationPresets, SetAmountsAndKeepTheOrderBias)
     {
         SCOPED_TRACE(c.preset);
         ZorvVeskAudioProcessor p;
-        auto& profile = p.getRandomisationProfile();
+        auto& profile = p.getRandomiser().getRandomisationProfile();
         profile = distinctProfile();
         const auto bias = profile.orderBias;
 
-        p.applyRandomisationPreset(c.preset);
+        p.getRandomiser().applyRandomisationPreset(c.preset);
 
         RandomisationProfile expected = distinctProfile();
         if (c.amount < 0.0f)
@@ -250,16 +250,16 @@ TEST(RandomisationPresets, SetAmountsAndKeepTheOrderBias)
         EXPECT_EQ(flatten(profile), flatten(expected));
         if (c.amount >= 0.0f)
             EXPECT_EQ(profile.orderBias, bias);
-        EXPECT_TRUE(p.isRandomisationSettingsSavePending());
+        EXPECT_TRUE(p.getRandomiser().isRandomisationSettingsSavePending());
     }
 
     for (const int unknown : {0, 7, -1})
     {
         ZorvVeskAudioProcessor p;
-        p.getRandomisationProfile() = distinctProfile();
-        p.applyRandomisationPreset(unknown);
-        EXPECT_EQ(flatten(p.getRandomisationProfile()), flatten(distinctProfile())) << unknown;
-        EXPECT_FALSE(p.isRandomisationSettingsSavePending()) << unknown;
+        p.getRandomiser().getRandomisationProfile() = distinctProfile();
+        p.getRandomiser().applyRandomisationPreset(unknown);
+        EXPECT_EQ(flatten(p.getRandomiser().getRandomisationProfile()), flatten(distinctProfile())) << unknown;
+        EXPECT_FALSE(p.getRandomiser().isRandomisationSettingsSavePending()) << unknown;
     }
 }
 
@@ -268,28 +268,28 @@ TEST(RandomisationPresets, ResetRestoresEveryDefaultAndSavesIt)
     const auto settings = getRandomisationSettingsFile();
     {
         ZorvVeskAudioProcessor p;
-        p.getRandomisationProfile() = distinctProfile();
-        ASSERT_TRUE(p.saveRandomisationSettings());
+        p.getRandomiser().getRandomisationProfile() = distinctProfile();
+        ASSERT_TRUE(p.getRandomiser().saveRandomisationSettings());
 
-        p.resetRandomisationProfile();
-        EXPECT_EQ(flatten(p.getRandomisationProfile()), flatten(RandomisationProfile()));
-        EXPECT_EQ(p.getRandomisationProfile().orderBias[3], -0.25f);
-        EXPECT_TRUE(p.isRandomisationSettingsSavePending());
-        p.writePendingRandomisationSettings();
+        p.getRandomiser().resetRandomisationProfile();
+        EXPECT_EQ(flatten(p.getRandomiser().getRandomisationProfile()), flatten(RandomisationProfile()));
+        EXPECT_EQ(p.getRandomiser().getRandomisationProfile().orderBias[3], -0.25f);
+        EXPECT_TRUE(p.getRandomiser().isRandomisationSettingsSavePending());
+        p.getRandomiser().writePendingRandomisationSettings();
     }
     // The next instance starts from the written defaults, not from the distinct profile before them.
     const auto xml = juce::parseXML(settings);
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->isEquivalentTo(RandomisationProfile().toValueTree().createXml().get(), false));
     ZorvVeskAudioProcessor next;
-    EXPECT_EQ(flatten(next.getRandomisationProfile()), flatten(RandomisationProfile()));
+    EXPECT_EQ(flatten(next.getRandomiser().getRandomisationProfile()), flatten(RandomisationProfile()));
 }
 
 TEST(RandomisationProfileFiles, ProfileFileNeedsItsOwnRoot)
 {
     ZorvVeskAudioProcessor p;
     const auto good = distinctProfile();
-    const auto unchanged = flatten(p.getRandomisationProfile());
+    const auto unchanged = flatten(p.getRandomiser().getRandomisationProfile());
 
     const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("profiles");
     ASSERT_TRUE(folder.createDirectory());
@@ -309,14 +309,14 @@ TEST(RandomisationProfileFiles, ProfileFileNeedsItsOwnRoot)
     for (const auto& r : refused)
     {
         SCOPED_TRACE(r.label);
-        EXPECT_FALSE(p.loadRandomisationProfileFile(r.file));
-        EXPECT_EQ(flatten(p.getRandomisationProfile()), unchanged);
-        EXPECT_FALSE(p.isRandomisationSettingsSavePending());
+        EXPECT_FALSE(p.getRandomiser().loadRandomisationProfileFile(r.file));
+        EXPECT_EQ(flatten(p.getRandomiser().getRandomisationProfile()), unchanged);
+        EXPECT_FALSE(p.getRandomiser().isRandomisationSettingsSavePending());
     }
 
-    EXPECT_TRUE(p.loadRandomisationProfileFile(writeFile("mine.zvsettings", profileXml(good, "ZorvVeskRandomisationProfile"))));
-    EXPECT_EQ(flatten(p.getRandomisationProfile()), flatten(good));
-    EXPECT_TRUE(p.isRandomisationSettingsSavePending());
+    EXPECT_TRUE(p.getRandomiser().loadRandomisationProfileFile(writeFile("mine.zvsettings", profileXml(good, "ZorvVeskRandomisationProfile"))));
+    EXPECT_EQ(flatten(p.getRandomiser().getRandomisationProfile()), flatten(good));
+    EXPECT_TRUE(p.getRandomiser().isRandomisationSettingsSavePending());
 }
 
 TEST(RandomisationProfileFiles, SettingsFileIsReadWhateverItsRoot)
@@ -329,12 +329,12 @@ TEST(RandomisationProfileFiles, SettingsFileIsReadWhateverItsRoot)
     const auto good = distinctProfile();
     ASSERT_TRUE(settings.replaceWithText(profileXml(good, "SomethingElse")));
     ZorvVeskAudioProcessor p;
-    EXPECT_EQ(flatten(p.getRandomisationProfile()), flatten(good));
+    EXPECT_EQ(flatten(p.getRandomiser().getRandomisationProfile()), flatten(good));
     // The same file is no profile file.
     ZorvVeskAudioProcessor other;
-    other.getRandomisationProfile().setDefaults();
-    EXPECT_FALSE(other.loadRandomisationProfileFile(settings));
-    EXPECT_EQ(flatten(other.getRandomisationProfile()), flatten(RandomisationProfile()));
+    other.getRandomiser().getRandomisationProfile().setDefaults();
+    EXPECT_FALSE(other.getRandomiser().loadRandomisationProfileFile(settings));
+    EXPECT_EQ(flatten(other.getRandomiser().getRandomisationProfile()), flatten(RandomisationProfile()));
 }
 
 TEST(RandomisationProfileFiles, DamagedSettingsFileLeavesDefaultsAndIsKept)
@@ -342,8 +342,8 @@ TEST(RandomisationProfileFiles, DamagedSettingsFileLeavesDefaultsAndIsKept)
     const auto settings = getRandomisationSettingsFile();
     ASSERT_TRUE(settings.replaceWithText("<ZorvVeskRandomisationProfile version=\"6\" allAmount0="));
     ZorvVeskAudioProcessor p;
-    EXPECT_EQ(flatten(p.getRandomisationProfile()), flatten(RandomisationProfile()));
-    EXPECT_FALSE(p.isRandomisationSettingsSavePending());
+    EXPECT_EQ(flatten(p.getRandomiser().getRandomisationProfile()), flatten(RandomisationProfile()));
+    EXPECT_FALSE(p.getRandomiser().isRandomisationSettingsSavePending());
     EXPECT_EQ(settings.loadFileAsString(), "<ZorvVeskRandomisationProfile version=\"6\" allAmount0=");
 }
 
@@ -352,12 +352,12 @@ TEST(RandomisationProfileFiles, PresetChangeIsWrittenOnceAndReadByTheNextInstanc
     const auto settings = getRandomisationSettingsFile();
     {
         ZorvVeskAudioProcessor p;
-        p.getRandomisationProfile().orderBias[7] = 0.625f;
-        p.applyRandomisationPreset(4);
+        p.getRandomiser().getRandomisationProfile().orderBias[7] = 0.625f;
+        p.getRandomiser().applyRandomisationPreset(4);
         EXPECT_FALSE(settings.exists()); // debounced
-        p.writePendingRandomisationSettings();
+        p.getRandomiser().writePendingRandomisationSettings();
         ASSERT_TRUE(settings.existsAsFile());
-        EXPECT_FALSE(p.isRandomisationSettingsSavePending());
+        EXPECT_FALSE(p.getRandomiser().isRandomisationSettingsSavePending());
 
         const auto xml = juce::parseXML(settings);
         ASSERT_NE(xml, nullptr);
@@ -369,25 +369,25 @@ TEST(RandomisationProfileFiles, PresetChangeIsWrittenOnceAndReadByTheNextInstanc
         RandomisationProfile expected;
         expected.orderBias[7] = 0.625f;
         expected.setAllAmounts(0.5f);
-        EXPECT_EQ(flatten(next.getRandomisationProfile()), flatten(expected));
+        EXPECT_EQ(flatten(next.getRandomiser().getRandomisationProfile()), flatten(expected));
     }
 
     // A change still waiting when the processor goes away is written then.
     {
         ZorvVeskAudioProcessor p;
-        p.applyRandomisationPreset(6);
-        EXPECT_TRUE(p.isRandomisationSettingsSavePending());
+        p.getRandomiser().applyRandomisationPreset(6);
+        EXPECT_TRUE(p.getRandomiser().isRandomisationSettingsSavePending());
     }
     ZorvVeskAudioProcessor last;
-    EXPECT_EQ(last.getRandomisationProfile().allAmount[0], 1.0f);
-    EXPECT_EQ(last.getRandomisationProfile().orderBias[7], 0.625f);
+    EXPECT_EQ(last.getRandomiser().getRandomisationProfile().allAmount[0], 1.0f);
+    EXPECT_EQ(last.getRandomiser().getRandomisationProfile().orderBias[7], 0.625f);
 }
 
 TEST(RandomisationProfileFiles, DirectSaveWritesTheTreeForm)
 {
     ZorvVeskAudioProcessor p;
-    p.getRandomisationProfile() = distinctProfile();
-    ASSERT_TRUE(p.saveRandomisationSettings());
+    p.getRandomiser().getRandomisationProfile() = distinctProfile();
+    ASSERT_TRUE(p.getRandomiser().saveRandomisationSettings());
     const auto xml = juce::parseXML(getRandomisationSettingsFile());
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->isEquivalentTo(distinctProfile().toValueTree().createXml().get(), false));

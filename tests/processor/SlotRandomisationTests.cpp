@@ -131,7 +131,7 @@ std::vector<const EffectParameterSpec*> rolledSpecs(int type, bool glitchOnly)
 // The generator is spent exactly as far as the reference.
 void expectSameGeneratorState(ZorvVeskAudioProcessor& p, juce::Random& reference)
 {
-    EXPECT_EQ(p.getRandomGenerator().nextInt(), reference.nextInt()) << "the action drew a different number of values";
+    EXPECT_EQ(p.getRandomiser().getRandomGenerator().nextInt(), reference.nextInt()) << "the action drew a different number of values";
 }
 
 struct Fixture
@@ -176,8 +176,8 @@ TEST(SlotRandomiseParameters, DrawsEachRandomisableParameterInCatalogueOrder)
                 setPlain(p, sid(slot, afterimage, "bbd"), 1.0f);
             const auto before = snapshotSlot(p, slot, c.type);
 
-            p.getRandomGenerator().setSeed(seed);
-            p.randomiseSlotParameters(slot);
+            p.getRandomiser().getRandomGenerator().setSeed(seed);
+            p.getRandomiser().randomiseSlotParameters(slot);
 
             juce::Random reference(seed);
             std::map<juce::String, float> expected;
@@ -217,15 +217,15 @@ TEST(SlotRandomiseParameters, RatchetCountNeverBelowTwo)
     constexpr int slot = 2;
     Fixture f(slot, ratchet);
     auto& p = f.p;
-    auto& profile = p.getRandomisationProfile();
+    auto& profile = p.getRandomiser().getRandomisationProfile();
     profile.deepLeft[ratchet] = 1.0f;
     profile.deepRight[ratchet] = 1.0f;
     const auto count = sid(slot, ratchet, "count");
 
     const std::pair<const char*, std::function<void()>> actions[] = {
-        {"full roll", [&] { p.randomiseSlotParameters(slot); }},
-        {"nudge", [&] { p.nudgeSlot(slot); }},
-        {"randomise", [&] { p.randomiseSlot(slot); }},
+        {"full roll", [&] { p.getRandomiser().randomiseSlotParameters(slot); }},
+        {"nudge", [&] { p.getRandomiser().nudgeSlot(slot); }},
+        {"randomise", [&] { p.getRandomiser().randomiseSlot(slot); }},
     };
     for (const auto& [label, action] : actions)
     {
@@ -234,7 +234,7 @@ TEST(SlotRandomiseParameters, RatchetCountNeverBelowTwo)
         for (int seed = 1; seed <= 300; ++seed)
         {
             setPlain(p, count, 1.0f);
-            p.getRandomGenerator().setSeed(seed);
+            p.getRandomiser().getRandomGenerator().setSeed(seed);
             action();
             lowest = std::min(lowest, plain(p, count));
         }
@@ -252,8 +252,8 @@ TEST(SlotRandomiseParameters, TranceGateStaysWithinItsLimits)
     for (int seed = 1; seed <= rolls; ++seed)
     {
         setPlain(p, sid(slot, tranceGate, "autoRandomiseBinary"), 1.0f);
-        p.getRandomGenerator().setSeed(seed);
-        p.randomiseSlotParameters(slot);
+        p.getRandomiser().getRandomGenerator().setSeed(seed);
+        p.getRandomiser().randomiseSlotParameters(slot);
         ASSERT_LE(plain(p, sid(slot, tranceGate, "mix")), 0.5f);
         ASSERT_LE(plain(p, sid(slot, tranceGate, "depth")), 0.8f + 1.0e-6f);
         ASSERT_EQ(plain(p, sid(slot, tranceGate, "autoRandomiseBinary")), 0.0f);
@@ -274,9 +274,9 @@ TEST(SlotRandomiseParameters, ResetsDelayAndDopplerSlotsOnce)
     constexpr int slot = 6;
 
     const std::pair<const char*, std::function<void(ZorvVeskAudioProcessor&)>> actions[] = {
-        {"full roll", [](ZorvVeskAudioProcessor& p) { p.randomiseSlotParameters(slot); }},
-        {"nudge", [](ZorvVeskAudioProcessor& p) { p.nudgeSlot(slot); }},
-        {"randomise", [](ZorvVeskAudioProcessor& p) { p.randomiseSlot(slot); }},
+        {"full roll", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotParameters(slot); }},
+        {"nudge", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlot(slot); }},
+        {"randomise", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlot(slot); }},
     };
 
     for (const auto& c : cases)
@@ -340,15 +340,15 @@ TEST(SlotRandomiseAmounts, FollowTheTypeRulesAndTheProfileAmount)
                          std::to_string(amount));
             Fixture f(slot, c.type, c.granular);
             auto& p = f.p;
-            p.getRandomisationProfile().allAmount[static_cast<size_t>(c.type)] = amount;
+            p.getRandomiser().getRandomisationProfile().allAmount[static_cast<size_t>(c.type)] = amount;
             // Start away from every outcome so each write shows.
             for (const auto& rule : c.rules)
                 setPlain(p, sid(slot, c.type, rule.id), param(p, sid(slot, c.type, rule.id)).convertFrom0to1(0.95f));
             const auto before = snapshotSlot(p, slot, c.type);
 
             const int seed = 900 + c.type;
-            p.getRandomGenerator().setSeed(seed);
-            p.randomiseSlotAmounts(slot);
+            p.getRandomiser().getRandomGenerator().setSeed(seed);
+            p.getRandomiser().randomiseSlotAmounts(slot);
 
             juce::Random reference(seed);
             std::vector<juce::String> touched;
@@ -425,7 +425,7 @@ TEST(SlotDice, NudgeAndRandomiseMoveFromTheCurrentValues)
         SCOPED_TRACE(c.label);
         Fixture f(slot, c.type);
         auto& p = f.p;
-        auto& profile = p.getRandomisationProfile();
+        auto& profile = p.getRandomiser().getRandomisationProfile();
         (c.form == nudge ? profile.deepLeft : profile.deepRight)[static_cast<size_t>(c.type)] = c.amount;
 
         // Varied starting points; the ratchet's count starts below its floor.
@@ -444,11 +444,11 @@ TEST(SlotDice, NudgeAndRandomiseMoveFromTheCurrentValues)
             current[id] = param(p, id).getValue();
 
         const int seed = 77 + c.type;
-        p.getRandomGenerator().setSeed(seed);
+        p.getRandomiser().getRandomGenerator().setSeed(seed);
         if (c.form == nudge)
-            p.nudgeSlot(slot);
+            p.getRandomiser().nudgeSlot(slot);
         else
-            p.randomiseSlot(slot);
+            p.getRandomiser().randomiseSlot(slot);
 
         juce::Random reference(seed);
         const float a = juce::jlimit(0.0f, 1.0f, c.amount);
@@ -494,7 +494,7 @@ TEST(SlotDice, TranceGateDiceRollOnlyThePattern)
         SCOPED_TRACE(c.label);
         Fixture f(slot, tranceGate);
         auto& p = f.p;
-        auto& profile = p.getRandomisationProfile();
+        auto& profile = p.getRandomiser().getRandomisationProfile();
         (c.rightClick ? profile.deepRight : profile.deepLeft)[tranceGate] = c.amount;
         // Values the type rules would change, to show that none follow.
         setPlain(p, sid(slot, tranceGate, "mix"), 0.9f);
@@ -517,11 +517,11 @@ TEST(SlotDice, TranceGateDiceRollOnlyThePattern)
             current[id] = param(p, id).getValue();
 
         const int seed = 31337;
-        p.getRandomGenerator().setSeed(seed);
+        p.getRandomiser().getRandomGenerator().setSeed(seed);
         if (c.rightClick)
-            p.randomiseSlot(slot);
+            p.getRandomiser().randomiseSlot(slot);
         else
-            p.nudgeSlot(slot);
+            p.getRandomiser().nudgeSlot(slot);
 
         juce::Random reference(seed);
         for (const auto& id : ids)
@@ -543,15 +543,15 @@ TEST(SlotDice, TimeSlicerOnItsGranularEngineIsLeftAlone)
     auto& p = f.p;
     const auto before = snapshotSlot(p, slot, timeSlicer);
     const std::pair<const char*, std::function<void()>> actions[] = {
-        {"full roll", [&] { p.randomiseSlotParameters(slot); }},
-        {"amounts", [&] { p.randomiseSlotAmounts(slot); }},
-        {"nudge", [&] { p.nudgeSlot(slot); }},
-        {"randomise", [&] { p.randomiseSlot(slot); }},
+        {"full roll", [&] { p.getRandomiser().randomiseSlotParameters(slot); }},
+        {"amounts", [&] { p.getRandomiser().randomiseSlotAmounts(slot); }},
+        {"nudge", [&] { p.getRandomiser().nudgeSlot(slot); }},
+        {"randomise", [&] { p.getRandomiser().randomiseSlot(slot); }},
     };
     for (const auto& [label, action] : actions)
     {
         SCOPED_TRACE(label);
-        p.getRandomGenerator().setSeed(5);
+        p.getRandomiser().getRandomGenerator().setSeed(5);
         juce::Random reference(5);
         action();
         EXPECT_EQ(countChanged(before, snapshotSlot(p, slot, timeSlicer)), 0);
@@ -565,9 +565,9 @@ TEST(SlotDice, PatternRandomiserIgnoresOtherTypes)
     Fixture f(slot, 11);
     auto& p = f.p;
     const auto before = snapshotSlot(p, slot, tranceGate);
-    p.getRandomGenerator().setSeed(12);
+    p.getRandomiser().getRandomGenerator().setSeed(12);
     juce::Random reference(12);
-    p.randomiseTranceGatePattern(slot, true, true, 1.0f);
+    p.getRandomiser().randomiseTranceGatePattern(slot, true, true, 1.0f);
     EXPECT_EQ(countChanged(before, snapshotSlot(p, slot, tranceGate)), 0);
     expectSameGeneratorState(p, reference);
 }
@@ -578,14 +578,14 @@ TEST(SlotRandomisationLocks, LockedSlotIsNeitherChangedNorDrawnFor)
 {
     constexpr int slot = 3;
     const std::pair<const char*, std::function<void(ZorvVeskAudioProcessor&)>> actions[] = {
-        {"full roll", [](ZorvVeskAudioProcessor& p) { p.randomiseSlotParameters(slot); }},
-        {"amounts", [](ZorvVeskAudioProcessor& p) { p.randomiseSlotAmounts(slot); }},
-        {"nudge", [](ZorvVeskAudioProcessor& p) { p.nudgeSlot(slot); }},
-        {"randomise", [](ZorvVeskAudioProcessor& p) { p.randomiseSlot(slot); }},
-        {"nudge pass", [](ZorvVeskAudioProcessor& p) { p.nudgeSlotParameters(slot, 1.0f); }},
-        {"toward pass", [](ZorvVeskAudioProcessor& p) { p.randomiseSlotParametersToward(slot, 1.0f); }},
-        {"pattern", [](ZorvVeskAudioProcessor& p) { p.randomiseTranceGatePattern(slot, true, true, 1.0f); }},
-        {"type rules", [](ZorvVeskAudioProcessor& p) { p.applyTypeRandomRules(slot, tranceGate); }},
+        {"full roll", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotParameters(slot); }},
+        {"amounts", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotAmounts(slot); }},
+        {"nudge", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlot(slot); }},
+        {"randomise", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlot(slot); }},
+        {"nudge pass", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlotParameters(slot, 1.0f); }},
+        {"toward pass", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotParametersToward(slot, 1.0f); }},
+        {"pattern", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseTranceGatePattern(slot, true, true, 1.0f); }},
+        {"type rules", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().applyTypeRandomRules(slot, tranceGate); }},
     };
     for (const auto& [label, action] : actions)
     {
@@ -598,7 +598,7 @@ TEST(SlotRandomisationLocks, LockedSlotIsNeitherChangedNorDrawnFor)
         p.getUndoManager().beginNewTransaction("Before");
         const auto before = snapshotSlot(p, slot, tranceGate);
 
-        p.getRandomGenerator().setSeed(8);
+        p.getRandomiser().getRandomGenerator().setSeed(8);
         juce::Random reference(8);
         action(p);
 
@@ -621,8 +621,8 @@ TEST(RandomiseEffectParameters, SkipsOnlyLockedSlots)
     for (int slot = 0; slot < numEffectSlots; ++slot)
         before.push_back(snapshotSlot(p, slot, p.getSlotChain().getSlotEffectType(slot)));
 
-    p.getRandomGenerator().setSeed(3);
-    p.randomiseEffectParameters();
+    p.getRandomiser().getRandomGenerator().setSeed(3);
+    p.getRandomiser().randomiseEffectParameters();
 
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
@@ -643,16 +643,16 @@ TEST(RandomiseEffectParameters, RollsThenScalesEachSlotInTurn)
     {
         f->p.getSlotActions().setSlotEffectType(6, timeSlicer, false);
         setPlain(f->p, slotLockParameterId(5), 1.0f);
-        f->p.getRandomGenerator().setSeed(99);
+        f->p.getRandomiser().getRandomGenerator().setSeed(99);
     }
-    a.p.randomiseEffectParameters();
+    a.p.getRandomiser().randomiseEffectParameters();
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        b.p.randomiseSlotParameters(slot);
-        b.p.randomiseSlotAmounts(slot);
+        b.p.getRandomiser().randomiseSlotParameters(slot);
+        b.p.getRandomiser().randomiseSlotAmounts(slot);
     }
     EXPECT_EQ(countChanged(snapshotAllSlots(a.p), snapshotAllSlots(b.p)), 0);
-    EXPECT_EQ(a.p.getRandomGenerator().nextInt(), b.p.getRandomGenerator().nextInt());
+    EXPECT_EQ(a.p.getRandomiser().getRandomGenerator().nextInt(), b.p.getRandomiser().getRandomGenerator().nextInt());
 }
 
 // ---- Undo ----
@@ -671,13 +671,13 @@ TEST(SlotRandomisationUndo, EachActionIsOneNamedStep)
     };
     const Case cases[] = {
         {"nudge", 9, [](ZorvVeskAudioProcessor& p) { return "Nudge " + p.getSlotActions().getSlotDisplayName(slot); },
-         [](ZorvVeskAudioProcessor& p) { p.nudgeSlot(slot); }},
+         [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlot(slot); }},
         {"randomise", 9, [](ZorvVeskAudioProcessor& p) { return "Randomise " + p.getSlotActions().getSlotDisplayName(slot); },
-         [](ZorvVeskAudioProcessor& p) { p.randomiseSlot(slot); }},
+         [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlot(slot); }},
         {"trance gate nudge", tranceGate, [](ZorvVeskAudioProcessor& p) { return "Nudge " + p.getSlotActions().getSlotDisplayName(slot); },
-         [](ZorvVeskAudioProcessor& p) { p.nudgeSlot(slot); }},
+         [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlot(slot); }},
         {"effect parameters", 9, [](ZorvVeskAudioProcessor&) { return juce::String("Randomise effect parameters"); },
-         [](ZorvVeskAudioProcessor& p) { p.randomiseEffectParameters(); }},
+         [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseEffectParameters(); }},
     };
 
     for (const auto& c : cases)
@@ -696,7 +696,7 @@ TEST(SlotRandomisationUndo, EachActionIsOneNamedStep)
         const float earlierEdited = earlier.getValue();
 
         const auto before = snapshotAllSlots(p);
-        p.getRandomGenerator().setSeed(2024);
+        p.getRandomiser().getRandomGenerator().setSeed(2024);
         c.action(p);
         const auto rolled = snapshotAllSlots(p);
         ASSERT_GT(countChanged(before, rolled), 0);

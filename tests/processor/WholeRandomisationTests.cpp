@@ -49,7 +49,7 @@ void setRoute(ZorvVeskAudioProcessor& p, int route, int destination, bool enable
 struct SeededPair
 {
     juce::Random reference;
-    explicit SeededPair(ZorvVeskAudioProcessor& p, juce::int64 seed) : reference(seed) { p.getRandomGenerator().setSeed(seed); }
+    explicit SeededPair(ZorvVeskAudioProcessor& p, juce::int64 seed) : reference(seed) { p.getRandomiser().getRandomGenerator().setSeed(seed); }
 };
 
 // The same number of steps taken since seeding.
@@ -91,7 +91,7 @@ TEST(WholeRandomisationOrder, KeysFollowTheProfileBiasAndLocksKeepTheirPositions
         ASSERT_TRUE(p.getSlotActions().setEffectOrder(start, nullptr));
         p.getSlotActions().setSlotEffectType(6, 3, false);
         p.getSlotActions().setSlotEffectType(1, 3, false);
-        auto& bias = p.getRandomisationProfile().orderBias;
+        auto& bias = p.getRandomiser().getRandomisationProfile().orderBias;
         bias[3] = 0.9f;
         bias[8] = -0.6f;
         bias[2] = 3.0f; // limited to 1 by the draw
@@ -108,14 +108,14 @@ TEST(WholeRandomisationOrder, KeysFollowTheProfileBiasAndLocksKeepTheirPositions
 
         SeededPair seeded(p, seed);
         const auto expected = expectedRandomOrder(start, locked, biasOfSlot, seeded.reference);
-        p.randomiseEffectOrder();
+        p.getRandomiser().randomiseEffectOrder();
 
         EXPECT_EQ(p.getSlotChain().getEffectOrder(), expected);
         EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), formatEffectOrder(expected));
         for (int position = 0; position < 10; ++position)
             if (locked[static_cast<size_t>(start[static_cast<size_t>(position)])])
                 EXPECT_EQ(expected[static_cast<size_t>(position)], start[static_cast<size_t>(position)]);
-        EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+        EXPECT_TRUE(sameState(p.getRandomiser().getRandomGenerator(), seeded.reference));
     }
 }
 
@@ -127,22 +127,22 @@ TEST(WholeRandomisationOrder, AllSlotsLockedDrawsNothingAndKeepsTheOrder)
     for (int s = 0; s < 10; ++s)
         lockSlot(p, s);
     SeededPair seeded(p, 5);
-    p.randomiseEffectOrder();
+    p.getRandomiser().randomiseEffectOrder();
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), start);
-    EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+    EXPECT_TRUE(sameState(p.getRandomiser().getRandomGenerator(), seeded.reference));
 }
 
 TEST(WholeRandomisationOrder, PositiveBiasMovesASlotTowardTheEnd)
 {
     ZorvVeskAudioProcessor p;
-    p.getRandomisationProfile().orderBias.fill(0.0f);
-    p.getRandomisationProfile().orderBias[4] = 1.0f; // slot 4 holds type 4
-    p.getRandomGenerator().setSeed(2024);
+    p.getRandomiser().getRandomisationProfile().orderBias.fill(0.0f);
+    p.getRandomiser().getRandomisationProfile().orderBias[4] = 1.0f; // slot 4 holds type 4
+    p.getRandomiser().getRandomGenerator().setSeed(2024);
     int sum = 0;
     constexpr int rolls = 300;
     for (int i = 0; i < rolls; ++i)
     {
-        p.randomiseEffectOrder();
+        p.getRandomiser().randomiseEffectOrder();
         const auto order = p.getSlotChain().getEffectOrder();
         sum += static_cast<int>(std::find(order.begin(), order.end(), 4) - order.begin());
     }
@@ -153,9 +153,9 @@ TEST(WholeRandomisationOrder, PositiveBiasMovesASlotTowardTheEnd)
 TEST(WholeRandomisationOrder, ActionIsOneNamedUndoStep)
 {
     ZorvVeskAudioProcessor p;
-    p.getRandomGenerator().setSeed(31);
+    p.getRandomiser().getRandomGenerator().setSeed(31);
     zorv::test::expectSingleUndoStep(
-        p, "Randomise effect order", [&p] { p.randomiseEffectOrderAction(); },
+        p, "Randomise effect order", [&p] { p.getRandomiser().randomiseEffectOrderAction(); },
         [&p] { return p.getSlotChain().getEffectOrder() != makeIdentityOrder(); });
     EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), "0,1,2,3,4,5,6,7,8,9");
 }
@@ -171,7 +171,7 @@ TEST(WholeRandomisationPresence, DrawsOncePerExposedSlotInSlotOrder)
         setPlain(p, slotParameterId(2, timeSlicerType, "engine"), 1.0f); // granular: always present
         p.getSlotActions().setSlotEffectType(3, timeSlicerType, false);                    // hard engine: rolls
         lockSlot(p, 0);
-        auto& presence = p.getRandomisationProfile().allPresence;
+        auto& presence = p.getRandomiser().getRandomisationProfile().allPresence;
         presence.fill(0.5f);
         presence[7] = 2.0f;  // limited to 1: never silenced
         presence[8] = -1.0f; // limited to 0: always silenced
@@ -195,7 +195,7 @@ TEST(WholeRandomisationPresence, DrawsOncePerExposedSlotInSlotOrder)
             present[static_cast<size_t>(s)] = weight > ZorvRandom::nextFloat(seeded.reference);
         }
 
-        p.applyEffectPresence();
+        p.getRandomiser().applyEffectPresence();
 
         for (int s = 0; s < 10; ++s)
         {
@@ -204,14 +204,14 @@ TEST(WholeRandomisationPresence, DrawsOncePerExposedSlotInSlotOrder)
         }
         EXPECT_TRUE(present[7]);
         EXPECT_FALSE(present[8]);
-        EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+        EXPECT_TRUE(sameState(p.getRandomiser().getRandomGenerator(), seeded.reference));
     }
 }
 
 TEST(WholeRandomisationPresence, SilencedSlotsLoseTheirUnlockedRoutes)
 {
     ZorvVeskAudioProcessor p;
-    auto& presence = p.getRandomisationProfile().allPresence;
+    auto& presence = p.getRandomiser().getRandomisationProfile().allPresence;
     presence.fill(1.0f);
     presence[4] = 0.0f;                       // slot 4 is always silenced
     presence[timeSlicerType] = 0.0f;          // and slot 3, now a hard-engine slicer
@@ -249,7 +249,7 @@ TEST(WholeRandomisationPresence, SilencedSlotsLoseTheirUnlockedRoutes)
     setRoute(p, 20, slotDestinationId(4, 1));
     setPlain(p, "matrixPage2Lock", 1.0f);
 
-    p.applyEffectPresence();
+    p.getRandomiser().applyEffectPresence();
 
     for (int k = 0; k < static_cast<int>(std::size(routes)); ++k)
         EXPECT_NEAR(plain(p, routeId(k, "Amount")), routes[k].zeroed ? 0.0f : 0.5f, 1.0e-5f) << routes[k].label;
@@ -298,7 +298,7 @@ TEST(WholeRandomisationAll, OrderThenVeskDrawInSequence)
         for (int s = 0; s < 10; ++s)
             p.getSlotActions().setSlotEffectType(s, pannerType, false);
         lockModulatorsAndMatrix(p);
-        p.getRandomisationProfile().orderBias[pannerType] = 0.4f;
+        p.getRandomiser().getRandomisationProfile().orderBias[pannerType] = 0.4f;
         setPlain(p, "limiterAmount", 0.9f);
 
         SeededPair seeded(p, seed);
@@ -307,12 +307,12 @@ TEST(WholeRandomisationAll, OrderThenVeskDrawInSequence)
         const auto expectedOrder = expectedRandomOrder(makeIdentityOrder(), {}, bias, seeded.reference);
         const float expectedVesk = snappedVesk(p, ZorvRandom::nextFloat(seeded.reference));
 
-        p.randomiseAll();
+        p.getRandomiser().randomiseAll();
 
         EXPECT_EQ(p.getSlotChain().getEffectOrder(), expectedOrder);
         EXPECT_FLOAT_EQ(p.getParameterTree().getParameter("vesk")->getValue(), expectedVesk);
         EXPECT_NEAR(plain(p, "limiterAmount"), 0.215f, 1.0e-6f);
-        EXPECT_TRUE(sameState(p.getRandomGenerator(), seeded.reference));
+        EXPECT_TRUE(sameState(p.getRandomiser().getRandomGenerator(), seeded.reference));
     }
 }
 
@@ -324,11 +324,11 @@ TEST(WholeRandomisationAll, LimiterLockKeepsTheLimiterAmount)
         ZorvVeskAudioProcessor p;
         setPlain(p, "limiterAmount", 0.9f);
         if (locked)
-            p.toggleLimiterRandomLock();
-        p.randomiseAll();
+            p.getRandomiser().toggleLimiterRandomLock();
+        p.getRandomiser().randomiseAll();
         EXPECT_NEAR(plain(p, "limiterAmount"), locked ? 0.9f : 0.215f, 1.0e-6f);
-        p.getRandomGenerator().setSeed(9);
-        p.structuralRandomiseAll();
+        p.getRandomiser().getRandomGenerator().setSeed(9);
+        p.getRandomiser().structuralRandomiseAll();
         EXPECT_NEAR(plain(p, "limiterAmount"), locked ? 0.9f : 0.215f, 1.0e-6f);
     }
 }
@@ -351,8 +351,8 @@ TEST(WholeRandomisationAll, LockedSlotsKeepTheirSettingsAndPlace)
         return values;
     };
     lockedValues = readLocked();
-    p.getRandomGenerator().setSeed(404);
-    p.randomiseAll();
+    p.getRandomiser().getRandomGenerator().setSeed(404);
+    p.getRandomiser().randomiseAll();
     EXPECT_EQ(readLocked(), lockedValues);
     const auto after = p.getSlotChain().getEffectOrder();
     for (const int s : {2, 6})
@@ -362,9 +362,9 @@ TEST(WholeRandomisationAll, LockedSlotsKeepTheirSettingsAndPlace)
 TEST(WholeRandomisationAll, IsOneNamedUndoStep)
 {
     ZorvVeskAudioProcessor p;
-    p.getRandomGenerator().setSeed(8080);
+    p.getRandomiser().getRandomGenerator().setSeed(8080);
     zorv::test::expectSingleUndoStep(
-        p, "Randomise all", [&p] { p.randomiseAll(); },
+        p, "Randomise all", [&p] { p.getRandomiser().randomiseAll(); },
         [&p] {
             return p.getSlotChain().getEffectOrder() != makeIdentityOrder()
                    && p.getParameterTree().getParameter("vesk")->getValue() > 0.0f;
@@ -397,14 +397,14 @@ TEST(WholeRandomisationStructural, WeightsDecideTheNewTypes)
         for (int s = 0; s < 10; ++s)
             if (std::find(c.unlocked.begin(), c.unlocked.end(), s) == c.unlocked.end())
                 lockSlot(p, s);
-        auto& presence = p.getRandomisationProfile().allPresence;
+        auto& presence = p.getRandomiser().getRandomisationProfile().allPresence;
         presence.fill(0.0f);
         for (const auto& [type, weight] : c.weights)
             presence[static_cast<size_t>(type)] = weight;
         const auto before = slotTypes(p);
 
-        p.getRandomGenerator().setSeed(1234);
-        p.structuralRandomiseAll();
+        p.getRandomiser().getRandomGenerator().setSeed(1234);
+        p.getRandomiser().structuralRandomiseAll();
 
         const auto after = slotTypes(p);
         for (int s = 0; s < 10; ++s)
@@ -428,7 +428,7 @@ TEST(WholeRandomisationStructural, AllWeightsZeroMakeFreeTypesEquallyLikely)
         lockSlot(p, 0);
         lockSlot(p, 5);
         p.getSlotActions().setSlotEffectType(8, pannerType, false);
-        p.getRandomisationProfile().allPresence.fill(0.0f);
+        p.getRandomiser().getRandomisationProfile().allPresence.fill(0.0f);
 
         SeededPair seeded(p, seed);
         std::array<bool, 24> used{};
@@ -449,7 +449,7 @@ TEST(WholeRandomisationStructural, AllWeightsZeroMakeFreeTypesEquallyLikely)
             used[static_cast<size_t>(expected[static_cast<size_t>(s)])] = true;
         }
 
-        p.structuralRandomiseAll();
+        p.getRandomiser().structuralRandomiseAll();
         EXPECT_EQ(slotTypes(p), expected);
     }
 }
@@ -461,12 +461,12 @@ TEST(WholeRandomisationStructural, LockedDuplicatesStayAndAreNotDrawn)
     p.getSlotActions().setSlotEffectType(7, 11, false);
     lockSlot(p, 3);
     lockSlot(p, 7);
-    auto& presence = p.getRandomisationProfile().allPresence;
+    auto& presence = p.getRandomiser().getRandomisationProfile().allPresence;
     presence.fill(0.0f);
     presence[11] = 1.0f; // the only weight is on a type that locked slots hold
-    p.getRandomGenerator().setSeed(77);
+    p.getRandomiser().getRandomGenerator().setSeed(77);
 
-    p.structuralRandomiseAll();
+    p.getRandomiser().structuralRandomiseAll();
 
     const auto types = slotTypes(p);
     EXPECT_EQ(types[3], 11);
@@ -494,11 +494,11 @@ TEST(WholeRandomisationStructural, DrawnTimeSlicerStartsOnTheHardEngine)
             lockSlot(p, s);
         p.getSlotActions().setSlotEffectType(0, startType, false);
         setPlain(p, slotParameterId(0, timeSlicerType, "engine"), 1.0f);
-        auto& presence = p.getRandomisationProfile().allPresence;
+        auto& presence = p.getRandomiser().getRandomisationProfile().allPresence;
         presence.fill(0.0f);
         presence[timeSlicerType] = 1.0f;
 
-        p.structuralRandomiseAll();
+        p.getRandomiser().structuralRandomiseAll();
 
         EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), timeSlicerType);
         EXPECT_EQ(plain(p, slotParameterId(0, timeSlicerType, "engine")), 0.0f);
@@ -513,8 +513,8 @@ TEST(WholeRandomisationStructural, AllSlotsLockedChangeNoTypeAndNoOrder)
     for (int s = 0; s < 10; ++s)
         lockSlot(p, s);
     const auto before = slotTypes(p);
-    p.getRandomGenerator().setSeed(3);
-    p.structuralRandomiseAll();
+    p.getRandomiser().getRandomGenerator().setSeed(3);
+    p.getRandomiser().structuralRandomiseAll();
     EXPECT_EQ(slotTypes(p), before);
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), start);
 }
@@ -524,11 +524,11 @@ TEST(WholeRandomisationStructural, IsOneNamedUndoStep)
     ZorvVeskAudioProcessor p;
     for (int s = 1; s < 10; ++s)
         lockSlot(p, s);
-    auto& presence = p.getRandomisationProfile().allPresence;
+    auto& presence = p.getRandomiser().getRandomisationProfile().allPresence;
     presence.fill(0.0f);
     presence[14] = 1.0f;
     zorv::test::expectSingleUndoStep(
-        p, "Structural randomise all", [&p] { p.structuralRandomiseAll(); },
+        p, "Structural randomise all", [&p] { p.getRandomiser().structuralRandomiseAll(); },
         [&p] { return p.getSlotChain().getSlotEffectType(0) == 14; });
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 0);
 }

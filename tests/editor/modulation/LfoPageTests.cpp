@@ -350,13 +350,13 @@ TEST_F(LfoPageTest, StepSequencerDiceIsOneUndoStepAndHonoursTheLock)
               "The modulator lock protects this source from Shuffle, Randomise and Randomise All operations. Click "
               "to lock or unlock it.");
     ZorvVeskAudioProcessor twin;
-    processor->getRandomGenerator().setSeed(1234);
-    twin.getRandomGenerator().setSeed(1234);
+    processor->getRandomiser().getRandomGenerator().setSeed(1234);
+    twin.getRandomiser().getRandomGenerator().setSeed(1234);
     panel.getDiceButton().onClick();
-    twin.randomiseStepSequencerAction(0);
+    twin.getRandomiser().randomiseStepSequencerAction(0);
     EXPECT_EQ(processor->getUndoManager().getUndoDescription(), "Randomise Step Sequencer 1");
     EXPECT_EQ(parameterValues(*processor), parameterValues(twin));
-    EXPECT_EQ(processor->getRandomGenerator().nextInt(), twin.getRandomGenerator().nextInt());
+    EXPECT_EQ(processor->getRandomiser().getRandomGenerator().nextInt(), twin.getRandomiser().getRandomGenerator().nextInt());
 
     // Locked through its padlock: the steps stay.
     panel.getLockButton().setToggleState(true, juce::sendNotificationSync);
@@ -384,16 +384,16 @@ TEST_F(LfoPageTest, PageButtonsAndTabRightClicksRunTheirNamedActions)
         page->mouseDown(ZorvTest::mouseEventAt(*button, {5.0f, 5.0f}, right));
     };
     const Case cases[] = {
-        {"Shuffle LFOs - keep timing", [&] { p.getShuffleButton().onClick(); }, [](auto& q) { q.shuffleLfos(true); }},
-        {"Shuffle LFOs", [&] { rightPress(p.getShuffleButton()); }, [](auto& q) { q.shuffleLfos(false); }},
+        {"Shuffle LFOs - keep timing", [&] { p.getShuffleButton().onClick(); }, [](auto& q) { q.getRandomiser().shuffleLfos(true); }},
+        {"Shuffle LFOs", [&] { rightPress(p.getShuffleButton()); }, [](auto& q) { q.getRandomiser().shuffleLfos(false); }},
         {"Randomise modulators - keep timing", [&] { p.getRandomiseButton().onClick(); },
-         [](auto& q) { q.randomiseModulators(true); }},
+         [](auto& q) { q.getRandomiser().randomiseModulators(true); }},
         {"Randomise modulators", [&] { rightPress(p.getRandomiseButton()); },
-         [](auto& q) { q.randomiseModulators(false); }},
-        {"Randomise LFO 3 header", [&] { tabPress(2); }, [](auto& q) { q.randomiseLfoHeader(2); }},
-        {"Randomise Affect header", [&] { tabPress(7); }, [](auto& q) { q.randomiseMotionSourceHeader(1); }},
+         [](auto& q) { q.getRandomiser().randomiseModulators(false); }},
+        {"Randomise LFO 3 header", [&] { tabPress(2); }, [](auto& q) { q.getRandomiser().randomiseLfoHeader(2); }},
+        {"Randomise Affect header", [&] { tabPress(7); }, [](auto& q) { q.getRandomiser().randomiseMotionSourceHeader(1); }},
         {"Randomise Step Sequencer 2 pattern header", [&] { tabPress(10); },
-         [](auto& q) { q.randomiseStepSequencerHeader(1); }},
+         [](auto& q) { q.getRandomiser().randomiseStepSequencerHeader(1); }},
     };
     juce::int64 seed = 900;
     for (const auto& c : cases)
@@ -404,15 +404,15 @@ TEST_F(LfoPageTest, PageButtonsAndTabRightClicksRunTheirNamedActions)
         juce::MemoryBlock state;
         processor->getStateInformation(state);
         twin.setStateInformation(state.getData(), (int) state.getSize());
-        processor->getRandomGenerator().setSeed(++seed);
-        twin.getRandomGenerator().setSeed(seed);
+        processor->getRandomiser().getRandomGenerator().setSeed(++seed);
+        twin.getRandomiser().getRandomGenerator().setSeed(seed);
         const auto before = parameterValues(*processor);
         c.viaPage();
         c.direct(twin);
         EXPECT_EQ(processor->getUndoManager().getUndoDescription(), c.undoName);
         EXPECT_NE(parameterValues(*processor), before);
         EXPECT_EQ(parameterValues(*processor), parameterValues(twin));
-        EXPECT_EQ(processor->getRandomGenerator().nextInt(), twin.getRandomGenerator().nextInt());
+        EXPECT_EQ(processor->getRandomiser().getRandomGenerator().nextInt(), twin.getRandomiser().getRandomGenerator().nextInt());
     }
 }
 
@@ -424,12 +424,12 @@ TEST_F(LfoPageTest, LfoHeaderRollDrawsEightTimesAndALockedTabDrawsNothing)
         juce::Random twin(seed);
         for (int i = 0; i < draws; ++i)
             ZorvRandom::nextFloat(twin);
-        return twin.nextInt() == processor->getRandomGenerator().nextInt();
+        return twin.nextInt() == processor->getRandomiser().getRandomGenerator().nextInt();
     };
     for (float strength : {0.0f, 1.0f})
     {
-        processor->getRandomisationProfile().headerRandom[3] = strength;
-        processor->getRandomGenerator().setSeed(55);
+        processor->getRandomiser().getRandomisationProfile().headerRandom[3] = strength;
+        processor->getRandomiser().getRandomGenerator().setSeed(55);
         p.randomiseTabHeader(3);
         EXPECT_TRUE(drawsAfter(55, 8)) << strength;
     }
@@ -437,7 +437,7 @@ TEST_F(LfoPageTest, LfoHeaderRollDrawsEightTimesAndALockedTabDrawsNothing)
     set(ids::modulatorLocks[3], 1.0f);
     processor->getUndoManager().clearUndoHistory();
     const auto before = parameterValues(*processor);
-    processor->getRandomGenerator().setSeed(56);
+    processor->getRandomiser().getRandomGenerator().setSeed(56);
     p.randomiseTabHeader(3);
     EXPECT_TRUE(drawsAfter(56, 0));
     EXPECT_EQ(parameterValues(*processor), before);

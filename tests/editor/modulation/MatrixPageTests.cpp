@@ -80,9 +80,9 @@ protected:
         juce::MemoryBlock state;
         processor->getStateInformation(state);
         twin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-        twin->getRandomisationProfile() = processor->getRandomisationProfile();
-        processor->getRandomGenerator().setSeed(seed);
-        twin->getRandomGenerator().setSeed(seed);
+        twin->getRandomiser().getRandomisationProfile() = processor->getRandomiser().getRandomisationProfile();
+        processor->getRandomiser().getRandomGenerator().setSeed(seed);
+        twin->getRandomiser().getRandomGenerator().setSeed(seed);
         return twin;
     }
 
@@ -141,8 +141,8 @@ TEST_F(MatrixPageTest, PageLocksAreBoundToTheirBanks)
     auto& p = makePage();
     p.getPageLockButton(1).setToggleState(true, juce::sendNotificationSync);
     EXPECT_GE(raw(ids::matrixPageLocks[1]), 0.5f);
-    EXPECT_TRUE(processor->isMatrixRouteLocked(16));
-    EXPECT_FALSE(processor->isMatrixRouteLocked(15));
+    EXPECT_TRUE(processor->getRandomiser().isMatrixRouteLocked(16));
+    EXPECT_FALSE(processor->getRandomiser().isMatrixRouteLocked(15));
     setParameterNotifyingHost(processor->getParameterTree(), ids::matrixPageLocks[0], 1.0f);
     EXPECT_TRUE(p.getPageLockButton(0).getToggleState());
     EXPECT_TRUE(p.getPageLockButton(0).getClickingTogglesState());
@@ -197,7 +197,7 @@ TEST_F(MatrixPageTest, RightClickOnATabRandomisesThatBankWithoutShowingIt)
         const auto before = bankValues(first);
         const auto untouched = bankValues(other);
         rightPressOnTab(tab);
-        twin->randomiseMatrixPage(first);
+        twin->getRandomiser().randomiseMatrixPage(first);
 
         EXPECT_EQ(p.getBankTabs().getCurrentTabIndex(), 0);
         EXPECT_NE(bankValues(first), before);
@@ -238,13 +238,13 @@ TEST_F(MatrixPageTest, PageActionsWorkOnTheShownBankUnderTheirUndoNames)
     };
     const Case cases[] = {
         {"Shuffle matrix sources", [&] { p.getScrambleButton().onClick(); },
-         [](auto& q) { q.shuffleMatrixSources(16, q.getRandomisationProfile().matrixScrambleLeft); }},
+         [](auto& q) { q.getRandomiser().shuffleMatrixSources(16, q.getRandomiser().getRandomisationProfile().matrixScrambleLeft); }},
         {"Scramble matrix routes", [&] { rightPress(p.getScrambleButton()); },
-         [](auto& q) { q.scrambleMatrixRoutes(16, q.getRandomisationProfile().matrixScrambleRight); }},
+         [](auto& q) { q.getRandomiser().scrambleMatrixRoutes(16, q.getRandomiser().getRandomisationProfile().matrixScrambleRight); }},
         {"Randomise matrix page", [&] { p.getRandomiseButton().onClick(); },
-         [](auto& q) { q.randomiseMatrixRoutes(16, q.getRandomisationProfile().matrixRandomLeft); }},
+         [](auto& q) { q.getRandomiser().randomiseMatrixRoutes(16, q.getRandomiser().getRandomisationProfile().matrixRandomLeft); }},
         {"Randomise matrix amounts", [&] { rightPress(p.getRandomiseButton()); },
-         [](auto& q) { q.randomiseMatrixAmounts(16, q.getRandomisationProfile().matrixRandomRight); }},
+         [](auto& q) { q.getRandomiser().randomiseMatrixAmounts(16, q.getRandomiser().getRandomisationProfile().matrixRandomRight); }},
     };
     juce::int64 seed = 300;
     for (const auto& c : cases)
@@ -259,7 +259,7 @@ TEST_F(MatrixPageTest, PageActionsWorkOnTheShownBankUnderTheirUndoNames)
         EXPECT_NE(bankValues(16), before);
         EXPECT_EQ(bankValues(16), bankValuesOf(*twin, 16));
         EXPECT_EQ(bankValues(0), firstBank);
-        EXPECT_EQ(processor->getRandomGenerator().nextInt(), twin->getRandomGenerator().nextInt());
+        EXPECT_EQ(processor->getRandomiser().getRandomGenerator().nextInt(), twin->getRandomiser().getRandomGenerator().nextInt());
     }
 
     // A locked bank is left alone by all four, shown or not; the other bank still moves.

@@ -85,7 +85,7 @@ protected:
         profile().setAllAmounts(0.5f);
     }
 
-    RandomisationProfile& profile() { return processor.getRandomisationProfile(); }
+    RandomisationProfile& profile() { return processor.getRandomiser().getRandomisationProfile(); }
     float amount() { return profile().allAmount[0]; }
     int rowOf(const juce::String& name) { return namesOf(dialog.getFiles()).indexOf(name); }
 
@@ -200,7 +200,7 @@ TEST_F(RandomisationDialogTest, AuditionThenCancelRestoresOnceAndRefusedFilesAre
     dialog.getFileList().selectRow(rowOf("Soft"));
     EXPECT_FLOAT_EQ(amount(), 0.1f);
     EXPECT_EQ(dialog.getStatusText(), "AUDITIONING:  Soft");
-    EXPECT_TRUE(processor.isRandomisationSettingsSavePending());
+    EXPECT_TRUE(processor.getRandomiser().isRandomisationSettingsSavePending());
 
     // The arrow keys audition too.
     dialog.getFileList().keyPressed(juce::KeyPress(juce::KeyPress::downKey));
@@ -292,9 +292,9 @@ TEST_F(RandomisationDialogTest, SaveWritesTheProfileAndAsksOnceMoreBeforeReplaci
     const auto mine = folder.getChildFile("Mine.zvsettings");
     ASSERT_TRUE(mine.existsAsFile());
     ZorvVeskAudioProcessor other;
-    ASSERT_TRUE(other.loadRandomisationProfileFile(mine));
-    EXPECT_FLOAT_EQ(other.getRandomisationProfile().allAmount[3], 0.3f);
-    EXPECT_FLOAT_EQ(other.getRandomisationProfile().orderBias[4], -0.75f);
+    ASSERT_TRUE(other.getRandomiser().loadRandomisationProfileFile(mine));
+    EXPECT_FLOAT_EQ(other.getRandomiser().getRandomisationProfile().allAmount[3], 0.3f);
+    EXPECT_FLOAT_EQ(other.getRandomiser().getRandomisationProfile().orderBias[4], -0.75f);
 
     // The first SAVE onto an existing file only asks.
     const auto soft = folder.getChildFile("Soft.zvsettings");

@@ -81,7 +81,7 @@ protected:
         return *slot;
     }
 
-    RandomisationProfile& profile() { return processor->getRandomisationProfile(); }
+    RandomisationProfile& profile() { return processor->getRandomiser().getRandomisationProfile(); }
 
     std::unique_ptr<ZorvVeskAudioProcessor> processor = std::make_unique<ZorvVeskAudioProcessor>();
     std::array<std::unique_ptr<ScrollableProfilePage>, 4> pages;
@@ -280,14 +280,14 @@ TEST_F(ProfilePagesTest, SectionDiceDrawsFromItsOwnGenerator)
         SCOPED_TRACE(section.getTitleLabel().getText());
         section.getRandom().setSeed(c.seed);
         ReferenceGenerator reference(c.seed);
-        const auto processorState = processor->getRandomGenerator().getSeed();
+        const auto processorState = processor->getRandomiser().getRandomGenerator().getSeed();
         changes = 0;
 
         auto& dice = section.getDiceButton();
         ZorvTest::pressAndRelease(dice, dice.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys::leftButtonModifier);
 
         EXPECT_EQ(changes, 1); // once per click, not once per row
-        EXPECT_TRUE(processor->isRandomisationSettingsSavePending());
+        EXPECT_TRUE(processor->getRandomiser().isRandomisationSettingsSavePending());
         for (int k = 0; k < section.getNumRows(); ++k)
         {
             auto& row = section.getRow(k);
@@ -300,7 +300,7 @@ TEST_F(ProfilePagesTest, SectionDiceDrawsFromItsOwnGenerator)
             EXPECT_NEAR(row.getSlider().getValue(), expected, 0.0005 + 1e-9) << k;
         }
         // The processor's own generator is not touched by the page dice.
-        EXPECT_EQ(processor->getRandomGenerator().getSeed(), processorState);
+        EXPECT_EQ(processor->getRandomiser().getRandomGenerator().getSeed(), processorState);
     }
 
     // A section without rows only reports the roll.
@@ -326,8 +326,8 @@ TEST_F(ProfilePagesTest, RowEditWritesTheProfileAndTheSettingsFile)
     // Written once after the burst, as the deferred save does.
     const auto settings = getRandomisationSettingsFile();
     EXPECT_FALSE(settings.exists());
-    ASSERT_TRUE(processor->isRandomisationSettingsSavePending());
-    processor->writePendingRandomisationSettings();
+    ASSERT_TRUE(processor->getRandomiser().isRandomisationSettingsSavePending());
+    processor->getRandomiser().writePendingRandomisationSettings();
     const auto xml = juce::parseXML(settings);
     ASSERT_NE(xml, nullptr);
     EXPECT_FLOAT_EQ(static_cast<float>(xml->getDoubleAttribute("allAmount3")), 0.42f);
@@ -340,7 +340,7 @@ TEST_F(ProfilePagesTest, RowEditWritesTheProfileAndTheSettingsFile)
     EXPECT_EQ(shownText(row), "90%");
     EXPECT_EQ(profile().allAmount[3], 0.9f);
     EXPECT_EQ(changes, 0);
-    EXPECT_FALSE(processor->isRandomisationSettingsSavePending());
+    EXPECT_FALSE(processor->getRandomiser().isRandomisationSettingsSavePending());
 }
 
 TEST_F(ProfilePagesTest, StrongPresetThenSaveWritesThatProfile)
@@ -351,7 +351,7 @@ TEST_F(ProfilePagesTest, StrongPresetThenSaveWritesThatProfile)
     type(order.getRow(5), "start 40");
     ASSERT_FLOAT_EQ(profile().orderBias[5], -0.4f);
 
-    processor->applyRandomisationPreset(randomisationPresetStrong);
+    processor->getRandomiser().applyRandomisationPreset(randomisationPresetStrong);
     for (auto& p : pages)
         p->refreshValues();
 
@@ -372,7 +372,7 @@ TEST_F(ProfilePagesTest, StrongPresetThenSaveWritesThatProfile)
     EXPECT_EQ(shownText(order.getRow(3)), "START 25%");
     EXPECT_EQ(shownText(order.getRow(0)), "NEUTRAL");
 
-    processor->writePendingRandomisationSettings();
+    processor->getRandomiser().writePendingRandomisationSettings();
     const auto xml = juce::parseXML(getRandomisationSettingsFile());
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), "ZorvVeskRandomisationProfile");
@@ -408,7 +408,7 @@ TEST_F(ProfilePagesTest, PagesComeAndGoBeforeTheProcessor)
         }
         pages = {};
     }
-    EXPECT_TRUE(processor->isRandomisationSettingsSavePending());
+    EXPECT_TRUE(processor->getRandomiser().isRandomisationSettingsSavePending());
     processor.reset(); // the pending save is written as the processor goes
     EXPECT_TRUE(getRandomisationSettingsFile().existsAsFile());
 }

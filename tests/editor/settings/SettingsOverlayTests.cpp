@@ -293,7 +293,7 @@ TEST_F(SettingsOverlayFixture, HelpReachesTheManualOnlyWhenSetAndCloseHides)
 
 TEST_F(SettingsOverlayFixture, PresetComboAppliesProfilesAndDefaultsShowsFactory)
 {
-    auto& profile = processor.getRandomisationProfile();
+    auto& profile = processor.getRandomiser().getRandomisationProfile();
     auto& combo = content().getPresetCombo();
     profile.orderBias[3] = 0.8f;
     const auto orderBias = profile.orderBias;
@@ -315,7 +315,7 @@ TEST_F(SettingsOverlayFixture, PresetComboAppliesProfilesAndDefaultsShowsFactory
 
     combo.setSelectedId(randomisationPresetFull, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(profile.allAmount[0], 1.0f);
-    EXPECT_TRUE(processor.isRandomisationSettingsSavePending());
+    EXPECT_TRUE(processor.getRandomiser().isRandomisationSettingsSavePending());
 
     click(content().getDefaultsButton());
     const RandomisationProfile defaults;
@@ -409,13 +409,13 @@ TEST_F(SettingsOverlayFixture, ProfileFileButtonsOpenTheDialogAndAnAuditionClear
     ASSERT_EQ(dialog.getMode(), UserFileDialog::browsing);
     ASSERT_EQ(dialog.getFiles().size(), 1u);
     dialog.getFileList().selectRow(0);
-    EXPECT_FLOAT_EQ(processor.getRandomisationProfile().allAmount[0], 0.33f);
+    EXPECT_FLOAT_EQ(processor.getRandomiser().getRandomisationProfile().allAmount[0], 0.33f);
     EXPECT_EQ(combo.getSelectedId(), 0); // the audition is no built-in preset any more
 
     // CANCEL restores the profile from before browsing, and the combo stays cleared.
     combo.setSelectedId(randomisationPresetLight, juce::dontSendNotification);
     click(dialog.getCancelButton());
-    EXPECT_FLOAT_EQ(processor.getRandomisationProfile().allAmount[0], 0.77f);
+    EXPECT_FLOAT_EQ(processor.getRandomiser().getRandomisationProfile().allAmount[0], 0.77f);
     EXPECT_EQ(combo.getSelectedId(), 0);
     EXPECT_FALSE(dialog.isVisible());
 }

@@ -1,3 +1,5 @@
+#include "processor/Randomiser.h"
+
 #include "processor/PluginProcessor.h"
 #include "model/EffectTypes.h"
 
@@ -158,8 +160,10 @@ int slotTypeOf(const SlotChain& chain, int slot)
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::randomiseSlotParameters(int slot)
+void Randomiser::randomiseSlotParameters(int slot)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
@@ -172,8 +176,10 @@ void ZorvVeskAudioProcessor::randomiseSlotParameters(int slot)
     applyTypeRandomRules(slot, type);
 }
 
-void ZorvVeskAudioProcessor::randomiseSlotAmounts(int slot)
+void Randomiser::randomiseSlotAmounts(int slot)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
@@ -213,8 +219,10 @@ void ZorvVeskAudioProcessor::randomiseSlotAmounts(int slot)
     }
 }
 
-void ZorvVeskAudioProcessor::nudgeSlotParameters(int slot, float amount)
+void Randomiser::nudgeSlotParameters(int slot, float amount)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
@@ -224,8 +232,10 @@ void ZorvVeskAudioProcessor::nudgeSlotParameters(int slot, float amount)
     applyTypeRandomRules(slot, type);
 }
 
-void ZorvVeskAudioProcessor::randomiseSlotParametersToward(int slot, float amount)
+void Randomiser::randomiseSlotParametersToward(int slot, float amount)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
@@ -235,8 +245,10 @@ void ZorvVeskAudioProcessor::randomiseSlotParametersToward(int slot, float amoun
     applyTypeRandomRules(slot, type);
 }
 
-void ZorvVeskAudioProcessor::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
+void Randomiser::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != EffectType::tranceGate)
         return;
     const float a = clamp01(amount);
@@ -249,8 +261,10 @@ void ZorvVeskAudioProcessor::randomiseTranceGatePattern(int slot, bool withDepth
     }
 }
 
-void ZorvVeskAudioProcessor::applyTypeRandomRules(int slot, int type)
+void Randomiser::applyTypeRandomRules(int slot, int type)
 {
+    auto& parameters = processor.getParameterTree();
+    auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     type = juce::jlimit(0, numEffectTypes - 1, type);
@@ -280,41 +294,43 @@ void ZorvVeskAudioProcessor::applyTypeRandomRules(int slot, int type)
     }
 }
 
-void ZorvVeskAudioProcessor::nudgeSlot(int slot)
+void Randomiser::nudgeSlot(int slot)
 {
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.deepLeft[static_cast<size_t>(type)];
-    editTransaction.begin("Nudge " + getSlotActions().getSlotDisplayName(slot));
+    processor.getEditTransaction().begin("Nudge " + processor.getSlotActions().getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, false, false, amount);
     else
         nudgeSlotParameters(slot, amount);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseSlot(int slot)
+void Randomiser::randomiseSlot(int slot)
 {
+    const auto& slotChain = processor.getSlotChain();
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.deepRight[static_cast<size_t>(type)];
-    editTransaction.begin("Randomise " + getSlotActions().getSlotDisplayName(slot));
+    processor.getEditTransaction().begin("Randomise " + processor.getSlotActions().getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, true, true, amount);
     else
         randomiseSlotParametersToward(slot, amount);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseEffectParameters()
+void Randomiser::randomiseEffectParameters()
 {
-    editTransaction.begin("Randomise effect parameters");
+    processor.getEditTransaction().begin("Randomise effect parameters");
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         randomiseSlotParameters(slot);
         randomiseSlotAmounts(slot);
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }

@@ -1,3 +1,5 @@
+#include "processor/Randomiser.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterLayout.h"
@@ -144,11 +146,11 @@ float limitAmount(float amount) noexcept
 {
     return std::isnan(amount) ? 0.0f : juce::jlimit(0.0f, 1.0f, amount);
 }
-// One roll of one modulator's settings, in the roll's order, on the processor's generator.
-void rollModulator(ZorvVeskAudioProcessor& processor, int modulator, std::span<const SettingDraw> roll, float amount,
+// One roll of one modulator's settings, in the roll's order, on the randomiser's generator.
+void rollModulator(Randomiser& randomiser, int modulator, std::span<const SettingDraw> roll, float amount,
                    bool keepTiming)
 {
-    auto& random = processor.getRandomGenerator();
+    auto& random = randomiser.getRandomGenerator();
     for (const auto& step : roll)
     {
         if (keepTiming && step.timing)
@@ -157,49 +159,52 @@ void rollModulator(ZorvVeskAudioProcessor& processor, int modulator, std::span<c
         switch (step.draw)
         {
             case Draw::choice:
-                processor.drawChoice(id, amount);
+                randomiser.drawChoice(id, amount);
                 break;
             case Draw::toggle:
-                processor.drawSwitch(id, amount);
+                randomiser.drawSwitch(id, amount);
                 break;
             case Draw::blend:
-                processor.drawBlend(id, amount, ZorvRandom::nextFloat(random));
+                randomiser.drawBlend(id, amount, ZorvRandom::nextFloat(random));
                 break;
             case Draw::blendFade:
-                processor.drawBlend(id, amount, fadeTargetScale * ZorvRandom::nextFloat(random));
+                randomiser.drawBlend(id, amount, fadeTargetScale * ZorvRandom::nextFloat(random));
                 break;
             case Draw::blendRange:
-                processor.drawBlend(id, amount, rangeTargetFloor + (1.0f - rangeTargetFloor) * ZorvRandom::nextFloat(random));
+                randomiser.drawBlend(id, amount, rangeTargetFloor + (1.0f - rangeTargetFloor) * ZorvRandom::nextFloat(random));
                 break;
         }
     }
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::drawChoice(const juce::String& parameterId, float amount)
+void Randomiser::drawChoice(const juce::String& parameterId, float amount)
 {
+    auto& parameters = processor.getParameterTree();
     const float v = ZorvRandom::nextFloat(randomGenerator);
     const float c = ZorvRandom::nextFloat(randomGenerator);
     if (amount >= c)
         ::setParameterNormalisedNotifyingHost(parameters, parameterId, v);
 }
 
-void ZorvVeskAudioProcessor::drawSwitch(const juce::String& parameterId, float amount)
+void Randomiser::drawSwitch(const juce::String& parameterId, float amount)
 {
+    auto& parameters = processor.getParameterTree();
     const bool b = ZorvRandom::nextBool(randomGenerator);
     const float c = ZorvRandom::nextFloat(randomGenerator);
     if (amount >= c)
         ::setParameterNormalisedNotifyingHost(parameters, parameterId, b ? 1.0f : 0.0f);
 }
 
-void ZorvVeskAudioProcessor::drawBlend(const juce::String& parameterId, float amount, float target)
+void Randomiser::drawBlend(const juce::String& parameterId, float amount, float target)
 {
+    auto& parameters = processor.getParameterTree();
     const auto* parameter = parameters.getParameter(parameterId);
     const float current = parameter != nullptr ? parameter->getValue() : 0.0f;
     ::setParameterNormalisedNotifyingHost(parameters, parameterId, current + (target - current) * amount);
 }
 
-void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts)
+void Randomiser::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts)
 {
     // modsLeft holds the amounts of the rolls that keep timing, modsRight those of the full roll.
     const auto& weights = keepTimingAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
@@ -212,57 +217,58 @@ void ZorvVeskAudioProcessor::randomiseModulatorSettings(bool keepTiming, bool ke
     randomiseStepSequencer(1, keepTiming, weights[modulatorStepSequencer2]);
 }
 
-void ZorvVeskAudioProcessor::randomiseModulators(bool keepTiming)
+void Randomiser::randomiseModulators(bool keepTiming)
 {
-    editTransaction.begin(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators");
+    processor.getEditTransaction().begin(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators");
     randomiseModulatorSettings(keepTiming, keepTiming);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseInternalSources()
+void Randomiser::randomiseInternalSources()
 {
-    editTransaction.begin("Randomise internal modulation sources");
+    processor.getEditTransaction().begin("Randomise internal modulation sources");
     const auto& weights = randomisationProfile.modsLeft;
     for (int m = 0; m < numLfos + numMotionSources; ++m)
         if (!isModulationSourceLocked(m))
             rollModulator(*this, m, m < numLfos ? std::span<const SettingDraw>(lfoInternalRoll) : motionInternalRoll,
                               limitAmount(weights[static_cast<size_t>(m)]), false);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseLfoHeader(int lfo)
+void Randomiser::randomiseLfoHeader(int lfo)
 {
     lfo = juce::jlimit(0, numLfos - 1, lfo);
     if (isModulationSourceLocked(lfo))
         return;
-    editTransaction.begin("Randomise LFO " + juce::String(lfo + 1) + " header");
+    processor.getEditTransaction().begin("Randomise LFO " + juce::String(lfo + 1) + " header");
     rollModulator(*this, lfo, lfoHeaderRoll, limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]),
                       false);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseMotionSourceHeader(int source)
+void Randomiser::randomiseMotionSourceHeader(int source)
 {
     const int m = numLfos + juce::jlimit(0, numMotionSources - 1, source);
     if (isModulationSourceLocked(m))
         return;
-    editTransaction.begin("Randomise " + modSourceName(m) + " header");
+    processor.getEditTransaction().begin("Randomise " + modSourceName(m) + " header");
     rollModulator(*this, m, motionHeaderRoll, limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]),
                       false);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseStepSequencerHeader(int sequencer)
+void Randomiser::randomiseStepSequencerHeader(int sequencer)
 {
     const int k = juce::jlimit(0, 1, sequencer);
-    editTransaction.begin("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header");
+    processor.getEditTransaction().begin("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header");
     if (!isModulationSourceLocked(modulatorStepSequencer1 + k))
         randomiseStepPattern(k, randomisationProfile.headerRandom[static_cast<size_t>(modulatorStepSequencer1 + k)]);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseStepPattern(int sequencer, float strength)
+void Randomiser::randomiseStepPattern(int sequencer, float strength)
 {
+    auto& parameters = processor.getParameterTree();
     const float a = limitAmount(strength);
     const auto& ids = stepSequencerIds(sequencer);
     for (const auto& step : ids.steps)
@@ -274,8 +280,9 @@ void ZorvVeskAudioProcessor::randomiseStepPattern(int sequencer, float strength)
     }
 }
 
-void ZorvVeskAudioProcessor::randomiseStepSequencer(int sequencer, bool keepSync, float strength)
+void Randomiser::randomiseStepSequencer(int sequencer, bool keepSync, float strength)
 {
+    auto& parameters = processor.getParameterTree();
     const int k = juce::jlimit(0, 1, sequencer);
     if (isModulationSourceLocked(modulatorStepSequencer1 + k))
         return;
@@ -295,18 +302,19 @@ void ZorvVeskAudioProcessor::randomiseStepSequencer(int sequencer, bool keepSync
     randomiseStepPattern(k, a);
 }
 
-void ZorvVeskAudioProcessor::randomiseStepSequencerAction(int sequencer)
+void Randomiser::randomiseStepSequencerAction(int sequencer)
 {
     // The name follows the sequencer actually rolled, so an out-of-range index cannot mislabel it.
     const int k = juce::jlimit(0, 1, sequencer);
-    editTransaction.begin("Randomise Step Sequencer " + juce::String(k + 1));
+    processor.getEditTransaction().begin("Randomise Step Sequencer " + juce::String(k + 1));
     randomiseStepSequencer(k, false, 1.0f);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::shuffleLfos(bool keepTiming)
+void Randomiser::shuffleLfos(bool keepTiming)
 {
-    editTransaction.begin(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs");
+    auto& parameters = processor.getParameterTree();
+    processor.getEditTransaction().begin(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs");
 
     std::vector<int> unlocked;
     for (int i = 0; i < numLfos; ++i)
@@ -340,5 +348,5 @@ void ZorvVeskAudioProcessor::shuffleLfos(bool keepTiming)
                                                     limitAmount(values[static_cast<size_t>(donors[j])]));
         }
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }

@@ -1,3 +1,5 @@
+#include "processor/Randomiser.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "model/ModulationIds.h"
@@ -8,6 +10,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/RandomisationLookups.h"
 #include "model/SlotParameterIds.h"
+#include "services/GuardedReader.h"
 
 #include <algorithm>
 
@@ -23,9 +26,9 @@ float clampUnit(float value)
 
 // Everything "Randomise all" does after opening its transaction; the structural roll runs it
 // after drawing the new types.
-void randomiseEverything(ZorvVeskAudioProcessor& p)
+void randomiseEverything(ZorvVeskAudioProcessor& owner, Randomiser& p)
 {
-    auto& tree = p.getParameterTree();
+    auto& tree = owner.getParameterTree();
     const auto& profile = p.getRandomisationProfile();
     p.randomiseEffectOrder();
     for (int slot = 0; slot < numEffectSlots; ++slot)
@@ -43,16 +46,18 @@ void randomiseEverything(ZorvVeskAudioProcessor& p)
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::randomiseAll()
+void Randomiser::randomiseAll()
 {
-    editTransaction.begin("Randomise all");
-    randomiseEverything(*this);
-    flushParameterValuesToState();
+    processor.getEditTransaction().begin("Randomise all");
+    randomiseEverything(processor, *this);
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::structuralRandomiseAll()
+void Randomiser::structuralRandomiseAll()
 {
-    editTransaction.begin("Structural randomise all");
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
+    processor.getEditTransaction().begin("Structural randomise all");
 
     // Types a drawn slot must not duplicate: those of locked slots, the panner, and every type
     // drawn so far. The current types of unlocked slots may be drawn again.
@@ -94,18 +99,19 @@ void ZorvVeskAudioProcessor::structuralRandomiseAll()
                 break;
         }
 
-        getSlotActions().setSlotEffectType(slot, chosen, false);
+        processor.getSlotActions().setSlotEffectType(slot, chosen, false);
         if (chosen == EffectType::timeSlicer)
             ::setParameterNotifyingHost(parameters, slotParameterId(slot, EffectType::timeSlicer, "engine"), 0.0f);
         used[static_cast<size_t>(chosen)] = true;
     }
 
-    randomiseEverything(*this);
-    flushParameterValuesToState();
+    randomiseEverything(processor, *this);
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseEffectOrder()
+void Randomiser::randomiseEffectOrder()
 {
+    const auto& slotChain = processor.getSlotChain();
     auto order = slotChain.getEffectOrder();
     struct Keyed
     {
@@ -130,11 +136,13 @@ void ZorvVeskAudioProcessor::randomiseEffectOrder()
     for (int k = 0; k < numFree; ++k)
         order[static_cast<size_t>(freePositions[static_cast<size_t>(k)])] = keyed[static_cast<size_t>(k)].slot;
 
-    getSlotActions().setEffectOrder(order, &undoManager);
+    processor.getSlotActions().setEffectOrder(order, &processor.getUndoManager());
 }
 
-void ZorvVeskAudioProcessor::applyEffectPresence()
+void Randomiser::applyEffectPresence()
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     std::array<bool, numEffectSlots> present{};
     std::array<int, numEffectSlots> types{};
     for (int i = 0; i < numEffectSlots; ++i)
@@ -174,9 +182,78 @@ void ZorvVeskAudioProcessor::applyEffectPresence()
     }
 }
 
-void ZorvVeskAudioProcessor::randomiseEffectOrderAction()
+void Randomiser::randomiseEffectOrderAction()
 {
-    editTransaction.begin("Randomise effect order");
+    processor.getEditTransaction().begin("Randomise effect order");
     randomiseEffectOrder();
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
+}
+
+bool Randomiser::saveRandomisationSettings() const
+{
+    const auto xml = randomisationProfile.toValueTree().createXml();
+    // replaceWithText writes a temporary file and moves it over the old one: a failed write
+    // leaves the previous settings intact.
+    return xml != nullptr && getRandomisationSettingsFile().replaceWithText(xml->toString());
+}
+
+void Randomiser::requestRandomisationSettingsSave()
+{
+    randomisationSettingsSave.request();
+}
+
+void Randomiser::writePendingRandomisationSettings()
+{
+    randomisationSettingsSave.flush();
+}
+
+bool Randomiser::isRandomisationSettingsSavePending() const noexcept
+{
+    return randomisationSettingsSave.isPending();
+}
+
+void Randomiser::resetRandomisationProfile()
+{
+    randomisationProfile.setDefaults();
+    requestRandomisationSettingsSave();
+}
+
+void Randomiser::applyRandomisationPreset(int preset)
+{
+    if (preset == randomisationPresetFactory)
+    {
+        resetRandomisationProfile();
+        return;
+    }
+    for (const auto& entry : randomisationPresets)
+    {
+        if (entry.preset == preset)
+        {
+            randomisationProfile.setAllAmounts(entry.level);
+            requestRandomisationSettingsSave();
+            return;
+        }
+    }
+}
+
+bool Randomiser::loadRandomisationProfileFile(const juce::File& file)
+{
+    const auto xml = ZorvGuarded::parseXmlFileGuarded(file);
+    if (xml == nullptr)
+        return false;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.hasType(randomisationProfileTreeType))
+        return false;
+    randomisationProfile.fromValueTree(tree);
+    requestRandomisationSettingsSave();
+    return true;
+}
+
+void Randomiser::loadRandomisationSettings()
+{
+    const auto xml = ZorvGuarded::parseXmlFileGuarded(getRandomisationSettingsFile());
+    if (xml == nullptr)
+        return;
+    // The per-user file is read whatever its root is called.
+    randomisationProfile.fromValueTree(juce::ValueTree::fromXml(*xml));
 }

@@ -1,3 +1,5 @@
+#include "processor/Randomiser.h"
+
 #include "processor/PluginProcessor.h"
 
 #include "model/ModulationIds.h"
@@ -121,10 +123,12 @@ void writeNewRandomRoute(juce::AudioProcessorValueTreeState& tree, juce::Random&
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::randomiseCompleteMatrix()
+void Randomiser::randomiseCompleteMatrix()
 {
-    editTransaction.begin("Randomise complete matrix");
-    const auto destinations = randomDestinationsFrom(collectRandomDestinations());
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
+    processor.getEditTransaction().begin("Randomise complete matrix");
+    const auto destinations = randomDestinationsFrom(processor.collectRandomDestinations());
     if (!destinations.empty())
     {
         const std::vector<int> pool(std::begin(fullSourcePool), std::end(fullSourcePool));
@@ -136,15 +140,17 @@ void ZorvVeskAudioProcessor::randomiseCompleteMatrix()
             writeNewRandomRoute(parameters, randomGenerator, k, pool, destinations);
         }
     }
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseMatrixRoutes(int firstRoute, float strength)
+void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     strength = limitStrength(strength);
     if (strength <= 0.0f)
         return;
-    const auto destinations = randomDestinationsFrom(collectRandomDestinations());
+    const auto destinations = randomDestinationsFrom(processor.collectRandomDestinations());
     if (destinations.empty())
         return;
 
@@ -173,8 +179,10 @@ void ZorvVeskAudioProcessor::randomiseMatrixRoutes(int firstRoute, float strengt
         writeNewRandomRoute(parameters, randomGenerator, candidates[static_cast<size_t>(i)], pool, destinations);
 }
 
-void ZorvVeskAudioProcessor::randomiseMatrixAmounts(int firstRoute, float strength)
+void Randomiser::randomiseMatrixAmounts(int firstRoute, float strength)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     strength = limitStrength(strength);
     const int first = limitFirstRoute(firstRoute);
     const auto types = currentSlotTypes(slotChain);
@@ -230,8 +238,10 @@ std::vector<int> keptScrambleRoutes(std::vector<int> eligible, float strength, j
 }
 } // namespace
 
-void ZorvVeskAudioProcessor::scrambleMatrixRoutes(int firstRoute, float strength)
+void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     const auto kept = keptScrambleRoutes(
         scrambleCandidates(parameters, limitFirstRoute(firstRoute), [this](int k) { return isMatrixRouteLocked(k); }),
         limitStrength(strength), randomGenerator);
@@ -263,11 +273,13 @@ void ZorvVeskAudioProcessor::scrambleMatrixRoutes(int firstRoute, float strength
     // A route moved onto a linked panner band must be suspended, one moved off it released.
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
-            updateVeskRoutesForBandLinks(s);
+            processor.updateVeskRoutesForBandLinks(s);
 }
 
-void ZorvVeskAudioProcessor::shuffleMatrixSources(int firstRoute, float strength)
+void Randomiser::shuffleMatrixSources(int firstRoute, float strength)
 {
+    auto& parameters = processor.getParameterTree();
+    const auto& slotChain = processor.getSlotChain();
     const auto kept = keptScrambleRoutes(
         scrambleCandidates(parameters, limitFirstRoute(firstRoute), [this](int k) { return isMatrixRouteLocked(k); }),
         limitStrength(strength), randomGenerator);
@@ -283,35 +295,35 @@ void ZorvVeskAudioProcessor::shuffleMatrixSources(int firstRoute, float strength
 
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
-            updateVeskRoutesForBandLinks(s);
+            processor.updateVeskRoutesForBandLinks(s);
 }
 
-void ZorvVeskAudioProcessor::randomiseMatrixPage(int firstRoute)
+void Randomiser::randomiseMatrixPage(int firstRoute)
 {
-    editTransaction.begin("Randomise matrix page");
+    processor.getEditTransaction().begin("Randomise matrix page");
     randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::randomiseMatrixAmountsAction(int firstRoute)
+void Randomiser::randomiseMatrixAmountsAction(int firstRoute)
 {
-    editTransaction.begin("Randomise matrix amounts");
+    processor.getEditTransaction().begin("Randomise matrix amounts");
     randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::scrambleMatrixRoutesAction(int firstRoute)
+void Randomiser::scrambleMatrixRoutesAction(int firstRoute)
 {
-    editTransaction.begin("Scramble matrix routes");
+    processor.getEditTransaction().begin("Scramble matrix routes");
     scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
-void ZorvVeskAudioProcessor::shuffleMatrixSourcesAction(int firstRoute)
+void Randomiser::shuffleMatrixSourcesAction(int firstRoute)
 {
-    editTransaction.begin("Shuffle matrix sources");
+    processor.getEditTransaction().begin("Shuffle matrix sources");
     shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft);
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
 }
 
 void ZorvVeskAudioProcessor::clearMatrixRow(int route)
