@@ -210,8 +210,8 @@ private:
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};
 
-    // Cached parameter pointers, parameter index, MIDI assignments, the modulation history ring
-    // and the MIDI settings join below, in that order.
+    // Cached parameter pointers, the parameter index and the modulation history ring join below,
+    // in that order.
 
     // Raw values of the tree read by the audio callback; null when the tree lacks the parameter.
     std::atomic<float>* limiterAmountValue = nullptr;
