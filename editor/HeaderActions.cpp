@@ -20,7 +20,7 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
         updateLimitLabel();
     };
     veskKnob.onClearVeskAssignments = [this] {
-        processorRef.clearVeskAssignments();
+        processorRef.getModulationMatrix().clearVeskAssignments();
         refreshAfterStateChange();
     };
 

@@ -520,9 +520,10 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
         updateNotice.setVisible(show);
 
     const bool showing = isShowing();
+    auto& matrix = processorRef.getModulationMatrix();
     if (showing)
-        processorRef.rebuildMatrixCache();
-    processorRef.refreshMatrixCache();
+        matrix.rebuildMatrixCache();
+    matrix.refreshMatrixCache();
     followVeskRing();
 
     // Glows nobody sees are not drawn; the counters are read again once the window shows.
@@ -546,9 +547,10 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
 
 void ZorvVeskAudioProcessorEditor::followVeskRing()
 {
-    const bool routed = processorRef.isDestinationRouted(veskDestination);
-    const float offset = routed ? processorRef.getModulationDestinationOffset(veskDestination) : 0.0f;
-    const float depth = routed ? processorRef.getDestinationRouteAmount(veskDestination) : 0.0f;
+    auto& matrix = processorRef.getModulationMatrix();
+    const bool routed = matrix.isDestinationRouted(veskDestination);
+    const float offset = routed ? matrix.getModulationDestinationOffset(veskDestination) : 0.0f;
+    const float depth = routed ? matrix.getDestinationRouteAmount(veskDestination) : 0.0f;
     // Movements too small to see are not drawn.
     if (routed == veskRingActive && std::abs(offset - veskRingOffset) <= 0.0025f
         && std::abs(depth - veskRingDepth) <= 0.001f)

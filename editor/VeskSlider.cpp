@@ -119,12 +119,12 @@ VeskSlider::VeskSlider(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
         assignButton.setTooltip(assignTooltip);
         assignButton.onClick = [this]
         {
-            processor.assignVeskRange(veskDestination, 1.0f, false);
+            processor.getModulationMatrix().assignVeskRange(veskDestination, 1.0f, false);
             refreshModulationState();
         };
         assignButton.onRightClick = [this]
         {
-            processor.assignVeskRange(veskDestination, 0.5f, true);
+            processor.getModulationMatrix().assignVeskRange(veskDestination, 0.5f, true);
             refreshModulationState();
         };
         addAndMakeVisible(assignButton);
@@ -247,23 +247,24 @@ void VeskSlider::refreshModulationState()
     if (veskDestination == 0)
         return;
 
-    const bool available = processor.isDestinationAvailable(veskDestination);
+    auto& matrix = processor.getModulationMatrix();
+    const bool available = matrix.isDestinationAvailable(veskDestination);
     assignButton.setEnabled(available);
     assignButton.setTooltip(available ? availableTooltip : unavailableTooltip);
 
     bool assigned = false, routed = false;
     if (veskDestination >= 1 && veskDestination <= ::veskDestination)
     {
-        processor.refreshMatrixCache();
-        assigned = processor.isDestinationVeskRouted(veskDestination);
-        routed = processor.isDestinationRouted(veskDestination);
+        matrix.refreshMatrixCache();
+        assigned = matrix.isDestinationVeskRouted(veskDestination);
+        routed = matrix.isDestinationRouted(veskDestination);
     }
 
     float offset = 0.0f, depth = 0.0f;
     if (routed)
     {
-        offset = processor.getModulationDestinationOffset(veskDestination);
-        depth = processor.getDestinationRouteAmount(veskDestination);
+        offset = matrix.getModulationDestinationOffset(veskDestination);
+        depth = matrix.getDestinationRouteAmount(veskDestination);
     }
 
     if (std::abs(offset - lastModOffset) > 0.0025f || std::abs(depth - lastModDepth) > 0.001f)

@@ -39,12 +39,13 @@ int limitedType(int type) noexcept
 }
 } // namespace
 
-std::vector<int> ZorvVeskAudioProcessor::collectRandomDestinations() const
+std::vector<int> ModulationMatrix::collectRandomDestinations() const
 {
+    const auto& chain = processor.getSlotChain();
     std::vector<int> ids{0, 1, 2};
-    for (const int s : slotChain.getEffectOrder())
+    for (const int s : chain.getEffectOrder())
     {
-        const int type = limitedType(slotChain.getSlotEffectType(s));
+        const int type = limitedType(chain.getSlotEffectType(s));
         // Their parameters do not survive random modulation: slicing and band panning stay as set.
         if (type == EffectType::timeSlicer || type == EffectType::multibandPanner)
             continue;
@@ -60,7 +61,7 @@ std::vector<int> ZorvVeskAudioProcessor::collectRandomDestinations() const
     return ids;
 }
 
-void ZorvVeskAudioProcessor::buildDestinationChoices(juce::StringArray& names, juce::Array<int>& identifiers) const
+void ModulationMatrix::buildDestinationChoices(juce::StringArray& names, juce::Array<int>& identifiers) const
 {
     names.clearQuick();
     identifiers.clearQuick();
@@ -74,11 +75,12 @@ void ZorvVeskAudioProcessor::buildDestinationChoices(juce::StringArray& names, j
     add("GLOBAL / Output", 2);
     add("GLOBAL / VESK", veskDestination);
 
-    for (const int s : slotChain.getEffectOrder())
+    const auto& chain = processor.getSlotChain();
+    for (const int s : chain.getEffectOrder())
     {
-        const auto slotName = getSlotActions().getSlotDisplayName(s);
+        const auto slotName = processor.getSlotActions().getSlotDisplayName(s);
         add(slotName + " / I|O", slotDestinationId(s, activationGenericNumber));
-        forEachSlotDestinationRecord(limitedType(slotChain.getSlotEffectType(s)),
+        forEachSlotDestinationRecord(limitedType(chain.getSlotEffectType(s)),
                                      [&add, &slotName, s](int n, const EffectParameterSpec& spec)
                                      {
                                          const int id = slotDestinationId(s, n);
@@ -88,7 +90,7 @@ void ZorvVeskAudioProcessor::buildDestinationChoices(juce::StringArray& names, j
     }
 }
 
-juce::String ZorvVeskAudioProcessor::getDestinationShortName(int destination) const
+juce::String ModulationMatrix::getDestinationShortName(int destination) const
 {
     switch (destination)
     {
@@ -108,10 +110,11 @@ juce::String ZorvVeskAudioProcessor::getDestinationShortName(int destination) co
     int number = 0;
     if (decodeSlotDestination(destination, slot, number))
     {
-        const auto slotName = getSlotActions().getSlotDisplayName(slot);
+        const auto slotName = processor.getSlotActions().getSlotDisplayName(slot);
         if (number == activationGenericNumber)
             return slotName + " I|O";
-        if (const auto* spec = findEffectParameterSpecByNumber(limitedType(slotChain.getSlotEffectType(slot)), number))
+        const int type = limitedType(processor.getSlotChain().getSlotEffectType(slot));
+        if (const auto* spec = findEffectParameterSpecByNumber(type, number))
             return slotName + " " + juce::String(spec->name).toUpperCase();
         return slotName + " " + genericParameterName(number);
     }

@@ -7,7 +7,6 @@
 #include "dsp/SlotChain.h"
 #include "model/ScalingModes.h"
 #include "processor/EditTransaction.h"
-#include "processor/MatrixDestinationCache.h"
 #include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
 #include "processor/RandomDraws.h"
@@ -78,16 +77,6 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // ---- Matrix route actions ----
-    void clearMatrixRow(int route);
-    void clearVeskAssignments();
-    // 0, 1, 2 and every slot destination a random route may take, slots in processing order.
-    std::vector<int> collectRandomDestinations() const;
-    // The destination selector's entries: parallel lists of names and identifiers.
-    void buildDestinationChoices(juce::StringArray& names, juce::Array<int>& identifiers) const;
-    juce::String getDestinationShortName(int destination) const;
-    // ---- end of matrix route actions ----
-
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     EditorSize getEditorSize() const;
@@ -128,8 +117,6 @@ public:
     // Writes pending parameter values into the tree, so they join the transaction open now.
     void flushParameterValuesToState();
 
-    void pruneMatrixRoutesForSlot(int slot, int type);
-
     // Which colour slider of the UI settings page shows brightness instead of hue, in colour-role
     // order, so a reopened editor keeps the modes; message thread only, saved nowhere.
     std::array<bool, 4> uiBrightnessModes{};
@@ -148,27 +135,6 @@ public:
     ModulationHistoryRing& getModulationHistoryRing() noexcept { return historyRing; }
     void pushModulationHistory(int sampleCount) noexcept;
     int readModulationHistory(std::uint32_t& position, ModulationHistoryRing::Entry* output, int capacity) const noexcept;
-
-    // ---- Vesk assign control and the matrix destination cache ----
-    // Vesk is the global main control (parameter "vesk", modulation source 16): a VESK assignment is a
-    // matrix route from it to a destination, with the assigned range as the route's amount.
-    void assignVeskRange(int destination, float amount, bool clear);
-    bool isDestinationAvailable(int destination) const;
-    void updateVeskRoutesForBandLinks(int slot);
-    // Per route, the destination a band link switched its Vesk assignment off for; 0 when none.
-    int getSuspendedVeskRoute(int route) const noexcept;
-    void setSuspendedVeskRoute(int route, int destination) noexcept;
-    bool isDestinationRouted(int destination);
-    bool isDestinationVeskRouted(int destination);
-    float getDestinationRouteAmount(int destination);
-    void refreshMatrixCache();
-    void rebuildMatrixCache();
-    void invalidateMatrixCache() noexcept { matrixCache.invalidate(); }
-    MatrixDestinationCache& getMatrixDestinationCache() noexcept { return matrixCache; }
-    bool getDisplaySlotModulated(int slot) const;
-    float getDisplaySlotActivation(int slot) const;
-    float getModulationDestinationOffset(int destination) const;
-    float getModulationSourceValue(int source) const;
 
 private:
     // Stop fade of the audio callback.
@@ -205,8 +171,6 @@ private:
 
     std::atomic<bool> hostPlaying{false};
     std::atomic<bool> resetAllRequested{false};
-    // Per route, the destination a band link switched it off for; 0 when none.
-    std::array<int, numModulationRoutes> suspendedVeskRoutes{};
     std::atomic<int> editorWidth{0};
     std::atomic<int> editorHeight{0};
 
@@ -226,8 +190,6 @@ private:
     std::unordered_map<juce::String, int> parameterIndexById;
 
     ModulationHistoryRing historyRing;
-
-    MatrixDestinationCache matrixCache;
 
     void reapplyAfterUndoOrRedo();
 

@@ -65,7 +65,7 @@ void ZorvVeskAudioProcessor::reapplyAfterUndoOrRedo()
 {
     slotActions.applyEffectOrderFromState();
     slotActions.refreshSlotTypesFromState();
-    suspendedVeskRoutes.fill(0);
+    modulationMatrix.clearSuspendedVeskRoutes();
     midiLearnPart.refreshMidiAssignmentsFromState();
     midiLearnPart.saveGlobalMidiMap();
 }

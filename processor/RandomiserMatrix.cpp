@@ -128,7 +128,7 @@ void Randomiser::randomiseCompleteMatrix()
     auto& parameters = processor.getParameterTree();
     const auto& slotChain = processor.getSlotChain();
     processor.getEditTransaction().begin("Randomise complete matrix");
-    const auto destinations = randomDestinationsFrom(processor.collectRandomDestinations());
+    const auto destinations = randomDestinationsFrom(processor.getModulationMatrix().collectRandomDestinations());
     if (!destinations.empty())
     {
         const std::vector<int> pool(std::begin(fullSourcePool), std::end(fullSourcePool));
@@ -150,7 +150,7 @@ void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
     strength = limitStrength(strength);
     if (strength <= 0.0f)
         return;
-    const auto destinations = randomDestinationsFrom(processor.collectRandomDestinations());
+    const auto destinations = randomDestinationsFrom(processor.getModulationMatrix().collectRandomDestinations());
     if (destinations.empty())
         return;
 
@@ -273,7 +273,7 @@ void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
     // A route moved onto a linked panner band must be suspended, one moved off it released.
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
-            processor.updateVeskRoutesForBandLinks(s);
+            processor.getModulationMatrix().updateVeskRoutesForBandLinks(s);
 }
 
 void Randomiser::shuffleMatrixSources(int firstRoute, float strength)
@@ -295,7 +295,7 @@ void Randomiser::shuffleMatrixSources(int firstRoute, float strength)
 
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
-            processor.updateVeskRoutesForBandLinks(s);
+            processor.getModulationMatrix().updateVeskRoutesForBandLinks(s);
 }
 
 void Randomiser::randomiseMatrixPage(int firstRoute)
@@ -324,34 +324,4 @@ void Randomiser::shuffleMatrixSourcesAction(int firstRoute)
     processor.getEditTransaction().begin("Shuffle matrix sources");
     shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft);
     processor.flushParameterValuesToState();
-}
-
-void ZorvVeskAudioProcessor::clearMatrixRow(int route)
-{
-    if (route < 0 || route >= numModulationRoutes)
-        return;
-    editTransaction.begin("Clear Matrix row " + juce::String(route + 1));
-    const auto& ids = routeIds(route);
-    for (const auto* id : {&ids.enabled, &ids.source, &ids.destination, &ids.amount, &ids.curve})
-        ::setParameterNotifyingHost(parameters, *id, 0.0f);
-    suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
-    invalidateMatrixCache();
-    flushParameterValuesToState();
-}
-
-void ZorvVeskAudioProcessor::clearVeskAssignments()
-{
-    editTransaction.begin("Clear VESK assignments");
-    for (int k = 0; k < numModulationRoutes; ++k)
-    {
-        const auto& ids = routeIds(k);
-        if (readRounded(parameters, ids.source) != veskModulationSource)
-            continue;
-        for (const auto* id : {&ids.enabled, &ids.source, &ids.destination, &ids.amount})
-            ::setParameterNotifyingHost(parameters, *id, 0.0f);
-        suspendedVeskRoutes[static_cast<size_t>(k)] = 0;
-    }
-    // The editor's Vesk markers read the cache; they must not show the cleared routes.
-    invalidateMatrixCache();
-    flushParameterValuesToState();
 }

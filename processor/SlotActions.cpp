@@ -64,8 +64,7 @@ void SlotActions::initAll()
     auto& undoManager = processor.getUndoManager();
     processor.getEditTransaction().begin("Init");
     soloedSlot = -1;
-    for (int route = 0; route < numModulationRoutes; ++route)
-        processor.setSuspendedVeskRoute(route, 0);
+    processor.getModulationMatrix().clearSuspendedVeskRoutes();
 
     for (auto* parameter : processor.getParameterList())
         if (parameter != nullptr)

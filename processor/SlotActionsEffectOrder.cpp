@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr int activationNumber = 65;
-
 const juce::Identifier effectOrderProperty{"effectOrder"};
 
 // Optional sign, then digits up to the first other character; no digits read as 0. Saturates
@@ -109,28 +107,10 @@ void SlotActions::setSlotEffectType(int slot, int type, bool undoable)
         processor.getEditTransaction().begin("Swap slot effect");
     }
     state.setProperty(property, type, &processor.getUndoManager());
-    processor.pruneMatrixRoutesForSlot(slot, type);
+    processor.getModulationMatrix().pruneMatrixRoutesForSlot(slot, type);
     // The pruned routes belong to this action's transaction, not to whichever is open at the next timer flush.
     processor.flushParameterValuesToState();
     processor.getSlotChain().setSlotEffectType(slot, type);
-}
-
-void ZorvVeskAudioProcessor::pruneMatrixRoutesForSlot(int slot, int type)
-{
-    for (int route = 0; route < numModulationRoutes; ++route)
-    {
-        const juce::String destinationId = ZorvModIds::routes[route].destination;
-        const int destination = juce::roundToInt(readRawParameter(parameters, destinationId));
-        int routeSlot = -1;
-        int number = 0;
-        if (!decodeSlotDestination(destination, routeSlot, number) || routeSlot != slot || number == activationNumber)
-            continue;
-        if (slotTypeHasDestination(type, number))
-            continue;
-        ::setParameterNotifyingHost(parameters, destinationId, 0.0f);
-        ::setParameterNotifyingHost(parameters, ZorvModIds::routes[route].enabled, 0.0f);
-        suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
-    }
 }
 
 juce::String SlotActions::getSlotDisplayName(int slot) const

@@ -426,8 +426,7 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
 
     processor.getMidiLearn().refreshMidiAssignmentsFromState();
-    for (int route = 0; route < numModulationRoutes; ++route)
-        processor.setSuspendedVeskRoute(route, 0);
+    processor.getModulationMatrix().clearSuspendedVeskRoutes();
 
     processor.getSlotActions().setEffectOrder(order, nullptr);
     processor.getRandomiser().setLimiterRandomLocked(limiterLocked);
@@ -436,7 +435,7 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     for (int s = 0; s < numEffectSlots; ++s)
         if (processor.getSlotChain().getSlotEffectType(s) == 23)
         {
-            processor.updateVeskRoutesForBandLinks(s);
+            processor.getModulationMatrix().updateVeskRoutesForBandLinks(s);
             anyPanner = true;
         }
     // Suspended routes are written into the tree now, so no later flush records them as an undo step.

@@ -160,7 +160,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioP
 
     juce::StringArray names;
     juce::Array<int> identifiers;
-    processor.buildDestinationChoices(names, identifiers);
+    processor.getModulationMatrix().buildDestinationChoices(names, identifiers);
 
     selectedSlot = juce::jlimit(0, 9, selectedSlot);
     std::vector<DestinationGroup> groups;
@@ -212,7 +212,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioP
     if (previousId > 0)
         combo.setSelectedId(previousId, juce::dontSendNotification);
     const int selected = combo.getSelectedId();
-    combo.displayName = processor.getDestinationShortName(juce::jmax(selected, 1) - 1);
+    combo.displayName = processor.getModulationMatrix().getDestinationShortName(juce::jmax(selected, 1) - 1);
     combo.repaint();
     return selected;
 }

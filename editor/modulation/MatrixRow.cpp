@@ -143,7 +143,7 @@ MatrixRow::MatrixRow(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProc
     enableToggle.setTooltip("Matrix route: left-click enables or disables this row without losing its settings. "
                             "Right-click clears this row's source, destination, depth and curve; the randomisation "
                             "lock is preserved.");
-    enableToggle.onRightClick = [this] { processor.clearMatrixRow(routeIndex); };
+    enableToggle.onRightClick = [this] { processor.getModulationMatrix().clearMatrixRow(routeIndex); };
 
     sourceCombo.setTooltip("Mod Source selects the signal that drives this Matrix route. Choose a modulation source "
                            "from the list.");
@@ -225,7 +225,7 @@ void MatrixRow::sourceChosen()
     if (sourceAttachment != nullptr)
         sourceAttachment->setValueAsCompleteGesture(static_cast<float>(juce::jmax(id, 1) - 1));
     enableRoute(id > 1);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
 }
 
 void MatrixRow::destinationChosen()
@@ -237,7 +237,7 @@ void MatrixRow::destinationChosen()
     setDestinationDisplayName(destination);
     updateVeskSourceItem();
     enableRoute(id > 1);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
 }
 
 void MatrixRow::enableRoute(bool somethingChosen)
@@ -259,7 +259,7 @@ void MatrixRow::updateVeskSourceItem()
 
 void MatrixRow::setDestinationDisplayName(int destination)
 {
-    destinationCombo.displayName = processor.getDestinationShortName(destination);
+    destinationCombo.displayName = processor.getModulationMatrix().getDestinationShortName(destination);
     destinationCombo.repaint();
 }
 
@@ -335,7 +335,7 @@ void MatrixRow::itemDropped(const SourceDetails& details)
         .begin("Matrix " + juce::String(routeIndex + 1) + " source: " + modSourceName(index));
     sourceAttachment->setValueAsCompleteGesture(static_cast<float>(index + 1));
     enableRoute(true);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     // The values join the drop's own step now, not whichever step is open at the tree's next flush.
     processor.flushParameterValuesToState();
 }

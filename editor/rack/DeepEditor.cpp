@@ -1042,7 +1042,7 @@ void DeepEditor::syncBandLinks()
     {
         bandLinkSnapshot.valid = false;
         if (effectType == EffectType::multibandPanner)
-            processor.updateVeskRoutesForBandLinks(slot);
+            processor.getModulationMatrix().updateVeskRoutesForBandLinks(slot);
         return;
     }
     auto& snap = bandLinkSnapshot;
@@ -1054,7 +1054,7 @@ void DeepEditor::syncBandLinks()
     if (!snap.valid || lm != snap.linkLowMid || mh != snap.linkMidHigh)
     {
         snap = {true, lm, mh, low, mid, high};
-        processor.updateVeskRoutesForBandLinks(slot);
+        processor.getModulationMatrix().updateVeskRoutesForBandLinks(slot);
         return;
     }
 
@@ -1104,7 +1104,7 @@ void DeepEditor::syncBandLinks()
     snap.lowPan = low;
     snap.midPan = mid;
     snap.highPan = high;
-    processor.updateVeskRoutesForBandLinks(slot);
+    processor.getModulationMatrix().updateVeskRoutesForBandLinks(slot);
 }
 
 int DeepEditor::tranceAutoMode() const

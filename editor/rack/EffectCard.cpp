@@ -311,8 +311,9 @@ void EffectCard::timerCallback()
     updateModulationDisplay(quickControl, quickDestination, quickDisplay);
     updateModulationDisplay(mixControl, mixDestination, mixDisplay);
 
-    const bool modulated = processor.getDisplaySlotModulated(slot);
-    const float activation = juce::jlimit(0.0f, 1.0f, processor.getDisplaySlotActivation(slot));
+    const auto& matrix = processor.getModulationMatrix();
+    const bool modulated = matrix.getDisplaySlotModulated(slot);
+    const float activation = juce::jlimit(0.0f, 1.0f, matrix.getDisplaySlotActivation(slot));
     if (modulated == shownIoModulated && std::abs(activation - shownIoActivation) <= 0.01f)
         return;
     shownIoModulated = modulated;
@@ -324,14 +325,15 @@ void EffectCard::timerCallback()
 
 void EffectCard::updateModulationDisplay(juce::Slider& knob, int destination, ModDisplayState& record)
 {
+    auto& matrix = processor.getModulationMatrix();
     bool routed = false;
     if (destination >= 1 && destination <= veskDestination)
     {
-        processor.refreshMatrixCache();
-        routed = processor.isDestinationRouted(destination);
+        matrix.refreshMatrixCache();
+        routed = matrix.isDestinationRouted(destination);
     }
-    const float offset = routed ? processor.getModulationDestinationOffset(destination) : 0.0f;
-    const float depth = routed ? processor.getDestinationRouteAmount(destination) : 0.0f;
+    const float offset = routed ? matrix.getModulationDestinationOffset(destination) : 0.0f;
+    const float depth = routed ? matrix.getDestinationRouteAmount(destination) : 0.0f;
     if (record.valid && record.active == routed && std::abs(record.offset - offset) <= 0.0025f
         && std::abs(record.depth - depth) <= 0.001f)
         return;

@@ -104,7 +104,7 @@ protected:
         setRaw("mod" + n + "Destination", static_cast<float>(destination));
         setRaw("mod" + n + "Amount", amount);
         setRaw("mod" + n + "Enabled", 1.0f);
-        processor.invalidateMatrixCache();
+        processor.getModulationMatrix().invalidateMatrixCache();
     }
 
     const juce::Label& notice() const { return editor->getLearnNotice(); }
@@ -305,7 +305,7 @@ TEST_F(EditorTimerTest, ASteadyStateRepaintsNothingAndWritesNoProperty)
     const auto before = knob.getProperties();
     for (int i = 0; i < 300; ++i)
     {
-        processor.rebuildMatrixCache();
+        processor.getModulationMatrix().rebuildMatrixCache();
         ticks(1);
     }
     EXPECT_EQ(repaints, 0);
@@ -334,7 +334,7 @@ TEST_F(EditorTimerTest, TheVeskRingFollowsRoutesPastItsThresholds)
     for (int i = 1; i <= 5; ++i)
     {
         setRaw("mod01Amount", 0.5f + 0.002f * static_cast<float>(i));
-        processor.invalidateMatrixCache();
+        processor.getModulationMatrix().invalidateMatrixCache();
         ticks(1);
         EXPECT_EQ(repaints, 1 + i);
     }
@@ -346,14 +346,14 @@ TEST_F(EditorTimerTest, TheVeskRingFollowsRoutesPastItsThresholds)
     const int clamped = repaints;
     EXPECT_NEAR(ZorvProperty::get(knob, ZorvProperty::modDepth), 1.0, 1e-6);
     setRaw("mod02Amount", 0.9f);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     ticks(5);
     EXPECT_EQ(repaints, clamped);
 
     // Unrouted: the ring goes off once.
     setRaw("mod01Enabled", 0.0f);
     setRaw("mod02Enabled", 0.0f);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     ticks(5);
     EXPECT_EQ(repaints, clamped + 1);
     EXPECT_FALSE(ZorvProperty::get(knob, ZorvProperty::modActive));

@@ -306,7 +306,7 @@ TEST_F(EditorWindowDesktop, MidiActivityFlashesOnMovesButNotOnTheFirstPassNorWhi
     setRaw(processor, "mod01Destination", static_cast<float>(veskDestination));
     setRaw(processor, "mod01Amount", 0.5f);
     setRaw(processor, "mod01Enabled", 1.0f);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     editor.timerCallback();
     EXPECT_EQ(glowOf(input), inputGlow);
     EXPECT_EQ(glowOf(client), clientGlow);
@@ -385,17 +385,17 @@ TEST_F(EditorWindowDesktop, PicturesOfTheLearnNoticeAndTheVeskRing)
     setRaw(processor, "mod01Destination", static_cast<float>(veskDestination));
     setRaw(processor, "mod01Amount", 0.6f);
     setRaw(processor, "mod01Enabled", 1.0f);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     ring("vesk-ring-routed-depth-0.6.png");
     EXPECT_TRUE(ZorvProperty::get(*vesk, ZorvProperty::modActive));
     setRaw(processor, "mod01Amount", -0.8f);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     ring("vesk-ring-routed-depth-minus-0.8.png");
     EXPECT_NEAR(ZorvProperty::get(*vesk, ZorvProperty::modDepth), -0.8, 1e-6);
     // An LFO moving the knob: the ring shows where the modulation has it now.
     setRaw(processor, "mod01Source", 1.0f);
     setRaw(processor, "mod01Amount", 0.7f);
-    processor.invalidateMatrixCache();
+    processor.getModulationMatrix().invalidateMatrixCache();
     for (int i = 0; i < 200; ++i)
         ZorvTest::sendMidi(processor, {});
     ring("vesk-ring-lfo-offset.png");

@@ -362,14 +362,14 @@ TEST_F(HeaderActionsTest, ClearingVeskAssignmentsFromTheKnobMenuIsOneStep)
     auto* knob = dynamic_cast<VeskHeaderKnob*>(&level(ZorvLayout::veskLevel));
     ASSERT_NE(knob, nullptr);
     const int destination = firstSlotDestination + 1;
-    processor.assignVeskRange(destination, 0.5f, false);
-    processor.rebuildMatrixCache();
-    ASSERT_TRUE(processor.isDestinationRouted(destination));
+    processor.getModulationMatrix().assignVeskRange(destination, 0.5f, false);
+    processor.getModulationMatrix().rebuildMatrixCache();
+    ASSERT_TRUE(processor.getModulationMatrix().isDestinationRouted(destination));
 
     knob->handleMenuResult(VeskHeaderKnob::clearVeskAssignmentsItem);
     EXPECT_EQ(processor.getUndoManager().getUndoDescription(), "Clear VESK assignments");
-    processor.rebuildMatrixCache();
-    EXPECT_FALSE(processor.isDestinationRouted(destination));
+    processor.getModulationMatrix().rebuildMatrixCache();
+    EXPECT_FALSE(processor.getModulationMatrix().isDestinationRouted(destination));
     EXPECT_EQ(raw("mod01Source"), 0.0f);
 }
 

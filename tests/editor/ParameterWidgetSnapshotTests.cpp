@@ -112,7 +112,7 @@ private:
         auto& hover = slider(knobs, "hover (glow)", 0, "cutoff", VeskSlider::Rotary, true, 110, 150);
         ZorvProperty::set(hover.slider, ZorvProperty::glow, 1.0);
         auto& modulated = slider(knobs, "modulated ring", 0, "resonance", VeskSlider::Rotary, true, 110, 150);
-        processor.assignVeskRange(modulated.getVeskDestination(), 1.0f, false);
+        processor.getModulationMatrix().assignVeskRange(modulated.getVeskDestination(), 1.0f, false);
         modulated.refreshModulationState();
         ZorvProperty::set(modulated.slider, ZorvProperty::modOffset, 0.28);
         auto& negative = slider(knobs, "negative depth", 0, "drive", VeskSlider::Rotary, true, 110, 150);
@@ -133,7 +133,7 @@ private:
         Row bars{"VESK SLIDER - HORIZONTAL AND VERTICAL", {}};
         slider(bars, "horizontal", 7, "rate", VeskSlider::Horizontal, false, 260, 46);
         auto& assigned = slider(bars, "button below, assigned", 7, "probability", VeskSlider::Horizontal, true, 260, 70);
-        processor.assignVeskRange(assigned.getVeskDestination(), 0.5f, false);
+        processor.getModulationMatrix().assignVeskRange(assigned.getVeskDestination(), 0.5f, false);
         assigned.refreshModulationState();
         ZorvProperty::set(assigned.slider, ZorvProperty::modOffset, -0.15);
         auto& side = slider(bars, "side button", 6, "shift", VeskSlider::Horizontal, true, 300, 46);

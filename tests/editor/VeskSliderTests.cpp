@@ -261,8 +261,8 @@ TEST_F(VeskSliderTest, AssignButtonRoutesVeskAndTheRingFollowsTheModulationOffse
 
     // Left click assigns the full range; the button shows it at once.
     ZorvTest::pressAndRelease(s->assignButton, {10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier);
-    EXPECT_TRUE(processor->isDestinationVeskRouted(dest));
-    EXPECT_FLOAT_EQ(processor->getDestinationRouteAmount(dest), 1.0f);
+    EXPECT_TRUE(processor->getModulationMatrix().isDestinationVeskRouted(dest));
+    EXPECT_FLOAT_EQ(processor->getModulationMatrix().getDestinationRouteAmount(dest), 1.0f);
     EXPECT_TRUE(s->assignButton.getToggleState());
     EXPECT_TRUE(ZorvProperty::get(s->slider, ZorvProperty::modActive));
     EXPECT_DOUBLE_EQ(ZorvProperty::get(s->slider, ZorvProperty::modDepth), 1.0);
@@ -274,7 +274,7 @@ TEST_F(VeskSliderTest, AssignButtonRoutesVeskAndTheRingFollowsTheModulationOffse
     buffer.clear();
     juce::MidiBuffer midi;
     processor->processBlock(buffer, midi);
-    const float offset = processor->getModulationDestinationOffset(dest);
+    const float offset = processor->getModulationMatrix().getModulationDestinationOffset(dest);
     ASSERT_GT(std::abs(offset), 0.01f);
     s->refreshModulationState();
     EXPECT_NEAR(ZorvProperty::get(s->slider, ZorvProperty::modOffset), offset, 1e-6);
@@ -287,7 +287,7 @@ TEST_F(VeskSliderTest, AssignButtonRoutesVeskAndTheRingFollowsTheModulationOffse
 
     // Left click on an assigned destination disables the route and keeps its row.
     ZorvTest::pressAndRelease(s->assignButton, {10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier);
-    EXPECT_FALSE(processor->isDestinationVeskRouted(dest));
+    EXPECT_FALSE(processor->getModulationMatrix().isDestinationVeskRouted(dest));
     EXPECT_FALSE(s->assignButton.getToggleState());
     EXPECT_FALSE(ZorvProperty::get(s->slider, ZorvProperty::modActive));
     bool rowKept = false;
@@ -298,7 +298,7 @@ TEST_F(VeskSliderTest, AssignButtonRoutesVeskAndTheRingFollowsTheModulationOffse
     // Right click on the off destination assigns half the range.
     ZorvTest::pressAndRelease(s->assignButton, {10.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier);
     EXPECT_TRUE(s->assignButton.getToggleState());
-    EXPECT_FLOAT_EQ(processor->getDestinationRouteAmount(dest), 0.5f);
+    EXPECT_FLOAT_EQ(processor->getModulationMatrix().getDestinationRouteAmount(dest), 0.5f);
     EXPECT_NEAR(ZorvProperty::get(s->slider, ZorvProperty::modDepth), 0.5, 1e-6);
     // ...and on an assigned one empties the row.
     ZorvTest::pressAndRelease(s->assignButton, {10.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier);
@@ -311,7 +311,7 @@ TEST_F(VeskSliderTest, WithoutADestinationThereIsNoButtonAndNoModulationDisplay)
 {
     auto s = make("resonance", VeskSlider::Rotary, false);
     EXPECT_EQ(s->assignButton.getParentComponent(), nullptr);
-    processor->assignVeskRange(destination("resonance"), 1.0f, false);
+    processor->getModulationMatrix().assignVeskRange(destination("resonance"), 1.0f, false);
     s->refreshModulationState();
     EXPECT_EQ(s->slider.getProperties().getVarPointer(ZorvProperty::modActive.name), nullptr);
     EXPECT_EQ(s->slider.getProperties().getVarPointer(ZorvProperty::modOffset.name), nullptr);
@@ -324,7 +324,7 @@ TEST_F(VeskSliderTest, LinkedPannerBandDisablesTheButtonUntilUnlinked)
     setParameterNotifyingHost(tree(), id("mode", panner), 1.0f);
     setParameterNotifyingHost(tree(), id("linkLowMid", panner), 1.0f);
     auto s = make("lowPan", VeskSlider::Horizontal, true, panner);
-    ASSERT_FALSE(processor->isDestinationAvailable(s->getVeskDestination()));
+    ASSERT_FALSE(processor->getModulationMatrix().isDestinationAvailable(s->getVeskDestination()));
 
     s->refreshModulationState();
     EXPECT_FALSE(s->assignButton.isEnabled());

@@ -99,7 +99,7 @@ Route twinNewRoute(juce::Random& twin, const std::vector<int>& pool, const std::
 std::vector<int> randomDestinations(ZorvVeskAudioProcessor& p)
 {
     std::vector<int> result;
-    for (const int d : p.collectRandomDestinations())
+    for (const int d : p.getModulationMatrix().collectRandomDestinations())
         if (d > 53)
             result.push_back(d);
     return result;
@@ -163,7 +163,7 @@ TEST_F(MatrixFixture, RandomDestinationsFollowTheOrderAndLeaveOutExcludedSlotsAn
     p.getSlotActions().setSlotEffectType(7, 16, false); // granular delay: two records share number 60
     p.getSlotActions().setSlotEffectType(2, 20, false); // beat repeater: its beat is destination 714 + slot
 
-    const auto ids = p.collectRandomDestinations();
+    const auto ids = p.getModulationMatrix().collectRandomDestinations();
     ASSERT_GE(ids.size(), 3u);
     EXPECT_EQ(ids[0], 0);
     EXPECT_EQ(ids[1], 1);
@@ -216,7 +216,7 @@ TEST_F(MatrixFixture, DestinationChoicesListEverySlotWithItsDisplayName)
 
     juce::StringArray names{"stale"};
     juce::Array<int> ids{999};
-    p.buildDestinationChoices(names, ids);
+    p.getModulationMatrix().buildDestinationChoices(names, ids);
     ASSERT_EQ(names.size(), ids.size());
 
     const struct
@@ -271,7 +271,7 @@ TEST_F(MatrixFixture, DestinationChoicesListEverySlotWithItsDisplayName)
 
     // Follows the processing order.
     ASSERT_TRUE(p.getSlotActions().setEffectOrder({4, 0, 1, 2, 3, 5, 6, 7, 8, 9}, nullptr));
-    p.buildDestinationChoices(names, ids);
+    p.getModulationMatrix().buildDestinationChoices(names, ids);
     EXPECT_EQ(names[4], "RING / I|O");
     EXPECT_EQ(ids[4], 708);
 }
@@ -310,7 +310,7 @@ TEST_F(MatrixFixture, ShortNamesOfDestinations)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(p.getDestinationShortName(c.id), c.name);
+        EXPECT_EQ(p.getModulationMatrix().getDestinationShortName(c.id), c.name);
     }
 }
 
@@ -686,26 +686,26 @@ TEST_F(MatrixFixture, ClearMatrixRowClearsOneRouteAndKeepsItsLock)
 {
     fillBank(16);
     setToggle(p, routeId(31, "Lock"), true);
-    p.setSuspendedVeskRoute(31, 733);
-    p.setSuspendedVeskRoute(30, 734);
-    p.rebuildMatrixCache();
-    ASSERT_TRUE(p.getMatrixDestinationCache().isValid());
+    p.getModulationMatrix().setSuspendedVeskRoute(31, 733);
+    p.getModulationMatrix().setSuspendedVeskRoute(30, 734);
+    p.getModulationMatrix().rebuildMatrixCache();
+    ASSERT_TRUE(p.getModulationMatrix().getMatrixDestinationCache().isValid());
     const auto before = allRoutes();
 
-    p.clearMatrixRow(31);
+    p.getModulationMatrix().clearMatrixRow(31);
     auto expected = before;
     expected[31] = {};
     expectRoutes(expected);
     EXPECT_GE(raw(p, routeId(31, "Lock")), 0.5f);
-    EXPECT_EQ(p.getSuspendedVeskRoute(31), 0);
-    EXPECT_EQ(p.getSuspendedVeskRoute(30), 734);
-    EXPECT_FALSE(p.getMatrixDestinationCache().isValid());
+    EXPECT_EQ(p.getModulationMatrix().getSuspendedVeskRoute(31), 0);
+    EXPECT_EQ(p.getModulationMatrix().getSuspendedVeskRoute(30), 734);
+    EXPECT_FALSE(p.getModulationMatrix().getMatrixDestinationCache().isValid());
     EXPECT_EQ(p.getUndoManager().getUndoDescription(), "Clear Matrix row 32");
 
     // Outside the matrix: nothing happens, no transaction.
     p.getUndoManager().clearUndoHistory();
     for (const int route : {32, -1})
-        p.clearMatrixRow(route);
+        p.getModulationMatrix().clearMatrixRow(route);
     expectRoutes(expected);
     EXPECT_FALSE(p.getUndoManager().canUndo());
 }
@@ -717,17 +717,17 @@ TEST_F(MatrixFixture, ClearVeskAssignmentsClearsEveryVeskRouteLockedOrNot)
     writeRoute(p, 5, {true, 3, 56, 0.2f, 1});
     setToggle(p, routeId(0, "Lock"), true);
     setToggle(p, "matrixPage2Lock", true);
-    p.setSuspendedVeskRoute(17, 120);
-    p.setSuspendedVeskRoute(5, 56); // not a Vesk route: kept
+    p.getModulationMatrix().setSuspendedVeskRoute(17, 120);
+    p.getModulationMatrix().setSuspendedVeskRoute(5, 56); // not a Vesk route: kept
     const auto before = allRoutes();
 
-    p.clearVeskAssignments();
+    p.getModulationMatrix().clearVeskAssignments();
     auto expected = before;
     expected[0] = {false, 0, 0, 0.0f, 2}; // the curve stays
     expected[17] = {false, 0, 0, 0.0f, 1};
     expectRoutes(expected);
-    EXPECT_EQ(p.getSuspendedVeskRoute(17), 0);
-    EXPECT_EQ(p.getSuspendedVeskRoute(5), 56);
+    EXPECT_EQ(p.getModulationMatrix().getSuspendedVeskRoute(17), 0);
+    EXPECT_EQ(p.getModulationMatrix().getSuspendedVeskRoute(5), 56);
     EXPECT_EQ(p.getUndoManager().getUndoDescription(), "Clear VESK assignments");
 }
 
@@ -743,8 +743,8 @@ TEST_F(MatrixFixture, EveryActionIsOneUndoStepWithItsName)
         {"Randomise matrix amounts", [this] { p.getRandomiser().randomiseMatrixAmountsAction(16); }},
         {"Scramble matrix routes", [this] { p.getRandomiser().scrambleMatrixRoutesAction(16); }},
         {"Shuffle matrix sources", [this] { p.getRandomiser().shuffleMatrixSourcesAction(16); }},
-        {"Clear Matrix row 20", [this] { p.clearMatrixRow(19); }},
-        {"Clear VESK assignments", [this] { p.clearVeskAssignments(); }},
+        {"Clear Matrix row 20", [this] { p.getModulationMatrix().clearMatrixRow(19); }},
+        {"Clear VESK assignments", [this] { p.getModulationMatrix().clearVeskAssignments(); }},
     };
     auto& undo = p.getUndoManager();
     auto* input = tree.getParameter("inputDb");
@@ -827,7 +827,7 @@ TEST_F(MatrixFixture, ScrambledVeskRouteOntoALinkedPannerBandIsSuspended)
         EXPECT_EQ(r.destination, destinations[j]);
         const bool suspended = sources[j] == 16 && destinations[j] == band;
         EXPECT_EQ(r.enabled, !suspended) << "route " << k + 1;
-        EXPECT_EQ(p.getSuspendedVeskRoute(k), suspended ? band : 0);
+        EXPECT_EQ(p.getModulationMatrix().getSuspendedVeskRoute(k), suspended ? band : 0);
     }
 }
 

@@ -191,7 +191,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     moveAway(p, slotParameterId(4, 11, "mix"));
     p.getSlotActions().soloSlot(1);
     p.getRandomiser().toggleLimiterRandomLock();
-    p.setSuspendedVeskRoute(3, 120);
+    p.getModulationMatrix().setSuspendedVeskRoute(3, 120);
 
     const juce::StringArray watched{slotLockParameterId(5), "matrixPage2Lock", "mod07Lock", "limiterAmount",
                                     slotParameterId(4, 11, "mix"), slotBypassParameterId(0)};
@@ -218,7 +218,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     EXPECT_EQ(p.getSlotActions().getSoloedSlot(), -1);
     EXPECT_TRUE(p.isResetAllRequested());
     for (int route = 0; route < numModulationRoutes; ++route)
-        EXPECT_EQ(p.getSuspendedVeskRoute(route), 0) << route;
+        EXPECT_EQ(p.getModulationMatrix().getSuspendedVeskRoute(route), 0) << route;
 }
 
 TEST(SlotInit, AudioOfTheSlotIsResetOnce)

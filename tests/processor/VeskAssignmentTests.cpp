@@ -77,24 +77,24 @@ TEST_F(VeskFixture, AssignTakesTheFirstFreeUnlockedRouteThenDisablesReEnablesAnd
     processor->flushParameterValuesToState();
     undo.clearUndoHistory();
 
-    processor->assignVeskRange(100, 1.0f, false);
+    processor->getModulationMatrix().assignVeskRange(100, 1.0f, false);
     EXPECT_EQ(undo.getUndoDescription(), "Assign VESK range");
     expectRoute(3, {1, 16, 100, 1.0f, 0});
-    EXPECT_TRUE(processor->isDestinationVeskRouted(100));
+    EXPECT_TRUE(processor->getModulationMatrix().isDestinationVeskRouted(100));
 
-    processor->assignVeskRange(100, 0.5f, false);
+    processor->getModulationMatrix().assignVeskRange(100, 0.5f, false);
     EXPECT_EQ(undo.getUndoDescription(), "Disable VESK assignment");
     expectRoute(3, {0, 16, 100, 1.0f, 0});
-    EXPECT_FALSE(processor->isDestinationRouted(100)) << "the edit marks the cache stale";
+    EXPECT_FALSE(processor->getModulationMatrix().isDestinationRouted(100)) << "the edit marks the cache stale";
 
     // A dormant route comes back with the new amount and its own curve, locked or not.
     set(ZorvModIds::routes[3].curve, 2.0f);
     set("mod04Lock", 1.0f);
-    processor->assignVeskRange(100, 0.5f, false);
+    processor->getModulationMatrix().assignVeskRange(100, 0.5f, false);
     EXPECT_EQ(undo.getUndoDescription(), "Assign VESK range");
     expectRoute(3, {1, 16, 100, 0.5f, 2.0f});
 
-    processor->assignVeskRange(100, 1.0f, true);
+    processor->getModulationMatrix().assignVeskRange(100, 1.0f, true);
     EXPECT_EQ(undo.getUndoDescription(), "Clear VESK Matrix row");
     expectRoute(3, {0, 0, 0, 0, 0});
 
@@ -108,7 +108,7 @@ TEST_F(VeskFixture, AFirstAssignIsUndoneInOneStep)
     auto& undo = processor->getUndoManager();
     processor->flushParameterValuesToState();
     undo.clearUndoHistory();
-    processor->assignVeskRange(200, 0.5f, false);
+    processor->getModulationMatrix().assignVeskRange(200, 0.5f, false);
     expectRoute(0, {1, 16, 200, 0.5f, 0});
     ASSERT_TRUE(processor->performUndo());
     expectRoute(0, {0, 0, 0, 0, 0});
@@ -126,7 +126,7 @@ TEST_F(VeskFixture, AmountsAreLimitedToZeroToOne)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.amount);
-        processor->assignVeskRange(destination, c.amount, false);
+        processor->getModulationMatrix().assignVeskRange(destination, c.amount, false);
         bool found = false;
         for (int r = 0; r < 32; ++r)
             if (juce::roundToInt(route(r).destination) == destination)
@@ -147,7 +147,7 @@ TEST_F(VeskFixture, NoUsableRouteChangesNothingAndRecordsNoStep)
     processor->flushParameterValuesToState();
     undo.clearUndoHistory();
 
-    processor->assignVeskRange(100, 1.0f, false);
+    processor->getModulationMatrix().assignVeskRange(100, 1.0f, false);
     EXPECT_FALSE(undo.canUndo());
     for (int r = 0; r < 32; ++r)
         expectRoute(r, {0, 0, 0, 0, 0});
@@ -174,18 +174,18 @@ TEST_F(VeskFixture, LinkedPannerBandsAreNotAvailable)
         SCOPED_TRACE(c.label);
         panner(2, c.threeBand, c.lowMid, c.midHigh);
         processor->getSlotActions().setSlotEffectType(2, c.type, false);
-        EXPECT_EQ(processor->isDestinationAvailable(756), c.low);
-        EXPECT_EQ(processor->isDestinationAvailable(766), c.mid);
-        EXPECT_EQ(processor->isDestinationAvailable(776), c.high);
+        EXPECT_EQ(processor->getModulationMatrix().isDestinationAvailable(756), c.low);
+        EXPECT_EQ(processor->getModulationMatrix().isDestinationAvailable(766), c.mid);
+        EXPECT_EQ(processor->getModulationMatrix().isDestinationAvailable(776), c.high);
     }
     // Other destinations of the slot and destinations of no slot are always available.
     panner(2, true, true, true);
-    EXPECT_TRUE(processor->isDestinationAvailable(746));
-    EXPECT_TRUE(processor->isDestinationAvailable(794));
-    EXPECT_TRUE(processor->isDestinationAvailable(1));
+    EXPECT_TRUE(processor->getModulationMatrix().isDestinationAvailable(746));
+    EXPECT_TRUE(processor->getModulationMatrix().isDestinationAvailable(794));
+    EXPECT_TRUE(processor->getModulationMatrix().isDestinationAvailable(1));
 
     // Assigning to a band that is not available does nothing.
-    processor->assignVeskRange(766, 1.0f, false);
+    processor->getModulationMatrix().assignVeskRange(766, 1.0f, false);
     for (int r = 0; r < 32; ++r)
         EXPECT_FALSE(route(r).enabled >= 0.5f);
 }
@@ -197,64 +197,64 @@ TEST_F(VeskFixture, BandLinksSuspendAndReturnVeskRoutes)
     setRoute(6, {1, 3, 766, 0.4f, 0}); // not Vesk: left alone
 
     set(slotParameterId(2, pannerType, "linkMidHigh"), 1.0f);
-    processor->updateVeskRoutesForBandLinks(2);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
     expectRoute(5, {0, 16, 766, 0.8f, 0});
-    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 766);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 766);
     expectRoute(6, {1, 3, 766, 0.4f, 0});
 
     set(slotParameterId(2, pannerType, "linkMidHigh"), 0.0f);
-    processor->updateVeskRoutesForBandLinks(2);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
     expectRoute(5, {1, 16, 766, 0.8f, 0});
-    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 0);
 
     // Retargeted while suspended: the suspension is forgotten and the route stays off.
     set(slotParameterId(2, pannerType, "linkMidHigh"), 1.0f);
-    processor->updateVeskRoutesForBandLinks(2);
-    ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
+    ASSERT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 766);
     set(ZorvModIds::routes[5].destination, 756.0f);
-    processor->updateVeskRoutesForBandLinks(2);
-    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 0);
     set(slotParameterId(2, pannerType, "linkMidHigh"), 0.0f);
-    processor->updateVeskRoutesForBandLinks(2);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
     EXPECT_FLOAT_EQ(route(5).enabled, 0.0f);
 
     // A slot that no longer holds the panner forgets the suspensions of its destinations.
     set(ZorvModIds::routes[5].destination, 766.0f);
     set(ZorvModIds::routes[5].enabled, 1.0f);
     set(slotParameterId(2, pannerType, "linkMidHigh"), 1.0f);
-    processor->updateVeskRoutesForBandLinks(2);
-    ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
-    processor->updateVeskRoutesForBandLinks(7); // another slot: untouched
-    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 766);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
+    ASSERT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 766);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(7); // another slot: untouched
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 766);
     processor->getSlotActions().setSlotEffectType(2, 5, false);
-    processor->updateVeskRoutesForBandLinks(2);
-    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 0);
 }
 
 TEST_F(VeskFixture, UndoAndRestoreForgetSuspensions)
 {
-    processor->setSuspendedVeskRoute(4, 766);
-    processor->assignVeskRange(100, 1.0f, false);
+    processor->getModulationMatrix().setSuspendedVeskRoute(4, 766);
+    processor->getModulationMatrix().assignVeskRange(100, 1.0f, false);
     ASSERT_TRUE(processor->performUndo());
-    EXPECT_EQ(processor->getSuspendedVeskRoute(4), 0);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(4), 0);
 
-    processor->setSuspendedVeskRoute(4, 766);
+    processor->getModulationMatrix().setSuspendedVeskRoute(4, 766);
     juce::MemoryBlock blob;
     processor->getStateCodec().writeStateToBlock(blob);
     processor->getStateCodec().restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
-    EXPECT_EQ(processor->getSuspendedVeskRoute(4), 0);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(4), 0);
 }
 
 TEST_F(VeskFixture, ARoutePrunedByATypeChangeIsNoLongerSuspended)
 {
     panner(2, true, false, true);
     setRoute(5, {1, 16, 766, 0.8f, 0});
-    processor->updateVeskRoutesForBandLinks(2);
-    ASSERT_EQ(processor->getSuspendedVeskRoute(5), 766);
+    processor->getModulationMatrix().updateVeskRoutesForBandLinks(2);
+    ASSERT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 766);
     ASSERT_FALSE(slotTypeHasDestination(1, 71));
     processor->getSlotActions().setSlotEffectType(2, 1, true);
     EXPECT_FLOAT_EQ(route(5).destination, 0.0f);
-    EXPECT_EQ(processor->getSuspendedVeskRoute(5), 0);
+    EXPECT_EQ(processor->getModulationMatrix().getSuspendedVeskRoute(5), 0);
 }
 
 TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoStep)
@@ -269,7 +269,7 @@ TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoS
     ZorvVeskAudioProcessor restored;
     restored.getStateCodec().restoreStateFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_FLOAT_EQ(readRawParameter(restored.getParameterTree(), ZorvModIds::routes[7].enabled), 0.0f);
-    EXPECT_EQ(restored.getSuspendedVeskRoute(7), 756);
+    EXPECT_EQ(restored.getModulationMatrix().getSuspendedVeskRoute(7), 756);
     restored.flushParameterValuesToState(); // what the tree's timer would do next
     EXPECT_FALSE(restored.getUndoManager().canUndo());
 }
@@ -277,9 +277,9 @@ TEST_F(VeskFixture, ARestoreSuspendsVeskRoutesToLinkedBandsWithoutLeavingAnUndoS
 TEST_F(VeskFixture, ForwardingReadOutsClampTheirArguments)
 {
     auto& engine = processor->getModulationEngine();
-    EXPECT_FLOAT_EQ(processor->getModulationSourceValue(25), engine.getSourceValue(18));
-    EXPECT_FLOAT_EQ(processor->getModulationSourceValue(-4), engine.getSourceValue(0));
-    EXPECT_FLOAT_EQ(processor->getDisplaySlotActivation(-1), engine.getDisplaySlotActivation(0));
-    EXPECT_EQ(processor->getDisplaySlotModulated(12), engine.getDisplaySlotModulated(9));
-    EXPECT_FLOAT_EQ(processor->getModulationDestinationOffset(900), engine.getDestinationOffset(794));
+    EXPECT_FLOAT_EQ(processor->getModulationMatrix().getModulationSourceValue(25), engine.getSourceValue(18));
+    EXPECT_FLOAT_EQ(processor->getModulationMatrix().getModulationSourceValue(-4), engine.getSourceValue(0));
+    EXPECT_FLOAT_EQ(processor->getModulationMatrix().getDisplaySlotActivation(-1), engine.getDisplaySlotActivation(0));
+    EXPECT_EQ(processor->getModulationMatrix().getDisplaySlotModulated(12), engine.getDisplaySlotModulated(9));
+    EXPECT_FLOAT_EQ(processor->getModulationMatrix().getModulationDestinationOffset(900), engine.getDestinationOffset(794));
 }

@@ -210,7 +210,7 @@ TEST_F(DestinationComboTest, FreshProcessorGivesGlobalThenEverySlotInProcessingO
         EXPECT_EQ(groups[g].items.front(), std::make_pair(slotActivationDestinationBase + slot + 1, juce::String("I|O")));
         // The short label under its heading reads as the full name of the destination.
         for (const auto& [id, label] : groups[g].items)
-            EXPECT_EQ(processor.getDestinationShortName(id - 1), groups[g].name + " " + label);
+            EXPECT_EQ(processor.getModulationMatrix().getDestinationShortName(id - 1), groups[g].name + " " + label);
         flat += groups[g].items.size();
     }
 
@@ -294,7 +294,7 @@ TEST_F(DestinationComboTest, SelectionSurvivesWhileOfferedAndNamesTheDestination
 
     combo.setSelectedId(destination + 1, juce::dontSendNotification);
     EXPECT_EQ(rebuild(), destination + 1);
-    EXPECT_EQ(combo.displayName, processor.getDestinationShortName(destination));
+    EXPECT_EQ(combo.displayName, processor.getModulationMatrix().getDestinationShortName(destination));
 
     // The other type no longer offers it: the selection and the name fall to Off.
     processor.getSlotActions().setSlotEffectType(slot, otherType, false);

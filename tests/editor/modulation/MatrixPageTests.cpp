@@ -340,7 +340,7 @@ TEST_F(MatrixPageTest, SteadyStateRepaintsNothing)
     for (int i = 0; i < 5; ++i)
     {
         runAudio(0.2);
-        processor->refreshMatrixCache();
+        processor->getModulationMatrix().refreshMatrixCache();
         zorv::test::dispatchPendingMessages();
     }
     EXPECT_EQ(repaints, 0);

@@ -264,7 +264,7 @@ TEST_F(EffectCardTest, ModulationPropertiesAreWrittenOnlyPastTheirThresholds)
         set(r.destination, (float) c.getMixDestination());
         set(r.amount, amount);
         set(r.enabled, 1.0f);
-        processor.rebuildMatrixCache();
+        processor.getModulationMatrix().rebuildMatrixCache();
     };
     routeToMix(route, 1.0f, 0.3f);
 
@@ -288,7 +288,7 @@ TEST_F(EffectCardTest, ModulationPropertiesAreWrittenOnlyPastTheirThresholds)
 
     // A second route that leaves the clamped depth where it was writes nothing.
     set(route.amount, 1.0f);
-    processor.rebuildMatrixCache();
+    processor.getModulationMatrix().rebuildMatrixCache();
     c.timerCallback();
     EXPECT_EQ(mixRepaints, 1);
     const auto& second = ZorvModIds::routes[1];
@@ -298,21 +298,21 @@ TEST_F(EffectCardTest, ModulationPropertiesAreWrittenOnlyPastTheirThresholds)
     set(second.enabled, 0.0f);
     // Past the threshold the knob follows.
     set(route.amount, 0.32f);
-    processor.rebuildMatrixCache();
+    processor.getModulationMatrix().rebuildMatrixCache();
     c.timerCallback();
     EXPECT_EQ(mixRepaints, 2);
     EXPECT_NEAR(ZorvProperty::get(mix, ZorvProperty::modDepth), 0.32, 1e-5);
 
     // Route off: the knob drops its display once.
     set(route.enabled, 0.0f);
-    processor.rebuildMatrixCache();
+    processor.getModulationMatrix().rebuildMatrixCache();
     c.timerCallback();
     c.timerCallback();
     EXPECT_EQ(mixRepaints, 3);
     EXPECT_FALSE(ZorvProperty::get(mix, ZorvProperty::modActive));
 
     // I|O: the first tick pushed the published activation; it stays until it moves.
-    EXPECT_NEAR(ZorvProperty::get(c.getIoToggle(), ZorvProperty::ioActivation), processor.getDisplaySlotActivation(0),
+    EXPECT_NEAR(ZorvProperty::get(c.getIoToggle(), ZorvProperty::ioActivation), processor.getModulationMatrix().getDisplaySlotActivation(0),
                 1e-6);
     EXPECT_EQ(ioRepaints, 0);
     mix.setCachedComponentImage(nullptr);

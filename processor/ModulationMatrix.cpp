@@ -18,6 +18,11 @@ int roundedRaw(const std::atomic<float>& value)
     return static_cast<int>(std::nearbyint(value.load()));
 }
 
+int roundedParameter(const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    return static_cast<int>(std::nearbyint(readRawParameter(tree, id)));
+}
+
 bool isBandPanNumber(int number)
 {
     return number == lowPanNumber || number == midPanNumber || number == highPanNumber;
@@ -41,16 +46,69 @@ RouteValues routeValues(juce::AudioProcessorValueTreeState& tree, int route)
 }
 } // namespace
 
-bool ZorvVeskAudioProcessor::isDestinationAvailable(int destination) const
+void ModulationMatrix::clearMatrixRow(int route)
+{
+    if (route < 0 || route >= numModulationRoutes)
+        return;
+    processor.getEditTransaction().begin("Clear Matrix row " + juce::String(route + 1));
+    auto& tree = processor.getParameterTree();
+    const auto& ids = ZorvModIds::routes[route];
+    for (const auto* id : {ids.enabled, ids.source, ids.destination, ids.amount, ids.curve})
+        ::setParameterNotifyingHost(tree, id, 0.0f);
+    suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
+    invalidateMatrixCache();
+    processor.flushParameterValuesToState();
+}
+
+void ModulationMatrix::clearVeskAssignments()
+{
+    processor.getEditTransaction().begin("Clear VESK assignments");
+    auto& tree = processor.getParameterTree();
+    for (int k = 0; k < numModulationRoutes; ++k)
+    {
+        const auto& ids = ZorvModIds::routes[k];
+        if (roundedParameter(tree, ids.source) != veskModulationSource)
+            continue;
+        for (const auto* id : {ids.enabled, ids.source, ids.destination, ids.amount})
+            ::setParameterNotifyingHost(tree, id, 0.0f);
+        suspendedVeskRoutes[static_cast<size_t>(k)] = 0;
+    }
+    // The editor's Vesk markers read the cache; they must not show the cleared routes.
+    invalidateMatrixCache();
+    processor.flushParameterValuesToState();
+}
+
+void ModulationMatrix::pruneMatrixRoutesForSlot(int slot, int type)
+{
+    auto& tree = processor.getParameterTree();
+    for (int route = 0; route < numModulationRoutes; ++route)
+    {
+        const auto& ids = ZorvModIds::routes[route];
+        int routeSlot = -1;
+        int number = 0;
+        const int destination = juce::roundToInt(readRawParameter(tree, ids.destination));
+        if (!decodeSlotDestination(destination, routeSlot, number) || routeSlot != slot
+            || number == activationGenericNumber)
+            continue;
+        if (slotTypeHasDestination(type, number))
+            continue;
+        ::setParameterNotifyingHost(tree, ids.destination, 0.0f);
+        ::setParameterNotifyingHost(tree, ids.enabled, 0.0f);
+        suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
+    }
+}
+
+bool ModulationMatrix::isDestinationAvailable(int destination) const
 {
     int slot = -1;
     int number = 0;
     if (!decodeSlotDestination(destination, slot, number) || !isBandPanNumber(number)
-        || slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
+        || processor.getSlotChain().getSlotEffectType(slot) != EffectType::multibandPanner)
         return true;
 
-    const auto rawOn = [this, slot](const char* id)
-    { return readRawParameter(parameters, slotParameterId(slot, EffectType::multibandPanner, id)) >= 0.5f; };
+    const auto& tree = processor.getParameterTree();
+    const auto rawOn = [&tree, slot](const char* id)
+    { return readRawParameter(tree, slotParameterId(slot, EffectType::multibandPanner, id)) >= 0.5f; };
     // Linked bands exist only in three-band mode.
     if (!rawOn("mode"))
         return true;
@@ -63,17 +121,19 @@ bool ZorvVeskAudioProcessor::isDestinationAvailable(int destination) const
     return !lowMid && !midHigh;
 }
 
-void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool clear)
+void ModulationMatrix::assignVeskRange(int destination, float amount, bool clear)
 {
     if (!isDestinationAvailable(destination))
         return;
 
+    auto& tree = processor.getParameterTree();
+    const auto& randomiser = processor.getRandomiser();
     int activeRoute = -1;
     int dormantRoute = -1;
     int freeRoute = -1;
     for (int r = 0; r < numModulationRoutes; ++r)
     {
-        const auto values = routeValues(parameters, r);
+        const auto values = routeValues(tree, r);
         if (values.enabled == nullptr || values.source == nullptr || values.destination == nullptr
             || values.amount == nullptr || values.curve == nullptr)
             continue;
@@ -103,51 +163,52 @@ void ZorvVeskAudioProcessor::assignVeskRange(int destination, float amount, bool
 
     if (!disabling)
     {
-        editTransaction.begin("Assign VESK range");
+        processor.getEditTransaction().begin("Assign VESK range");
         // A re-enabled dormant route keeps its curve.
         if (route != dormantRoute)
         {
-            ::setParameterNotifyingHost(parameters, ids.source, static_cast<float>(veskModulationSource));
-            ::setParameterNotifyingHost(parameters, ids.destination, static_cast<float>(destination));
-            ::setParameterNotifyingHost(parameters, ids.curve, 0.0f);
+            ::setParameterNotifyingHost(tree, ids.source, static_cast<float>(veskModulationSource));
+            ::setParameterNotifyingHost(tree, ids.destination, static_cast<float>(destination));
+            ::setParameterNotifyingHost(tree, ids.curve, 0.0f);
         }
-        ::setParameterNotifyingHost(parameters, ids.amount, juce::jlimit(0.0f, 1.0f, amount));
-        ::setParameterNotifyingHost(parameters, ids.enabled, 1.0f);
+        ::setParameterNotifyingHost(tree, ids.amount, juce::jlimit(0.0f, 1.0f, amount));
+        ::setParameterNotifyingHost(tree, ids.enabled, 1.0f);
     }
     else
     {
-        editTransaction.begin(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
-        ::setParameterNotifyingHost(parameters, ids.enabled, 0.0f);
+        processor.getEditTransaction().begin(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
+        ::setParameterNotifyingHost(tree, ids.enabled, 0.0f);
         if (clear)
         {
-            ::setParameterNotifyingHost(parameters, ids.source, 0.0f);
-            ::setParameterNotifyingHost(parameters, ids.destination, 0.0f);
-            ::setParameterNotifyingHost(parameters, ids.amount, 0.0f);
-            ::setParameterNotifyingHost(parameters, ids.curve, 0.0f);
+            ::setParameterNotifyingHost(tree, ids.source, 0.0f);
+            ::setParameterNotifyingHost(tree, ids.destination, 0.0f);
+            ::setParameterNotifyingHost(tree, ids.amount, 0.0f);
+            ::setParameterNotifyingHost(tree, ids.curve, 0.0f);
         }
     }
     // The edits belong to this action's transaction, not to whichever is open at the next flush.
-    flushParameterValuesToState();
+    processor.flushParameterValuesToState();
     suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
     matrixCache.invalidate();
 }
 
-int ZorvVeskAudioProcessor::getSuspendedVeskRoute(int route) const noexcept
+int ModulationMatrix::getSuspendedVeskRoute(int route) const noexcept
 {
     return route >= 0 && route < numModulationRoutes ? suspendedVeskRoutes[static_cast<size_t>(route)] : 0;
 }
 
-void ZorvVeskAudioProcessor::setSuspendedVeskRoute(int route, int destination) noexcept
+void ModulationMatrix::setSuspendedVeskRoute(int route, int destination) noexcept
 {
     if (route >= 0 && route < numModulationRoutes)
         suspendedVeskRoutes[static_cast<size_t>(route)] = destination;
 }
 
-void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
+void ModulationMatrix::updateVeskRoutesForBandLinks(int slot)
 {
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
 
-    if (slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
+    auto& tree = processor.getParameterTree();
+    if (processor.getSlotChain().getSlotEffectType(slot) != EffectType::multibandPanner)
     {
         for (auto& parked : suspendedVeskRoutes)
         {
@@ -161,7 +222,7 @@ void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
 
     for (int r = 0; r < numModulationRoutes; ++r)
     {
-        const auto values = routeValues(parameters, r);
+        const auto values = routeValues(tree, r);
         if (values.source == nullptr || values.destination == nullptr || values.enabled == nullptr)
             continue;
         const int source = roundedRaw(*values.source);
@@ -186,30 +247,30 @@ void ZorvVeskAudioProcessor::updateVeskRoutesForBandLinks(int slot)
         if (!isDestinationAvailable(target))
         {
             if (values.enabled->load() >= 0.5f)
-                ::setParameterNotifyingHost(parameters, ids.enabled, 0.0f);
+                ::setParameterNotifyingHost(tree, ids.enabled, 0.0f);
             parked = target;
         }
         else if (parked == target)
         {
-            ::setParameterNotifyingHost(parameters, ids.enabled, 1.0f);
+            ::setParameterNotifyingHost(tree, ids.enabled, 1.0f);
             parked = 0;
         }
     }
 }
 
-void ZorvVeskAudioProcessor::refreshMatrixCache()
+void ModulationMatrix::refreshMatrixCache()
 {
     const auto now = matrixCache.now();
     if (matrixCache.needsRebuild(now))
-        matrixCache.rebuild(parameters, now);
+        matrixCache.rebuild(processor.getParameterTree(), now);
 }
 
-void ZorvVeskAudioProcessor::rebuildMatrixCache()
+void ModulationMatrix::rebuildMatrixCache()
 {
-    matrixCache.rebuild(parameters, matrixCache.now());
+    matrixCache.rebuild(processor.getParameterTree(), matrixCache.now());
 }
 
-bool ZorvVeskAudioProcessor::isDestinationRouted(int destination)
+bool ModulationMatrix::isDestinationRouted(int destination)
 {
     if (destination < 1 || destination > veskDestination)
         return false;
@@ -217,7 +278,7 @@ bool ZorvVeskAudioProcessor::isDestinationRouted(int destination)
     return matrixCache.isRouted(destination);
 }
 
-bool ZorvVeskAudioProcessor::isDestinationVeskRouted(int destination)
+bool ModulationMatrix::isDestinationVeskRouted(int destination)
 {
     if (destination < 1 || destination > veskDestination)
         return false;
@@ -225,7 +286,7 @@ bool ZorvVeskAudioProcessor::isDestinationVeskRouted(int destination)
     return matrixCache.isVeskRouted(destination);
 }
 
-float ZorvVeskAudioProcessor::getDestinationRouteAmount(int destination)
+float ModulationMatrix::getDestinationRouteAmount(int destination)
 {
     if (destination < 1 || destination > veskDestination)
         return 0.0f;
@@ -233,22 +294,22 @@ float ZorvVeskAudioProcessor::getDestinationRouteAmount(int destination)
     return matrixCache.getAmount(destination);
 }
 
-bool ZorvVeskAudioProcessor::getDisplaySlotModulated(int slot) const
+bool ModulationMatrix::getDisplaySlotModulated(int slot) const
 {
-    return modulationEngine.getDisplaySlotModulated(juce::jlimit(0, numEffectSlots - 1, slot));
+    return processor.getModulationEngine().getDisplaySlotModulated(juce::jlimit(0, numEffectSlots - 1, slot));
 }
 
-float ZorvVeskAudioProcessor::getDisplaySlotActivation(int slot) const
+float ModulationMatrix::getDisplaySlotActivation(int slot) const
 {
-    return modulationEngine.getDisplaySlotActivation(juce::jlimit(0, numEffectSlots - 1, slot));
+    return processor.getModulationEngine().getDisplaySlotActivation(juce::jlimit(0, numEffectSlots - 1, slot));
 }
 
-float ZorvVeskAudioProcessor::getModulationDestinationOffset(int destination) const
+float ModulationMatrix::getModulationDestinationOffset(int destination) const
 {
-    return modulationEngine.getDestinationOffset(juce::jlimit(0, veskDestination, destination));
+    return processor.getModulationEngine().getDestinationOffset(juce::jlimit(0, veskDestination, destination));
 }
 
-float ZorvVeskAudioProcessor::getModulationSourceValue(int source) const
+float ModulationMatrix::getModulationSourceValue(int source) const
 {
-    return modulationEngine.getSourceValue(juce::jlimit(0, 18, source));
+    return processor.getModulationEngine().getSourceValue(juce::jlimit(0, 18, source));
 }
