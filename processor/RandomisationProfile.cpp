@@ -10,7 +10,7 @@
 namespace
 {
 constexpr float corrodeOrderBias = -0.25f;
-constexpr float defaultDeepLeft = 0.12f;
+constexpr float defaultNudgeAmount = 0.12f;
 
 // Profiles before this version held no tuned entries for the two newest effect types.
 constexpr int firstVersionWithNewestTypes = 6;
@@ -29,8 +29,9 @@ void visitProfileValues(Profile& p, ArrayVisitor&& array, ValueVisitor&& value)
     array("orderBias", p.orderBias, -1.0f);
     array("allAmount", p.allAmount, 0.0f);
     array("allPresence", p.allPresence, 0.0f);
-    array("deepLeft", p.deepLeft, 0.0f);
-    array("deepRight", p.deepRight, 0.0f);
+    // The slot dice's amounts keep the keys of older files, so stored settings still load.
+    array("deepLeft", p.nudgeAmounts, 0.0f);
+    array("deepRight", p.randomiseAmounts, 0.0f);
     array("shuffleLeft", p.shuffleLeft, 0.0f);
     array("shuffleRight", p.shuffleRight, 0.0f);
     array("modsLeft", p.modsLeft, 0.0f);
@@ -157,8 +158,8 @@ void RandomisationProfile::fromValueTree(const juce::ValueTree& tree)
             const auto t = static_cast<size_t>(type);
             allAmount[t] = defaults.allAmount[t];
             allPresence[t] = defaults.allPresence[t];
-            deepLeft[t] = defaults.deepLeft[t];
-            deepRight[t] = defaults.deepRight[t];
+            nudgeAmounts[t] = defaults.nudgeAmounts[t];
+            randomiseAmounts[t] = defaults.randomiseAmounts[t];
         }
     }
 }
@@ -173,8 +174,8 @@ void RandomisationProfile::setDefaults()
         const bool panner = t == EffectType::multibandPanner;
         allAmount[i] = effectTypeRecord(t).randomAmount;
         allPresence[i] = effectTypeRecord(t).randomPresence;
-        deepLeft[i] = panner ? 0.0f : defaultDeepLeft;
-        deepRight[i] = panner ? 0.0f : 1.0f;
+        nudgeAmounts[i] = panner ? 0.0f : defaultNudgeAmount;
+        randomiseAmounts[i] = panner ? 0.0f : 1.0f;
     }
     fillNonModulation(*this, 1.0f);
 }
@@ -186,7 +187,7 @@ void RandomisationProfile::setAllAmounts(float amount)
     {
         const auto i = static_cast<size_t>(t);
         const float v = t == EffectType::multibandPanner ? 0.0f : a;
-        allAmount[i] = allPresence[i] = deepLeft[i] = deepRight[i] = v;
+        allAmount[i] = allPresence[i] = nudgeAmounts[i] = randomiseAmounts[i] = v;
     }
     fillNonModulation(*this, a);
 }

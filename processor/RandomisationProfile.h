@@ -28,8 +28,9 @@ struct RandomisationProfile
     std::array<float, numEffectTypes> orderBias{};
     std::array<float, numEffectTypes> allAmount{};
     std::array<float, numEffectTypes> allPresence{};
-    std::array<float, numEffectTypes> deepLeft{};
-    std::array<float, numEffectTypes> deepRight{};
+    // The slot dice: how far "Nudge" moves a slot's parameters, and "Randomise" toward a fresh draw.
+    std::array<float, numEffectTypes> nudgeAmounts{};
+    std::array<float, numEffectTypes> randomiseAmounts{};
     std::array<float, numProfileLfos> shuffleLeft{};
     std::array<float, numProfileLfos> shuffleRight{};
     std::array<float, numProfileModulators> modsLeft{};

@@ -300,7 +300,7 @@ void Randomiser::nudgeSlot(int slot)
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
-    const float amount = randomisationProfile.deepLeft[static_cast<size_t>(type)];
+    const float amount = randomisationProfile.nudgeAmounts[static_cast<size_t>(type)];
     processor.getEditTransaction().begin("Nudge " + processor.getSlotActions().getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, false, false, amount);
@@ -315,7 +315,7 @@ void Randomiser::randomiseSlot(int slot)
     if (isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
-    const float amount = randomisationProfile.deepRight[static_cast<size_t>(type)];
+    const float amount = randomisationProfile.randomiseAmounts[static_cast<size_t>(type)];
     processor.getEditTransaction().begin("Randomise " + processor.getSlotActions().getSlotDisplayName(slot));
     if (type == EffectType::tranceGate)
         randomiseTranceGatePattern(slot, true, true, amount);

@@ -68,10 +68,10 @@ const std::array<SectionSpec, 14> pageTable{{
      Mode::OrderBias, RowLabels::effectTypes, numEffectTypes, [](RandomisationProfile& p) { return p.orderBias.data(); }},
     {ProfilePageId::effects, "DEEP EDIT LEFT-CLICK RANDOMISATION AMOUNT",
      "Maximum local perturbation around the current setting for the small-roll dice.", Mode::Amount,
-     RowLabels::effectTypes, typesWithAmounts, [](RandomisationProfile& p) { return p.deepLeft.data(); }},
+     RowLabels::effectTypes, typesWithAmounts, [](RandomisationProfile& p) { return p.nudgeAmounts.data(); }},
     {ProfilePageId::effects, "DEEP EDIT RIGHT-CLICK RANDOMISATION AMOUNT",
      "How far each parameter moves toward a newly generated full-random target.", Mode::Amount,
-     RowLabels::effectTypes, typesWithAmounts, [](RandomisationProfile& p) { return p.deepRight.data(); }},
+     RowLabels::effectTypes, typesWithAmounts, [](RandomisationProfile& p) { return p.randomiseAmounts.data(); }},
     {ProfilePageId::lfos, "SHUFFLE LFOs - LEFT CLICK AMOUNT",
      "Per-LFO probability that each settings group is inherited from its shuffled donor. Timing mode stays "
      "Free/Sync.",

@@ -211,8 +211,8 @@ TEST(RandomisationProfile, DefaultsAndAllAmounts)
     EXPECT_EQ(profile.allAmount[7], 1.0f);
     EXPECT_EQ(profile.allPresence[3], 0.2f);
     EXPECT_EQ(profile.allPresence[22], 0.15f);
-    EXPECT_EQ(profile.deepLeft[22], 0.12f);
-    EXPECT_EQ(profile.deepRight[23], 0.0f);
+    EXPECT_EQ(profile.nudgeAmounts[22], 0.12f);
+    EXPECT_EQ(profile.randomiseAmounts[23], 0.0f);
     EXPECT_EQ(profile.headerRandom[10], 1.0f);
     EXPECT_EQ(profile.matrixRandomRight, 1.0f);
 
@@ -223,8 +223,8 @@ TEST(RandomisationProfile, DefaultsAndAllAmounts)
         const float expected = t == 23 ? 0.0f : 1.0f;
         EXPECT_EQ(profile.allAmount[t], expected);
         EXPECT_EQ(profile.allPresence[t], expected);
-        EXPECT_EQ(profile.deepLeft[t], expected);
-        EXPECT_EQ(profile.deepRight[t], expected);
+        EXPECT_EQ(profile.nudgeAmounts[t], expected);
+        EXPECT_EQ(profile.randomiseAmounts[t], expected);
     }
     EXPECT_EQ(profile.orderBias[5], 0.7f);
     EXPECT_EQ(profile.orderBias[3], -0.25f);

@@ -29,8 +29,8 @@ std::vector<float> flatten(const RandomisationProfile& p)
     add(p.orderBias);
     add(p.allAmount);
     add(p.allPresence);
-    add(p.deepLeft);
-    add(p.deepRight);
+    add(p.nudgeAmounts);
+    add(p.randomiseAmounts);
     add(p.shuffleLeft);
     add(p.shuffleRight);
     add(p.modsLeft);
@@ -49,7 +49,7 @@ RandomisationProfile distinctProfile()
     auto next = [&x] { return x += 1.0f / 200.0f; };
     for (auto& v : p.orderBias)
         v = next() * 2.0f - 0.9f;
-    for (auto* a : {&p.allAmount, &p.allPresence, &p.deepLeft, &p.deepRight})
+    for (auto* a : {&p.allAmount, &p.allPresence, &p.nudgeAmounts, &p.randomiseAmounts})
         for (auto& v : *a)
             v = next();
     for (auto* a : {&p.shuffleLeft, &p.shuffleRight})

@@ -218,8 +218,8 @@ TEST(SlotRandomiseParameters, RatchetCountNeverBelowTwo)
     Fixture f(slot, ratchet);
     auto& p = f.p;
     auto& profile = p.getRandomiser().getRandomisationProfile();
-    profile.deepLeft[ratchet] = 1.0f;
-    profile.deepRight[ratchet] = 1.0f;
+    profile.nudgeAmounts[ratchet] = 1.0f;
+    profile.randomiseAmounts[ratchet] = 1.0f;
     const auto count = sid(slot, ratchet, "count");
 
     const std::pair<const char*, std::function<void()>> actions[] = {
@@ -426,7 +426,7 @@ TEST(SlotDice, NudgeAndRandomiseMoveFromTheCurrentValues)
         Fixture f(slot, c.type);
         auto& p = f.p;
         auto& profile = p.getRandomiser().getRandomisationProfile();
-        (c.form == nudge ? profile.deepLeft : profile.deepRight)[static_cast<size_t>(c.type)] = c.amount;
+        (c.form == nudge ? profile.nudgeAmounts : profile.randomiseAmounts)[static_cast<size_t>(c.type)] = c.amount;
 
         // Varied starting points; the ratchet's count starts below its floor.
         int n = 0;
@@ -495,7 +495,7 @@ TEST(SlotDice, TranceGateDiceRollOnlyThePattern)
         Fixture f(slot, tranceGate);
         auto& p = f.p;
         auto& profile = p.getRandomiser().getRandomisationProfile();
-        (c.rightClick ? profile.deepRight : profile.deepLeft)[tranceGate] = c.amount;
+        (c.rightClick ? profile.randomiseAmounts : profile.nudgeAmounts)[tranceGate] = c.amount;
         // Values the type rules would change, to show that none follow.
         setPlain(p, sid(slot, tranceGate, "mix"), 0.9f);
         setPlain(p, sid(slot, tranceGate, "depth"), 0.95f);

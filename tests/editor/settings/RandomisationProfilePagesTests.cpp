@@ -172,9 +172,9 @@ TEST_F(ProfilePagesTest, PagesFollowThePageTable)
          23, true},
         {ProfilePageId::main, 1, "EFFECT PRESENCE IN RANDOMISE ALL", Mode::Amount, p.allPresence.data(), 23, true},
         {ProfilePageId::effects, 0, "EFFECT ORDER PROBABILITIES", Mode::OrderBias, p.orderBias.data(), 24, true},
-        {ProfilePageId::effects, 1, "DEEP EDIT LEFT-CLICK RANDOMISATION AMOUNT", Mode::Amount, p.deepLeft.data(), 23,
+        {ProfilePageId::effects, 1, "DEEP EDIT LEFT-CLICK RANDOMISATION AMOUNT", Mode::Amount, p.nudgeAmounts.data(), 23,
          true},
-        {ProfilePageId::effects, 2, "DEEP EDIT RIGHT-CLICK RANDOMISATION AMOUNT", Mode::Amount, p.deepRight.data(),
+        {ProfilePageId::effects, 2, "DEEP EDIT RIGHT-CLICK RANDOMISATION AMOUNT", Mode::Amount, p.randomiseAmounts.data(),
          23, true},
         {ProfilePageId::lfos, 0, "SHUFFLE LFOs - LEFT CLICK AMOUNT", Mode::Amount, p.shuffleLeft.data(), 6, false},
         {ProfilePageId::lfos, 1, "SHUFFLE LFOs - RIGHT CLICK AMOUNT", Mode::Amount, p.shuffleRight.data(), 6, false},
@@ -378,7 +378,7 @@ TEST_F(ProfilePagesTest, StrongPresetThenSaveWritesThatProfile)
     EXPECT_EQ(xml->getTagName(), "ZorvVeskRandomisationProfile");
     RandomisationProfile expected;
     expected.orderBias[5] = -0.4f;
-    for (auto* values : {&expected.allAmount, &expected.allPresence, &expected.deepLeft, &expected.deepRight})
+    for (auto* values : {&expected.allAmount, &expected.allPresence, &expected.nudgeAmounts, &expected.randomiseAmounts})
     {
         values->fill(0.77f);
         values->back() = 0.0f; // the Multiband Panner

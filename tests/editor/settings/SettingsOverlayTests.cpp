@@ -302,11 +302,11 @@ TEST_F(SettingsOverlayFixture, PresetComboAppliesProfilesAndDefaultsShowsFactory
     EXPECT_EQ(combo.getText(), "Light");
     EXPECT_EQ(profile.orderBias, orderBias); // effect order probabilities are left alone
     EXPECT_FLOAT_EQ(profile.allAmount[0], 0.15f);
-    EXPECT_FLOAT_EQ(profile.deepRight[22], 0.15f);
+    EXPECT_FLOAT_EQ(profile.randomiseAmounts[22], 0.15f);
     EXPECT_FLOAT_EQ(profile.headerRandom[10], 0.15f);
     EXPECT_FLOAT_EQ(profile.matrixRandomRight, 0.15f);
     EXPECT_EQ(profile.allAmount[23], 0.0f); // the Multiband Panner's entries have no rows
-    EXPECT_EQ(profile.deepLeft[23], 0.0f);
+    EXPECT_EQ(profile.nudgeAmounts[23], 0.0f);
 
     // Picking the item that is already shown is no change.
     profile.allAmount[0] = 0.9f;
