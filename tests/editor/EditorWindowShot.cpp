@@ -249,6 +249,23 @@ double glowOf(juce::Component& c)
     return ZorvProperty::get(c, ZorvProperty::midiGlowUntil);
 }
 
+// Starts counting the repaints of `component` once it has gone quiet: a repaint still on its way
+// from the last change (a section shown, a window's late focus event on a busy machine) passes
+// during a settling stretch, which ends after half a second without one (four seconds at most).
+// A steady poll that repaints keeps every stretch busy and is still counted afterwards.
+void countRepaintsOnceSettled(juce::Component& component, int& repaints)
+{
+    zorv::test::countRepaints(component, repaints);
+    for (int stretch = 0; stretch < 8; ++stretch)
+    {
+        repaints = 0;
+        zorv::test::dispatchMessagesUntil([] { return false; }, 500);
+        if (repaints == 0)
+            break;
+    }
+    repaints = 0;
+}
+
 juce::Image pictureOf(ZorvVeskAudioProcessorEditor& editor, juce::Component& part, int margin)
 {
     const auto picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
@@ -331,7 +348,7 @@ TEST_F(EditorWindowDesktop, AShowingEditorAtRestRepaintsNothing)
     zorv::test::dispatchMessagesUntil([] { return false; }, 200);
 
     int repaints = 0;
-    zorv::test::countRepaints(editor.getLayoutRoot(), repaints);
+    countRepaintsOnceSettled(editor.getLayoutRoot(), repaints);
     // Real timer ticks and direct ones.
     zorv::test::dispatchMessagesUntil([] { return false; }, 600);
     for (int i = 0; i < 200; ++i)
@@ -547,7 +564,7 @@ TEST_F(EditorWindowDesktop, SettingsOverlaySectionsInAWindowAndTheSlideshowRunsO
         zorv::test::dispatchMessagesUntil([] { return false; }, 200);
         EXPECT_EQ(slideshow.isRunning(), section == Content::aboutSection);
         int repaints = 0;
-        zorv::test::countRepaints(editor.getLayoutRoot(), repaints);
+        countRepaintsOnceSettled(editor.getLayoutRoot(), repaints);
         zorv::test::dispatchMessagesUntil([] { return false; }, 1100);
         EXPECT_EQ(repaints, 0);
         editor.getLayoutRoot().setCachedComponentImage(nullptr);
