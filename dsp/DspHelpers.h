@@ -158,6 +158,15 @@ inline float flushTinyState(float value) noexcept
     return (std::abs(value) < 1.0e-15f || !std::isfinite(value)) ? 0.0f : value;
 }
 
+// A parameter's choice or count as an integer: halves round to even, as the parameter's own text
+// does; a non-finite value reads as 0 and a huge one stays in the integers.
+inline int roundHalfEven(float value) noexcept
+{
+    if (! std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::nearbyint(juce::jlimit(-1.0e6f, 1.0e6f, value)));
+}
+
 // Phase in cycles, folded into [0, 1).
 inline double wrapCycle(double value) noexcept
 {

@@ -10,11 +10,6 @@ namespace
 {
 constexpr double baseFrequencyHz = 80.0;
 constexpr double minimumFrequencyHz = 20.0;
-
-int roundHalfEven(float value) noexcept
-{
-    return static_cast<int>(std::nearbyint(static_cast<double>(value)));
-}
 } // namespace
 
 BarberpoleEffect::BarberpoleEffect()

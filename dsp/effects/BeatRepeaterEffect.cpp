@@ -9,11 +9,6 @@ namespace ZorvSlotDSP
 namespace
 {
 constexpr int minimumUnitSamples = 8;
-
-int roundHalfEven(float value) noexcept
-{
-    return static_cast<int>(std::nearbyint(static_cast<double>(value)));
-}
 } // namespace
 
 BeatRepeaterEffect::BeatRepeaterEffect()

@@ -5,17 +5,6 @@
 
 namespace ZorvSlotDSP
 {
-namespace
-{
-
-int roundHalfEven(float value) noexcept
-{
-    if (! std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::nearbyint(juce::jlimit(-1.0e6f, 1.0e6f, value)));
-}
-} // namespace
-
 RatchetEffect::RatchetEffect()
 {
     declareParameters(parameterIds);

@@ -12,11 +12,6 @@ namespace
 {
 constexpr float threshold = 1.0e-4f;
 constexpr double longestSlice = 1 << 30;
-
-int roundHalfEven(float value) noexcept
-{
-    return std::isfinite(value) ? static_cast<int>(std::nearbyint(static_cast<double>(value))) : 0;
-}
 } // namespace
 
 ShufflerEffect::ShufflerEffect()

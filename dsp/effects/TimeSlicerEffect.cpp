@@ -12,11 +12,6 @@ constexpr float mixThreshold = 1.0e-6f;
 constexpr float sqrtHalf = 0.70710677f;
 constexpr double warpEpsilon = 1.0e-7;
 
-int roundHalfEven(float value) noexcept
-{
-    return std::isfinite(value) ? static_cast<int>(std::nearbyint(static_cast<double>(value))) : 0;
-}
-
 template <typename T>
 T smoothStep(T v) noexcept
 {

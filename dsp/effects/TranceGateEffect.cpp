@@ -12,11 +12,6 @@ namespace
 {
 constexpr float silentLevel = 1.0e-4f;
 constexpr int stepLengthNumber = 50; // the generic Step Length destination
-
-int roundHalfEven(float value) noexcept
-{
-    return static_cast<int>(std::nearbyint(static_cast<double>(value)));
-}
 } // namespace
 
 TranceGateEffect::TranceGateEffect()
