@@ -19,6 +19,7 @@ public:
     void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLockedFlag.store(locked); }
     // Not undoable; mirrored in the state property "limiterRandomLocked".
     void toggleLimiterRandomLock();
+    static const juce::Identifier limiterLockProperty;
 
     // ---- Randomisation profile files, whole-processor randomisation ----
     void applyRandomisationPreset(int preset);

@@ -8,8 +8,9 @@
 namespace
 {
 constexpr int routesPerPage = 16;
-const juce::Identifier limiterLockProperty{"limiterRandomLocked"};
 } // namespace
+
+const juce::Identifier Randomiser::limiterLockProperty{"limiterRandomLocked"};
 
 bool Randomiser::isLockParameterOn(const juce::String& parameterId) const
 {

@@ -8,7 +8,6 @@
 namespace
 {
 constexpr float unchangedTolerance = 1.0e-7f;
-const juce::Identifier limiterLockProperty{"limiterRandomLocked"};
 
 // A default write with a gesture, only when the value is really elsewhere.
 void resetParameterToDefault(juce::AudioProcessorValueTreeState& tree, juce::RangedAudioParameter& parameter)
@@ -79,7 +78,7 @@ void SlotActions::initAll()
     processor.flushParameterValuesToState();
 
     processor.getRandomiser().setLimiterRandomLocked(false);
-    parameters.state.setProperty(limiterLockProperty, false, nullptr);
+    parameters.state.setProperty(Randomiser::limiterLockProperty, false, nullptr);
     processor.requestResetAll();
 }
 

@@ -34,6 +34,9 @@ class SlotActions
 public:
     explicit SlotActions(ZorvVeskAudioProcessor& owner) noexcept : processor(owner) {}
 
+    // The state property holding the effect order text.
+    static const juce::Identifier effectOrderProperty;
+
     // Each is one undo step.
     void soloSlot(int slot);
     void initSlot(int slot);

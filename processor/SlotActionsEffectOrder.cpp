@@ -11,9 +11,10 @@
 
 #include <algorithm>
 
+const juce::Identifier SlotActions::effectOrderProperty{"effectOrder"};
+
 namespace
 {
-const juce::Identifier effectOrderProperty{"effectOrder"};
 
 // Optional sign, then digits up to the first other character; no digits read as 0. Saturates
 // far outside 0..9, where any value is rejected alike.
@@ -73,7 +74,7 @@ bool SlotActions::setEffectOrder(const EffectOrder& order, juce::UndoManager* un
     // A text the slot chain would refuse must not reach the tree either, or the two disagree.
     if (!isPermutationOrder(order))
         return false;
-    processor.getParameterTree().state.setProperty(effectOrderProperty, formatEffectOrder(order), undo);
+    processor.getParameterTree().state.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(order), undo);
     return processor.getSlotChain().setEffectOrder(order);
 }
 
@@ -87,7 +88,7 @@ bool SlotActions::reorderEffects(const EffectOrder& order)
 
 void SlotActions::applyEffectOrderFromState()
 {
-    const auto text = processor.getParameterTree().state.getProperty(effectOrderProperty,
+    const auto text = processor.getParameterTree().state.getProperty(SlotActions::effectOrderProperty,
                                                                       formatEffectOrder(makeIdentityOrder()));
     processor.getSlotChain().setEffectOrder(parseEffectOrder(text.toString()));
 }

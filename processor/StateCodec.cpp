@@ -23,8 +23,6 @@ const juce::Identifier paramType{"PARAM"};
 const juce::Identifier& midiMappingsType = midiCcMappingsType();
 const juce::Identifier idProperty{"id"};
 const juce::Identifier valueProperty{"value"};
-const juce::Identifier effectOrderProperty{"effectOrder"};
-const juce::Identifier limiterLockProperty{"limiterRandomLocked"};
 const juce::Identifier versionProperty{"zorvStateVersion"};
 const juce::Identifier editorWidthProperty{"editorWidth"};
 const juce::Identifier editorHeightProperty{"editorHeight"};
@@ -252,8 +250,8 @@ void StateCodec::migrateLegacyState(juce::ValueTree& state, int version)
 void StateCodec::setInitialStateProperties()
 {
     auto& root = processor.getParameterTree().state;
-    root.setProperty(effectOrderProperty, formatEffectOrder(makeIdentityOrder()), nullptr);
-    root.setProperty(limiterLockProperty, false, nullptr);
+    root.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(makeIdentityOrder()), nullptr);
+    root.setProperty(Randomiser::limiterLockProperty, false, nullptr);
     root.setProperty(versionProperty, currentStateVersion, nullptr);
     for (int slot = 0; slot < numEffectSlots; ++slot)
         root.setProperty(slotTypePropertyId(slot), slot, nullptr);
@@ -265,8 +263,8 @@ void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
     auto copy = processor.getParameterTree().copyState();
     const auto& chain = processor.getSlotChain();
 
-    copy.setProperty(effectOrderProperty, formatEffectOrder(chain.getEffectOrder()), nullptr);
-    copy.setProperty(limiterLockProperty, processor.getRandomiser().isLimiterRandomLocked(), nullptr);
+    copy.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(chain.getEffectOrder()), nullptr);
+    copy.setProperty(Randomiser::limiterLockProperty, processor.getRandomiser().isLimiterRandomLocked(), nullptr);
     copy.setProperty(versionProperty, currentStateVersion, nullptr);
     if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
         copy.setProperty(colourHuesProperty, colours, nullptr);
@@ -366,8 +364,8 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         incoming.removeChild(child, nullptr);
     }
 
-    const auto order = parseEffectOrder(incoming.getProperty(effectOrderProperty, "0,1,2,3,4,5,6,7,8,9").toString());
-    const auto limiterLocked = ZorvGuarded::truthFromVar(incoming.getProperty(limiterLockProperty), false);
+    const auto order = parseEffectOrder(incoming.getProperty(SlotActions::effectOrderProperty, "0,1,2,3,4,5,6,7,8,9").toString());
+    const auto limiterLocked = ZorvGuarded::truthFromVar(incoming.getProperty(Randomiser::limiterLockProperty), false);
 
     if (incoming.hasProperty(editorWidthProperty) && incoming.hasProperty(editorHeightProperty))
     {
@@ -410,8 +408,8 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         found->second.setProperty(valueProperty, ZorvGuarded::numberFromVar(value).value_or(0.0), nullptr);
     }
 
-    rebuilt.setProperty(effectOrderProperty, formatEffectOrder(order), nullptr);
-    rebuilt.setProperty(limiterLockProperty, limiterLocked, nullptr);
+    rebuilt.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(order), nullptr);
+    rebuilt.setProperty(Randomiser::limiterLockProperty, limiterLocked, nullptr);
     rebuilt.setProperty(versionProperty, currentStateVersion, nullptr);
     for (int s = 0; s < numEffectSlots; ++s)
         rebuilt.setProperty(slotTypePropertyId(s), types[static_cast<size_t>(s)], nullptr);
