@@ -10,6 +10,8 @@ namespace
 constexpr juce::uint32 cyan = 0xff58cbfd;
 constexpr juce::uint32 tabBackground = 0xff090b18;
 constexpr int routesPerBank = MatrixBankPanel::numRows;
+// A row's list sits 2 px into its column and draws its text a few pixels further in.
+constexpr int listTextIndent = 6;
 
 constexpr const char* tabTooltip = "The Matrix bank tab selects which 16 routing rows are visible. Right-click the tab "
                                    "to perform Randomise Page on that bank; Matrix locks are honoured.";
@@ -45,6 +47,8 @@ struct Heading
 {
     const char* text;
     juce::Range<int> MatrixColumnSpans::*column;
+    // The list headings line up with the text inside the row's lists, clear of the LOCK heading.
+    int indent = 0;
 };
 } // namespace
 
@@ -84,8 +88,8 @@ void MatrixBankPanel::paint(juce::Graphics& g)
     static constexpr Heading headings[] = {{"SLOT", &MatrixColumnSpans::number},
                                            {"ON", &MatrixColumnSpans::toggle},
                                            {"LOCK", &MatrixColumnSpans::lock},
-                                           {"SOURCE", &MatrixColumnSpans::source},
-                                           {"DESTINATION", &MatrixColumnSpans::destination},
+                                           {"SOURCE", &MatrixColumnSpans::source, listTextIndent},
+                                           {"DESTINATION", &MatrixColumnSpans::destination, listTextIndent},
                                            {"CURVE", &MatrixColumnSpans::curve}};
     const auto draw = [&](const char* text, juce::Range<int> column)
     {
@@ -94,7 +98,10 @@ void MatrixBankPanel::paint(juce::Graphics& g)
                        juce::Justification::centredLeft, true);
     };
     for (const auto& heading : headings)
-        draw(heading.text, spans.*(heading.column));
+    {
+        const auto column = spans.*(heading.column);
+        draw(heading.text, column.withStart(juce::jmin(column.getEnd(), column.getStart() + heading.indent)));
+    }
     // The depth heading keeps clear of the destination column's last letters.
     const auto depth = spans.depth;
     draw("SIGNED DEPTH", {depth.getStart() + 12, depth.getStart() + 12 + juce::jmax(0, depth.getLength() - 12)});
