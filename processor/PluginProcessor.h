@@ -7,9 +7,7 @@
 #include "dsp/SlotChain.h"
 #include "model/ScalingModes.h"
 #include "processor/EditTransaction.h"
-#include "processor/MidiAssignments.h"
 #include "processor/ModulationHistoryRing.h"
-#include "processor/RandomDraws.h"
 #include "processor/MessageThreadExclusion.h"
 #include "processor/MidiLearn.h"
 #include "processor/ModulationMatrix.h"
@@ -181,9 +179,9 @@ private:
     std::atomic<float>* limiterAmountValue = nullptr;
     std::atomic<float>* inputBypassValue = nullptr;
     std::atomic<float>* outputBypassValue = nullptr;
-    std::array<std::atomic<float>*, 10> slotBypassValues{};
-    std::array<std::array<std::atomic<float>*, 24>, 10> slotMixValues{};
-    std::array<std::array<bool, 24>, 10> slotHasMix{};
+    std::array<std::atomic<float>*, numEffectSlots> slotBypassValues{};
+    std::array<std::array<std::atomic<float>*, numEffectTypes>, numEffectSlots> slotMixValues{};
+    std::array<std::array<bool, numEffectTypes>, numEffectSlots> slotHasMix{};
 
     std::vector<juce::RangedAudioParameter*> parameterList;
     std::vector<bool> parameterIsBool;

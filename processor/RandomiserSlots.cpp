@@ -1,6 +1,7 @@
 #include "processor/Randomiser.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/RandomDraws.h"
 #include "model/EffectTypes.h"
 
 #include "model/EffectParameterCatalogue.h"

@@ -3,6 +3,7 @@
 #include "model/EffectParameterCatalogue.h"
 #include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
+#include "processor/RandomDraws.h"
 #include "processor/RandomisationLookups.h"
 #include "model/SlotParameterIds.h"
 

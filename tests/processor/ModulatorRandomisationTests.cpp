@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/RandomDraws.h"
 
 #include <cmath>
 #include <functional>

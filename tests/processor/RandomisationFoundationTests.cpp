@@ -2,6 +2,7 @@
 
 #include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
+#include "processor/RandomDraws.h"
 #include "processor/RandomisationLookups.h"
 #include "model/SlotParameterIds.h"
 

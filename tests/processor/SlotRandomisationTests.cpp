@@ -4,6 +4,7 @@
 
 #include "model/EffectParameterCatalogue.h"
 #include "processor/PluginProcessor.h"
+#include "processor/RandomDraws.h"
 #include "model/SlotParameterIds.h"
 
 #include <cmath>
