@@ -287,20 +287,21 @@ void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
 
 void StateCodec::restoreStateFromBinary(const void* data, int sizeInBytes)
 {
-    auto state = parseState(data, sizeInBytes);
-    if (!state.isValid())
-        return;
-    migrateState(state);
-    applyState(std::move(state), StateRestoreMode::fullState);
+    migrateAndApply(parseState(data, sizeInBytes), StateRestoreMode::fullState);
 }
 
 void StateCodec::restoreStateFromXml(const juce::XmlElement& xml, StateRestoreMode mode)
 {
-    auto state = parseState(xml);
+    migrateAndApply(parseState(xml), mode);
+}
+
+bool StateCodec::migrateAndApply(juce::ValueTree state, StateRestoreMode mode)
+{
     if (!state.isValid())
-        return;
+        return false;
     migrateState(state);
     applyState(std::move(state), mode);
+    return true;
 }
 
 juce::ValueTree StateCodec::parseState(const void* data, int sizeInBytes)
@@ -459,14 +460,10 @@ bool StateCodec::loadPresetFromFile(const juce::File& file)
 
 bool StateCodec::loadPresetFromData(const void* data, int sizeInBytes)
 {
-    auto state = parseState(data, sizeInBytes);
-    if (!state.isValid())
-        return false;
-    migrateState(state);
-
     // The window size belongs to the user, not to the preset.
     const auto size = processor.getEditorSize();
-    applyState(std::move(state), presetRestoreMode());
+    if (!migrateAndApply(parseState(data, sizeInBytes), presetRestoreMode()))
+        return false;
     if (const auto after = processor.getEditorSize(); after.width != size.width || after.height != size.height)
         processor.setEditorSize(size.width, size.height);
     return true;

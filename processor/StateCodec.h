@@ -50,6 +50,8 @@ private:
                                  StateRestoreMode mode) const;
     // The restore mode of a preset load; presets carry MIDI assignments only once the MIDI settings say so.
     StateRestoreMode presetRestoreMode() const;
+    // Migrates a parsed state and applies it; false (and nothing changes) when parsing refused it.
+    bool migrateAndApply(juce::ValueTree state, StateRestoreMode mode);
 
     JUCE_DECLARE_NON_COPYABLE(StateCodec)
 };
