@@ -66,11 +66,7 @@ DelayTimingSelector::DelayTimingSelector(juce::AudioProcessorValueTreeState& tre
     tripletToggle.onClick = [this] { toggleCategory(tripletToggle, tripletBit); };
     dottedToggle.onClick = [this] { toggleCategory(dottedToggle, dottedBit); };
     orderButton.onClick = [this]
-    {
-        if (themeManager != nullptr)
-            themeManager->setDelayTimingOptions(themeManager->delayTimingCategories,
-                                                !themeManager->delayTimingByLength);
-    };
+    { themeManager->setDelayTimingOptions(themeManager->delayTimingCategories, !themeManager->delayTimingByLength); };
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(parameterId)))
     {
@@ -81,15 +77,13 @@ DelayTimingSelector::DelayTimingSelector(juce::AudioProcessorValueTreeState& tre
         attachment->sendInitialUpdate();
     }
 
-    if (themeManager != nullptr)
-        themeManager->addListener(this);
+    themeManager->addListener(this);
     rebuildItems();
 }
 
 DelayTimingSelector::~DelayTimingSelector()
 {
-    if (themeManager != nullptr)
-        themeManager->removeListener(this);
+    themeManager->removeListener(this);
     comboBox.onChange = nullptr;
     attachment.reset();
 }
@@ -101,8 +95,6 @@ void DelayTimingSelector::themeSettingsChanged(bool)
 
 void DelayTimingSelector::toggleCategory(juce::ToggleButton& box, int bit)
 {
-    if (themeManager == nullptr)
-        return;
     int categories = themeManager->delayTimingCategories;
     categories = box.getToggleState() ? (categories | bit) : (categories & ~bit);
     if (categories == 0)
@@ -116,8 +108,8 @@ void DelayTimingSelector::toggleCategory(juce::ToggleButton& box, int bit)
 
 void DelayTimingSelector::rebuildItems()
 {
-    const int categories = themeManager != nullptr ? themeManager->delayTimingCategories : 7;
-    const bool byLength = themeManager == nullptr || themeManager->delayTimingByLength;
+    const int categories = themeManager->delayTimingCategories;
+    const bool byLength = themeManager->delayTimingByLength;
 
     regularToggle.setToggleState((categories & regularBit) != 0, juce::dontSendNotification);
     tripletToggle.setToggleState((categories & tripletBit) != 0, juce::dontSendNotification);

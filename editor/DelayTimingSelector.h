@@ -40,7 +40,7 @@ private:
     void parameterChanged(float value);
     void comboChanged();
 
-    std::shared_ptr<ZorvTheme::Manager> themeManager;
+    const std::shared_ptr<ZorvTheme::Manager> themeManager;
     const juce::String label;
     juce::StringArray choices;
     juce::ComboBox comboBox;

@@ -98,10 +98,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
                             "mute/bypass while the internal DSP continues running.");
 
     veskKnob.setParameterId("vesk");
-    hyperspaceSweep.onFrame = [this] {
-        if (theme != nullptr)
-            theme->notifyListeners();
-    };
+    hyperspaceSweep.onFrame = [this] { theme->notifyListeners(); };
 
     auto& tree = processorRef.getParameterTree();
     veskAttachment = std::make_unique<SliderAttachment>(tree, "vesk", veskKnob);
@@ -186,8 +183,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     addChildComponent(manualViewer);
 
     settingsLayer.onShowManual = [this] { manualViewer.open(); };
-    if (theme != nullptr)
-        theme->addListener(this);
+    theme->addListener(this);
     presetLayer.onPresetLoaded = [this] { refreshAfterStateChange(); };
     effectRack.onSlotSelected = [this](int slot) { deepEditor.setSlot(slot); };
 
@@ -221,7 +217,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     layoutRoot.setVisible(true);
     addChildComponent(layoutRoot, 0);
 
-    scalingMode = theme != nullptr ? theme->scalingMode : ZorvScaling::compactMode;
+    scalingMode = theme->scalingMode;
 
     persistentTooltipWindow = std::make_unique<PersistentTooltipWindow>(
         this, 500, [this] { return helpTooltipWindow != nullptr; });
@@ -250,8 +246,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
 ZorvVeskAudioProcessorEditor::~ZorvVeskAudioProcessorEditor()
 {
     processorRef.getMidiLearn().cancelMidiLearn();
-    if (theme != nullptr)
-        theme->removeListener(this);
+    theme->removeListener(this);
     saveWindowSizeOnClose();
     stopTimer();
     helpTooltipWindow.reset();
@@ -495,7 +490,7 @@ void ZorvVeskAudioProcessorEditor::setHelpTooltipsEnabled(bool on)
 
 void ZorvVeskAudioProcessorEditor::themeSettingsChanged(bool coloursChanged)
 {
-    if (theme != nullptr && theme->scalingMode != scalingMode)
+    if (theme->scalingMode != scalingMode)
     {
         scalingMode = theme->scalingMode;
         applySizeLimits();

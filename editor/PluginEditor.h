@@ -137,7 +137,7 @@ private:
     ZorvScaling::WindowSize currentSize() const noexcept { return {getWidth(), getHeight()}; }
 
     ZorvVeskAudioProcessor& processorRef;
-    std::shared_ptr<ZorvTheme::Manager> theme;
+    const std::shared_ptr<ZorvTheme::Manager> theme;
     ZorvLookAndFeel lookAndFeel;
     juce::Image logoImage;
     ScaledLayoutRoot layoutRoot;

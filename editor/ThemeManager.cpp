@@ -259,12 +259,9 @@ std::shared_ptr<Manager> Manager::getShared()
     const std::lock_guard<std::mutex> lock(mutex);
     if (auto existing = shared.lock())
         return existing;
-    // It owns timers and is read by paint code: it is only ever built on the message thread.
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-    {
-        jassertfalse;
-        return nullptr;
-    }
+    // Building touches only the new object, the settings file and atomics, so whichever thread
+    // builds the first editor may build it: a host may do so on a GUI thread of its own that holds
+    // the message lock. Its timers and listeners are then used like any component's.
     std::shared_ptr<Manager> manager(new Manager());
     shared = manager;
     return manager;
@@ -663,8 +660,7 @@ void Manager::randomiseColours(const bool brightnessMode[numColourRoles], bool k
 void applyRecalledColours(const ZorvColourRecall::ColourValues& hues, const ZorvColourRecall::ColourValues& brightness)
 {
     // Without an editor the manager lives for this call only; its destructor saves at once.
-    if (const auto manager = ZorvTheme::Manager::getShared())
-        manager->setColours(hues, brightness);
+    ZorvTheme::Manager::getShared()->setColours(hues, brightness);
 }
 
 void installColourRecallHandler()

@@ -48,8 +48,8 @@ public:
         std::function<void()> callback;
     };
 
-    // Created and loaded on first use, on the message thread; released with its last holder.
-    // Off the message thread it only hands out a manager that already exists (else null).
+    // Created and loaded on first use, on whichever thread asks; released with its last holder.
+    // Never null.
     static std::shared_ptr<Manager> getShared();
 
     ~Manager() override;

@@ -52,7 +52,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     ZorvVeskAudioProcessor& processor;
-    std::shared_ptr<ZorvTheme::Manager> themeManager;
+    const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int lfoIndex;
     bool syncMode = false, playbackOn = true, retriggerOn = false;
     ModSourceScopeDisplay scope;

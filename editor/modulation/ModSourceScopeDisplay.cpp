@@ -59,7 +59,7 @@ ModSourceScopeDisplay::~ModSourceScopeDisplay()
 
 bool ModSourceScopeDisplay::isStaticMode() const
 {
-    return isLfoSourceIndex(sourceIndex) && themeManager != nullptr && themeManager->staticLfoDisplays;
+    return isLfoSourceIndex(sourceIndex) && themeManager->staticLfoDisplays;
 }
 
 float ModSourceScopeDisplay::rawParameter(const char* id) const

@@ -51,7 +51,7 @@ private:
 
     ModSourceHistory& history;
     ZorvVeskAudioProcessor& processor;
-    std::shared_ptr<ZorvTheme::Manager> themeManager;
+    const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int sourceIndex;
     std::uint64_t lastShapeSignature = 0;
     bool shapeSignatureValid = false;

@@ -45,7 +45,7 @@ public:
 private:
     juce::AudioProcessorValueTreeState& parameters;
     ZorvVeskAudioProcessor& processor;
-    std::shared_ptr<ZorvTheme::Manager> themeManager;
+    const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int motionIndex;
     bool syncMode = false;
     ModSourceScopeDisplay scope;

@@ -131,7 +131,7 @@ private:
     void sliderModeChanged(int role);
     float managerValueFor(const HueSlider& slider) const;
 
-    std::shared_ptr<ZorvTheme::Manager> manager;
+    const std::shared_ptr<ZorvTheme::Manager> manager;
 
     juce::Label titleLabel, descriptionLabel, coloursHeader, hintLabel, palettesHeader, statusLabel;
     juce::TextButton hideLfoButton, hideWanderButton, staticLfoButton, scalingButton, presetRecallButton, saveButton,

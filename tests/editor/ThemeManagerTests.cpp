@@ -6,6 +6,7 @@
 #include "tests/support/MessageLoopHelpers.h"
 
 #include <limits>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -105,27 +106,53 @@ TEST_F(ThemeManagerTest, OneManagerPerProcessReleasedWithItsLastHolderAndRebuilt
     EXPECT_EQ(Manager::getShared()->scalingMode, 1);
 }
 
-TEST_F(ThemeManagerTest, OtherThreadsGetOnlyAManagerThatAlreadyExists)
+TEST_F(ThemeManagerTest, OtherThreadsBuildTheSharedManagerFromTheFile)
 {
-    // A thread the test owns and joins: a self-deleting launched thread could still be writing
-    // the result after a timed-out wait, and goes while its starter holds the thread's lock.
+    // A host may build the first editor on a GUI thread of its own that holds the message lock;
+    // a plain thread must not get null either. A thread the test owns and joins: a self-deleting
+    // launched thread could still be writing the result after a timed-out wait.
     struct Probe : juce::Thread
     {
-        Probe() : juce::Thread("theme probe") {}
-        void run() override { result = Manager::getShared(); }
+        explicit Probe(bool lock) : juce::Thread("theme probe"), holdsLock(lock) {}
+        void run() override
+        {
+            std::optional<juce::MessageManagerLock> lock;
+            if (holdsLock)
+            {
+                lock.emplace(this);
+                if (!lock->lockWasGained())
+                    return;
+            }
+            lockedWhileBuilding = juce::MessageManager::existsAndIsLockedByCurrentThread();
+            result = Manager::getShared();
+        }
+        const bool holdsLock;
+        bool lockedWhileBuilding = false;
         std::shared_ptr<Manager> result;
     };
-    const auto fromThread = [] {
-        Probe probe;
-        EXPECT_TRUE(probe.startThread());
-        EXPECT_TRUE(probe.waitForThreadToExit(10000));
-        return probe.result;
-    };
-    EXPECT_EQ(fromThread(), nullptr);
-    EXPECT_FALSE(settingsFile().existsAsFile()); // nothing was built or written off the message thread
 
-    const auto manager = Manager::getShared();
-    EXPECT_EQ(fromThread(), manager);
+    for (const bool holdsLock : {true, false})
+    {
+        SCOPED_TRACE(holdsLock ? "thread holding the message lock" : "plain thread");
+        writeSettings(R"(factoryPalettesSeeded="1" paletteLayoutR022="1" scalingMode="2" userPalette7="10,20,30,40")");
+        Probe probe(holdsLock);
+        ASSERT_TRUE(probe.startThread());
+        // The lock is granted by the message thread, which only this loop runs.
+        EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return !probe.isThreadRunning(); }, 10000));
+        ASSERT_TRUE(probe.waitForThreadToExit(10000));
+        EXPECT_EQ(probe.lockedWhileBuilding, holdsLock);
+
+        ASSERT_NE(probe.result, nullptr);
+        EXPECT_EQ(probe.result->scalingMode, 2);
+        EXPECT_TRUE(probe.result->isPaletteStored(7));
+        EXPECT_FALSE(probe.result->isPaletteStored(1));
+        EXPECT_EQ(Manager::getShared(), probe.result); // the message thread shares the one built there
+
+        std::weak_ptr<Manager> watch = probe.result;
+        probe.result.reset();
+        EXPECT_TRUE(watch.expired());
+        ASSERT_TRUE(settingsFile().deleteFile());
+    }
 }
 
 TEST_F(ThemeManagerTest, OutOfRangeAndDamagedValuesAreRepairedAndTheFileIsRewrittenAtOnce)
