@@ -23,6 +23,11 @@ foreach(_m juce_core juce_events juce_data_structures juce_graphics juce_gui_bas
     juce_add_module("${_juce_modules_dir}/${_m}" ALIAS_NAMESPACE juce)
 endforeach()
 
-# Debian's module sources carry no copies of these codecs; they link the system's own.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(ZORV_SYSTEM_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib)
+# Debian's module sources carry no copies of these codecs; they link the system's own. Elsewhere
+# the framework compiles its bundled copies, so the target stays empty there.
+add_library(zorv_system_codecs INTERFACE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(ZORV_SYSTEM_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib)
+    target_link_libraries(zorv_system_codecs INTERFACE PkgConfig::ZORV_SYSTEM_CODECS)
+endif()

@@ -1,8 +1,10 @@
 #include "processor/UserSettingsFolder.h"
 
+#include "services/UserFolders.h"
+
 juce::File userSettingsFolder()
 {
-    const auto base = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    const auto base = ZorvFolders::applicationDataRoot();
     if (base.getFullPathName().isEmpty())
         return {};
     return base.getChildFile("ZorvVesk");
@@ -18,7 +20,7 @@ juce::File createdUserSettingsFolder()
 
 juce::File userDocumentsFolder()
 {
-    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    const auto documents = ZorvFolders::documentsRoot();
     if (documents.getFullPathName().isEmpty())
         return {};
     return documents.getChildFile("Zorvanthic Audio").getChildFile("ZorvVesk");

@@ -3,6 +3,7 @@
 #include "services/ExternalOpen.h"
 #include "services/FileReplace.h"
 #include "services/GuardedReader.h"
+#include "services/UserFolders.h"
 
 #include <cstring>
 #include <limits>
@@ -335,7 +336,7 @@ Service::~Service()
 
 juce::File Service::defaultStateFile()
 {
-    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    const auto appData = ZorvFolders::applicationDataRoot();
     if (appData == juce::File())
         return {};
 

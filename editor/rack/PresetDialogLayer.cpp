@@ -1,6 +1,7 @@
 #include "editor/rack/PresetDialogLayer.h"
 
 #include "processor/PluginProcessor.h"
+#include "services/UserFolders.h"
 
 const UserFileKind& presetFileKind()
 {
@@ -15,7 +16,7 @@ juce::File presetSaveTarget(const juce::File& folder, const juce::String& typed)
 
 juce::File userPresetFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+    return ZorvFolders::documentsRoot()
         .getChildFile("Zorvanthic Audio")
         .getChildFile("ZorvVesk")
         .getChildFile("Presets");

@@ -3,6 +3,7 @@
 #include "editor/ThemeManager.h"
 #include "editor/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
+#include "services/UserFolders.h"
 
 #include <algorithm>
 
@@ -186,7 +187,7 @@ void paintFileDialogRow(juce::Graphics& g, const juce::String& text, int row, in
 
 juce::File randomisationProfilesFolder()
 {
-    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    const auto documents = ZorvFolders::documentsRoot();
     if (documents.getFullPathName().isEmpty())
         return {};
     return documents.getChildFile("ZorvVesk").getChildFile("Randomisation Settings");

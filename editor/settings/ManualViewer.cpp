@@ -2,6 +2,7 @@
 
 #include "editor/ZorvTheme.h"
 #include "services/ExternalOpen.h"
+#include "services/UserFolders.h"
 
 #include <algorithm>
 
@@ -146,7 +147,7 @@ void openManualInBrowser(const juce::File& module)
 
 juce::File manualViewerDataFolder()
 {
-    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    const auto appData = ZorvFolders::applicationDataRoot();
     if (appData == juce::File())
         return {};
 

@@ -6,6 +6,7 @@
 
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/StressIterations.h"
+#include "tests/support/Vst3BundleLayout.h"
 
 #include <atomic>
 #include <cmath>
@@ -54,7 +55,7 @@ juce::AudioProcessor::BusesLayout layout(const Set& in, const Set& out)
 TEST(Vst3Bundle, HasModuleAndManifest)
 {
     ASSERT_TRUE(bundle().isDirectory()) << bundle().getFullPathName();
-    EXPECT_TRUE(bundle().getChildFile("Contents/x86_64-linux/ZorvVesk Zuri.so").existsAsFile());
+    EXPECT_TRUE(zorv::test::vst3ModuleIn(bundle()).existsAsFile());
     const auto manifest = bundle().getChildFile("Contents/Resources/moduleinfo.json");
     ASSERT_TRUE(manifest.existsAsFile());
     const auto text = manifest.loadFileAsString();
@@ -122,14 +123,23 @@ public:
     RawInstance()
     {
         using namespace Steinberg;
-        if (!lib.open(bundle().getChildFile("Contents/x86_64-linux/ZorvVesk Zuri.so").getFullPathName()))
+        if (!lib.open(zorv::test::vst3ModuleIn(bundle()).getFullPathName()))
             return;
-        using EntryFn = bool (*)(void*);
         using FactoryFn = IPluginFactory* (*)();
+#if defined(_WIN32)
+        // A Windows module is entered and left without arguments, under other names.
+        using EntryFn = bool (*)();
+        auto entry = reinterpret_cast<EntryFn>(lib.getFunction("InitDll"));
+        exitFn = reinterpret_cast<ExitFn>(lib.getFunction("ExitDll"));
+        const auto enter = [&] { return entry(); };
+#else
+        using EntryFn = bool (*)(void*);
         auto entry = reinterpret_cast<EntryFn>(lib.getFunction("ModuleEntry"));
         exitFn = reinterpret_cast<ExitFn>(lib.getFunction("ModuleExit"));
+        const auto enter = [&] { return entry(lib.getNativeHandle()); };
+#endif
         auto getFactory = reinterpret_cast<FactoryFn>(lib.getFunction("GetPluginFactory"));
-        if (entry == nullptr || exitFn == nullptr || getFactory == nullptr || !entry(lib.getNativeHandle()))
+        if (entry == nullptr || exitFn == nullptr || getFactory == nullptr || !enter())
             return;
         entered = true;
         factory = getFactory();

@@ -9,6 +9,7 @@
 #include "services/GuardedReader.h"
 #include "tests/support/FuzzHelpers.h"
 #include "tests/support/StateTestHelpers.h"
+#include "tests/support/TestHome.h"
 
 #include <chrono>
 #include <cmath>
@@ -55,7 +56,7 @@ juce::MemoryBlock nested(int levels)
 
 juce::File homeFile(const juce::String& name)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("hostile");
+    const auto folder = zorv::test::testHome().getChildFile("hostile");
     folder.createDirectory();
     return folder.getChildFile(name);
 }

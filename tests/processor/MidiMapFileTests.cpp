@@ -3,6 +3,7 @@
 #include "processor/MidiAssignments.h"
 #include "processor/MidiMapFiles.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/TestHome.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ MidiAssignmentFields fields(int number, int channel, int target, bool invert = f
 
 juce::File scratchFile(const juce::String& name)
 {
-    auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("maps");
+    auto folder = zorv::test::testHome().getChildFile("maps");
     folder.createDirectory();
     return folder.getChildFile(name);
 }

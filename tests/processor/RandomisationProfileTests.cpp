@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "model/SlotParameterIds.h"
+#include "tests/support/TestHome.h"
 
 #include <cmath>
 #include <limits>
@@ -67,7 +68,7 @@ RandomisationProfile distinctProfile()
 
 juce::File writeFile(const juce::String& name, const juce::String& text)
 {
-    auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
+    auto file = zorv::test::testHome().getChildFile(name);
     EXPECT_TRUE(file.replaceWithText(text));
     return file;
 }
@@ -291,7 +292,7 @@ TEST(RandomisationProfileFiles, ProfileFileNeedsItsOwnRoot)
     const auto good = distinctProfile();
     const auto unchanged = flatten(p.getRandomiser().getRandomisationProfile());
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("profiles");
+    const auto folder = zorv::test::testHome().getChildFile("profiles");
     ASSERT_TRUE(folder.createDirectory());
     struct Refused
     {

@@ -2,6 +2,7 @@
 
 #include "services/GuardedReader.h"
 #include "tests/support/FuzzHelpers.h"
+#include "tests/support/TestHome.h"
 
 #include <chrono>
 #include <cmath>
@@ -172,7 +173,7 @@ TEST(GuardedXml, BinaryFormAndFilesAreReadWithinTheirBounds)
     static_cast<char*>(foreign.getData())[0] = 'X';
     EXPECT_EQ(parseXmlFromBinaryGuarded(foreign.getData(), static_cast<int>(foreign.getSize())), nullptr);
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("guarded");
+    const auto folder = zorv::test::testHome().getChildFile("guarded");
     ASSERT_TRUE(folder.createDirectory().wasOk());
     const auto file = folder.getChildFile("settings.xml");
     ASSERT_TRUE(file.replaceWithText("<r a=\"1\"/>"));

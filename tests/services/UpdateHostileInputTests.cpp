@@ -3,6 +3,7 @@
 #include "services/GuardedReader.h"
 #include "services/UpdateService.h"
 #include "tests/support/FuzzHelpers.h"
+#include "tests/support/TestHome.h"
 
 #include <chrono>
 
@@ -26,7 +27,7 @@ juce::String repeated(const char* piece, int count)
 
 juce::File stateFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Updates").getChildFile("ZorvVesk.json");
+    return zorv::test::testHome().getChildFile("Updates").getChildFile("ZorvVesk.json");
 }
 
 // Nothing listens on the discard port of the loopback address, so no check gets anywhere.

@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "services/UpdateService.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/UpdateServerHelpers.h"
 
 #include <atomic>
@@ -44,7 +45,7 @@ bool waitUntilIdle(const Service& service, int timeoutMs = 20000)
 
 juce::File stateFile(const juce::String& name)
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name + ".json");
+    return zorv::test::testHome().getChildFile(name + ".json");
 }
 
 juce::String stateText(const juce::File& file)
@@ -83,7 +84,7 @@ class FakeBrowser
 {
 public:
     FakeBrowser()
-        : bin(juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("fake-bin")),
+        : bin(zorv::test::testHome().getChildFile("fake-bin")),
           record(bin.getSiblingFile("browser.txt")),
           oldPath(juce::SystemStats::getEnvironmentVariable("PATH", ""))
     {

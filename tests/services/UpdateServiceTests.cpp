@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "services/UpdateService.h"
+#include "services/UserFolders.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/UpdateServerHelpers.h"
 
 #include <atomic>
@@ -23,7 +25,7 @@ constexpr juce::int64 baseTime = 1'800'000'000'000LL;
 
 juce::File stateFileInHome()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+    return zorv::test::testHome()
         .getChildFile("state").getChildFile("Updates").getChildFile("ZorvVesk.json");
 }
 
@@ -360,7 +362,7 @@ TEST(UpdateStateFile, ReadsTimesAsTextOrNumbersAndWritesThemBackExactly)
 TEST(UpdateStateFile, UnwritableFolderLosesOnlyTheFile)
 {
     // The folder's place is taken by a plain file, so the folder cannot be created.
-    const auto blocker = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("blocked");
+    const auto blocker = zorv::test::testHome().getChildFile("blocked");
     ASSERT_TRUE(blocker.replaceWithText("x"));
     const auto file = blocker.getChildFile("Updates").getChildFile("ZorvVesk.json");
 
@@ -377,8 +379,7 @@ TEST(UpdateStateFile, UnwritableFolderLosesOnlyTheFile)
 TEST(UpdateStateFile, DefaultLocationIsTheUsersApplicationDataFolder)
 {
     Service service;
-    const auto expected = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                              .getChildFile("Zorvanthic/Updates/ZorvVesk.json");
+    const auto expected = ZorvFolders::applicationDataRoot().getChildFile("Zorvanthic/Updates/ZorvVesk.json");
     EXPECT_EQ(service.stateFile(), expected);
     EXPECT_EQ(service.getThreadName(), "ZorvUpdate-ZorvVesk");
     EXPECT_TRUE(service.isThreadRunning());

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+    #include <malloc.h>
+#endif
+
 namespace
 {
 thread_local int armedDepth = 0;
@@ -171,10 +175,14 @@ void* countedAlignedNew(std::size_t size, std::align_val_t alignment)
         size = 1;
     const int saved = armedDepth;
     armedDepth = 0;
-    void* p = nullptr;
     const auto align = static_cast<std::size_t>(alignment);
+#if defined(_WIN32)
+    // The C runtime there has no aligned_alloc; its aligned blocks have their own free.
+    void* p = _aligned_malloc(size, align);
+#else
     const auto rounded = (size + align - 1) / align * align;
-    p = std::aligned_alloc(align, rounded);
+    void* p = std::aligned_alloc(align, rounded);
+#endif
     armedDepth = saved;
     if (p == nullptr)
         throw std::bad_alloc();
@@ -188,6 +196,20 @@ void countedDelete(void* p) noexcept
     armedDepth = 0;
     std::free(p);
     armedDepth = saved;
+}
+
+// Blocks from countedAlignedNew: plain free is right for them everywhere but on Windows.
+void countedAlignedDelete(void* p) noexcept
+{
+#if defined(_WIN32)
+    noteFree(p);
+    const int saved = armedDepth;
+    armedDepth = 0;
+    _aligned_free(p);
+    armedDepth = saved;
+#else
+    countedDelete(p);
+#endif
 }
 } // namespace
 
@@ -217,10 +239,10 @@ void operator delete(void* p, std::size_t) noexcept { countedDelete(p); }
 void operator delete[](void* p, std::size_t) noexcept { countedDelete(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { countedDelete(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { countedDelete(p); }
-void operator delete(void* p, std::align_val_t) noexcept { countedDelete(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { countedDelete(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { countedDelete(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { countedDelete(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedDelete(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedDelete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { countedAlignedDelete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { countedAlignedDelete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { countedAlignedDelete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { countedAlignedDelete(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedAlignedDelete(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedAlignedDelete(p); }
 #endif

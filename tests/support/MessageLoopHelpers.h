@@ -4,7 +4,8 @@
 
 namespace zorv::test
 {
-// Runs the messages already posted to the message thread (the tests run no loop of their own).
+// Runs every message already posted to the message thread, and what those post in turn as far
+// as the platform reports it pending (the tests run no loop of their own).
 void dispatchPendingMessages();
 
 // Runs posted messages, timers included, until the condition holds or the time is up; returns

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "services/UserFolders.h"
+
 #include <cstdlib>
 
 #if !defined(_WIN32)
@@ -18,8 +20,10 @@ void setEnv(const char* name, const juce::String& value)
 #endif
 }
 
-// Each test gets a fresh, empty HOME so per-user files of one test never leak into another
-// (and never touch the real user's folders).
+// Each test gets a fresh, empty HOME with the product's user roots inside it, so per-user files
+// of one test never leak into another (and never touch the real user's folders). The roots are
+// set through the product's own override: on Windows the system's folders come from the shell,
+// whatever the environment says. The environment is set too, for the framework's own files.
 class FreshHomeListener : public ::testing::EmptyTestEventListener
 {
 public:
@@ -34,10 +38,12 @@ public:
         setEnv("USERPROFILE", home.getFullPathName());
         setEnv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName());
         setEnv("XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName());
+        ZorvFolders::overrideRoots({home.getChildFile("app-data"), home.getChildFile("documents")});
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        ZorvFolders::resetRoots();
         home.deleteRecursively();
     }
 

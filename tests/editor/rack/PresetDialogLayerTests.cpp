@@ -6,6 +6,7 @@
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/TestHome.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ protected:
     }
 
     // Every test has a fresh HOME of its own.
-    juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Presets");
+    juce::File folder = zorv::test::testHome().getChildFile("Presets");
     ZorvVeskAudioProcessor processor;
     PresetDialogLayer layer{processor};
     int refreshes = 0;

@@ -7,6 +7,7 @@
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/TestHome.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ const UserFileKind coloursKind{"zvcolours", "ZorvVesk Colours", false};
 // Every test has a fresh HOME of its own.
 juce::File home()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return zorv::test::testHome();
 }
 
 juce::StringArray namesOf(const std::vector<juce::File>& files)

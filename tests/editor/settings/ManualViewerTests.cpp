@@ -5,6 +5,8 @@
 #include "services/ExternalOpen.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Vst3BundleLayout.h"
 
 namespace
 {
@@ -12,7 +14,7 @@ using zorv::test::dispatchPendingMessages;
 
 juce::File home()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return zorv::test::testHome();
 }
 
 // Records every external open instead of launching it; `fileOpens` decides whether handing
@@ -33,7 +35,7 @@ struct ModuleFixture
 {
     juce::File root = home().getChildFile("Plug Ins");
     juce::File bundle = root.getChildFile("ZorvVesk Zuri.vst3");
-    juce::File module = bundle.getChildFile("Contents").getChildFile("x86_64-linux").getChildFile("ZorvVesk Zuri.so");
+    juce::File module = zorv::test::vst3ModuleIn(bundle);
 
     ModuleFixture() { EXPECT_TRUE(module.create().wasOk()); }
 

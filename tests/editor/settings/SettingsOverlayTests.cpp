@@ -4,6 +4,7 @@
 #include "editor/ZorvLookAndFeel.h"
 #include "editor/settings/RandomisationSettingsLayer.h"
 #include "processor/PluginProcessor.h"
+#include "services/UserFolders.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
@@ -382,7 +383,7 @@ TEST_F(SettingsOverlayFixture, PresetsShowOnThePagesAndAnyEditClearsTheCombo)
 
 TEST_F(SettingsOverlayFixture, ProfileFileButtonsOpenTheDialogAndAnAuditionClearsThePreset)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+    const auto folder = ZorvFolders::documentsRoot()
                             .getChildFile("ZorvVesk")
                             .getChildFile("Randomisation Settings");
     auto& dialog = content().getProfileDialog();

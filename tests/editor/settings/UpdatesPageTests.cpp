@@ -7,6 +7,7 @@
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/UpdateServerHelpers.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ constexpr juce::int64 baseTime = 1'800'000'000'000LL;
 
 juce::File stateFileInHome()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Updates/ZorvVesk.json");
+    return zorv::test::testHome().getChildFile("Updates/ZorvVesk.json");
 }
 
 bool waitUntilIdle(const Service& service)
@@ -218,7 +219,7 @@ TEST(UpdateHttps, UpdatesPageFollowsRealChecks)
     EXPECT_EQ(slowPage.getStatusLabel().getText(), "New version available: 1.2.0");
 
     // Answers in turn: a newer release, a body that is no manifest, nothing newer.
-    const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("page.json");
+    const auto file = zorv::test::testHome().getChildFile("page.json");
     Service service(juce::URL(s->url("main", "/sequence/updates-page")), file, [&now] { return now.load(); });
     ZorvVeskUpdatesPage page(service);
     page.setBounds(0, 0, 1144, 784);
