@@ -3,6 +3,7 @@
 #include "editor/ZorvIcons.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationIds.h"
+#include "dsp/SlotChain.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -161,10 +162,14 @@ MatrixPage::MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
             button->addMouseListener(this, false);
             button->setTooltip(tabTooltip);
         }
+
+    followSlotChanges();
+    startTimer(100);
 }
 
 MatrixPage::~MatrixPage()
 {
+    stopTimer();
     auto& bar = bankTabs.getTabbedButtonBar();
     for (int i = 0; i < bar.getNumTabs(); ++i)
         if (auto* button = bar.getTabButton(i))
@@ -175,6 +180,33 @@ MatrixPage::~MatrixPage()
 int MatrixPage::shownFirstRoute() const
 {
     return bankTabs.getCurrentTabIndex() == 1 ? routesPerBank : 0;
+}
+
+bool MatrixPage::followSlotChanges()
+{
+    const auto& chain = processor.getSlotChain();
+    std::array<int, 2 * numEffectSlots> slots{};
+    const auto order = chain.getEffectOrder();
+    for (int i = 0; i < numEffectSlots; ++i)
+    {
+        slots[static_cast<size_t>(i)] = order[static_cast<size_t>(i)];
+        slots[static_cast<size_t>(numEffectSlots + i)] = chain.getSlotEffectType(i);
+    }
+    if (namesMade && slots == namedSlots)
+        return false;
+    namedSlots = slots;
+    namesMade = true;
+    for (auto& panel : bankPanels)
+        for (int i = 0; i < MatrixBankPanel::numRows; ++i)
+            panel->getRow(i).refreshDestinationName();
+    return true;
+}
+
+void MatrixPage::timerCallback()
+{
+    // Slot names follow the types and the order; a hidden page catches up once it shows.
+    if (isShowing())
+        followSlotChanges();
 }
 
 void MatrixPage::mouseDown(const juce::MouseEvent& e)

@@ -5,6 +5,7 @@
 #include "editor/modulation/MatrixRow.h"
 #include "editor/modulation/ModSourceHistory.h"
 #include "editor/modulation/ModSourceMiniDisplay.h"
+#include "model/EffectTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,7 +41,7 @@ private:
 // The MATRIX page: the 32 routes in two tabbed banks, the nine source displays to drag sources
 // from, SCRAMBLE ROUTES and RANDOMISE PAGE for the shown bank, and the two bank locks. A right
 // click on a bank's tab randomises that bank without showing it.
-class MatrixPage : public juce::Component, public ZorvTheme::Themeable
+class MatrixPage : public juce::Component, public ZorvTheme::Themeable, private juce::Timer
 {
 public:
     MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, ModSourceHistory& history);
@@ -54,6 +55,10 @@ public:
     // The first route of the bank whose tab is shown: 0 or 16.
     int shownFirstRoute() const;
 
+    // Every row names its destination again once a slot's type or the order changed (an undo, a
+    // preset, a randomisation, the rack); returns whether anything had changed.
+    bool followSlotChanges();
+
     juce::TabbedComponent& getBankTabs() noexcept { return bankTabs; }
     MatrixBankPanel& getBankPanel(int i) { return *bankPanels[static_cast<size_t>(juce::jlimit(0, 1, i))]; }
     ModSourceMiniDisplay& getMiniDisplay(int i) { return *miniDisplays[static_cast<size_t>(juce::jlimit(0, 8, i))]; }
@@ -62,7 +67,12 @@ public:
     SvgIconButton& getPageLockButton(int page) { return page == 0 ? *pageLock1Button : *pageLock2Button; }
 
 private:
+    void timerCallback() override;
+
     ZorvVeskAudioProcessor& processor;
+    // The slot order followed by the ten slot types the row names were last made from.
+    std::array<int, 2 * numEffectSlots> namedSlots{};
+    bool namesMade = false;
     std::unique_ptr<SvgIconButton> scrambleButton, randomiseButton, pageLock1Button, pageLock2Button;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> pageLock1Attachment, pageLock2Attachment;
     juce::TabbedComponent bankTabs{juce::TabbedButtonBar::TabsAtTop};

@@ -222,6 +222,9 @@ MatrixRow::~MatrixRow() = default;
 void MatrixRow::sourceChosen()
 {
     const int id = sourceCombo.getSelectedId();
+    // A change with nothing selected is no choice (the list was refilled, a menu was dismissed).
+    if (id <= 0)
+        return;
     if (sourceAttachment != nullptr)
         sourceAttachment->setValueAsCompleteGesture(static_cast<float>(juce::jmax(id, 1) - 1));
     enableRoute(id > 1);
@@ -231,6 +234,9 @@ void MatrixRow::sourceChosen()
 void MatrixRow::destinationChosen()
 {
     const int id = destinationCombo.getSelectedId();
+    // Nothing selected is no choice: a stored destination the list no longer offers stays stored.
+    if (id <= 0)
+        return;
     const int destination = juce::jmax(id, 1) - 1;
     if (destinationAttachment != nullptr)
         destinationAttachment->setValueAsCompleteGesture(static_cast<float>(destination));
@@ -259,13 +265,31 @@ void MatrixRow::updateVeskSourceItem()
 
 void MatrixRow::setDestinationDisplayName(int destination)
 {
-    destinationCombo.displayName = processor.getModulationMatrix().getDestinationShortName(destination);
+    auto name = destination <= 0 ? juce::String("Off")
+                                 : processor.getModulationMatrix().getDestinationShortName(destination);
+    if (name == destinationCombo.displayName)
+        return;
+    destinationCombo.displayName = std::move(name);
     destinationCombo.repaint();
+}
+
+int MatrixRow::storedDestination() const
+{
+    const auto* value = parameters.getRawParameterValue(ZorvModIds::routes[routeIndex].destination);
+    return value != nullptr ? rounded(value->load()) : 0;
+}
+
+void MatrixRow::refreshDestinationName()
+{
+    setDestinationDisplayName(storedDestination());
 }
 
 void MatrixRow::rebuildDestinationMenu()
 {
     rebuildDestinationItems(destinationCombo, processor, sourceCombo.getSelectedId(), processor.getSlotActions().getSelectedSlot());
+    // The row names what the route does, also when the new list no longer offers it.
+    if (destinationAttachment != nullptr)
+        refreshDestinationName();
 }
 
 void MatrixRow::paint(juce::Graphics& g)

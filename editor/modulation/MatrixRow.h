@@ -83,8 +83,12 @@ public:
     void enableRoute(bool somethingChosen);
     // The Vesk source cannot drive the Vesk control: its item is greyed while that is the destination.
     void updateVeskSourceItem();
+    // Names a destination over the combo; ids of 0 and below are no destination and read "Off".
     void setDestinationDisplayName(int destination);
     void rebuildDestinationMenu();
+    // Names the stored destination again, for a slot type or the order changed since; repaints
+    // only when the name changed.
+    void refreshDestinationName();
 
     int getRouteIndex() const noexcept { return routeIndex; }
     juce::Label& getRouteLabel() noexcept { return routeLabel; }
@@ -99,6 +103,7 @@ private:
     void sourceChosen();
     void destinationChosen();
     void clearDropHighlight();
+    int storedDestination() const;
 
     juce::AudioProcessorValueTreeState& parameters;
     ZorvVeskAudioProcessor& processor;

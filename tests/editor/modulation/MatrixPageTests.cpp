@@ -3,6 +3,7 @@
 #include "editor/ZorvLookAndFeel.h"
 #include "editor/modulation/MatrixPage.h"
 #include "editor/modulation/ModSourceMiniDisplay.h"
+#include "model/EffectTypes.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
@@ -349,6 +350,64 @@ TEST_F(MatrixPageTest, SteadyStateRepaintsNothing)
     setParameterNotifyingHost(processor->getParameterTree(), ids::routes[3].amount, 0.77f);
     zorv::test::dispatchPendingMessages();
     EXPECT_GT(repaints, 0);
+}
+
+TEST_F(MatrixPageTest, RowsNameTheirDestinationsAgainAfterTypeOrderAndStateChanges)
+{
+    auto& tree = processor->getParameterTree();
+    auto& slots = processor->getSlotActions();
+    // Mix and I|O exist in every type, so these routes survive every swap below.
+    const std::vector<int> destinations{slotDestinationId(0, 1), slotActivationDestinationBase + 1,
+                                        slotDestinationId(2, 1), slotDestinationId(3, 1)};
+    slots.setSlotEffectType(2, EffectType::corrode, false);
+    slots.setSlotEffectType(3, EffectType::corrode, false);
+    for (size_t r = 0; r < destinations.size(); ++r)
+    {
+        setParameterNotifyingHost(tree, ids::routes[r].enabled, 1.0f);
+        setParameterNotifyingHost(tree, ids::routes[r].destination, static_cast<float>(destinations[r]));
+    }
+    processor->flushParameterValuesToState();
+    juce::MemoryBlock before;
+    processor->getStateInformation(before);
+
+    auto& p = makePage();
+    const auto rowName = [&p](int r) { return p.getBankPanel(0).getRow(r).getDestinationCombo().displayName; };
+    const auto expectTrueNames = [&](const char* when)
+    {
+        for (size_t r = 0; r < destinations.size(); ++r)
+            EXPECT_EQ(rowName(static_cast<int>(r)),
+                      processor->getModulationMatrix().getDestinationShortName(destinations[r]))
+                << when << ", route " << r + 1;
+    };
+    expectTrueNames("built");
+    EXPECT_EQ(rowName(2), "CORRODE 1 MIX");
+    EXPECT_FALSE(p.followSlotChanges()) << "nothing changed since the page was built";
+
+    // A type swap renames the slot's rows and the number suffix of its namesakes.
+    slots.setSlotEffectType(0, EffectType::vowel, true);
+    slots.setSlotEffectType(2, EffectType::ringMod, true);
+    EXPECT_TRUE(p.followSlotChanges());
+    expectTrueNames("after the type swaps");
+    EXPECT_EQ(rowName(3), "CORRODE MIX");
+
+    // A new order renumbers the slots that share a type.
+    slots.setSlotEffectType(2, EffectType::corrode, true);
+    auto order = processor->getSlotChain().getEffectOrder();
+    std::swap(order[2], order[3]);
+    slots.reorderEffects(order);
+    EXPECT_TRUE(p.followSlotChanges());
+    expectTrueNames("after the reorder");
+    EXPECT_EQ(rowName(3), "CORRODE 1 MIX");
+
+    // An undo and a restored state are followed the same way.
+    ASSERT_TRUE(processor->performUndo());
+    EXPECT_TRUE(p.followSlotChanges());
+    expectTrueNames("after the undo");
+    processor->setStateInformation(before.getData(), static_cast<int>(before.getSize()));
+    zorv::test::dispatchPendingMessages();
+    p.followSlotChanges();
+    expectTrueNames("after the restored state");
+    EXPECT_EQ(rowName(0), "APERTURE FILTER MIX");
 }
 
 TEST_F(MatrixPageTest, ThemeChangeRecoloursTheTabs)

@@ -9,6 +9,7 @@
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/editor/modulation/ModDisplayTestFixture.h"
+#include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 
 #include <cstring>
@@ -135,10 +136,71 @@ TEST_F(MatrixRowTest, StoredDestinationTheListLacksStillShowsItsName)
     auto& combo = r.getDestinationCombo();
     EXPECT_EQ(combo.indexOfItemId(slotBeatDestinationBase + 1), -1);
     EXPECT_EQ(combo.displayName, processor->getSlotActions().getSlotDisplayName(0) + " Beat");
-    // A rebuild drops the lost selection: the name reads Off, the parameter keeps its value.
+    // A rebuild offers nothing to select, yet the row still names what the route does.
     r.rebuildDestinationMenu();
-    EXPECT_EQ(combo.displayName, "Off");
+    EXPECT_EQ(combo.getSelectedId(), 0);
+    EXPECT_EQ(combo.displayName, processor->getSlotActions().getSlotDisplayName(0) + " Beat");
     EXPECT_EQ(raw(routeIds().destination), static_cast<float>(slotBeatDestinationBase));
+}
+
+TEST_F(MatrixRowTest, ChangesWithNothingSelectedLeaveTheRouteAndTheUndoHistoryAlone)
+{
+    // A stored destination the list no longer offers: pressing the combo refills its list with
+    // nothing selected, and the menu that follows is dismissed.
+    set(ids::routes[2].destination, static_cast<float>(slotBeatDestinationBase));
+    set(ids::routes[2].source, 3.0f);
+    set(ids::routes[2].enabled, 1.0f);
+    auto& r = makeRow(2);
+    auto& undo = processor->getUndoManager();
+    processor->flushParameterValuesToState();
+    undo.clearUndoHistory();
+    undo.beginNewTransaction("Earlier edit");
+    set(routeIds().amount, 0.25f);
+    processor->flushParameterValuesToState();
+    undo.beginNewTransaction();
+    const auto stepsBefore = undo.getNumActionsInCurrentTransaction();
+
+    r.rebuildDestinationMenu(); // what a left press does before the menu opens
+    ASSERT_EQ(r.getDestinationCombo().getSelectedId(), 0);
+    // The framework reports a change while nothing is selected (the refilled list, a dismissed menu).
+    r.getDestinationCombo().setSelectedId(0, juce::sendNotificationSync);
+    r.getSourceCombo().setSelectedId(0, juce::sendNotificationSync);
+    zorv::test::dispatchPendingMessages();
+
+    EXPECT_EQ(raw(routeIds().destination), static_cast<float>(slotBeatDestinationBase));
+    EXPECT_EQ(raw(routeIds().source), 3.0f);
+    EXPECT_EQ(raw(routeIds().enabled), 1.0f);
+    EXPECT_EQ(r.getDestinationCombo().displayName, processor->getSlotActions().getSlotDisplayName(0) + " Beat");
+    processor->flushParameterValuesToState();
+    EXPECT_EQ(undo.getNumActionsInCurrentTransaction(), stepsBefore);
+    EXPECT_EQ(undo.getUndoDescription(), "Earlier edit");
+    processor->performUndo();
+    EXPECT_FLOAT_EQ(raw(routeIds().amount), 0.0f) << "one undo takes back the earlier edit, nothing else";
+    EXPECT_EQ(raw(routeIds().destination), static_cast<float>(slotBeatDestinationBase));
+}
+
+TEST_F(MatrixRowTest, DestinationIdsOfZeroAndBelowReadOff)
+{
+    auto& r = makeRow(0);
+    const struct
+    {
+        int destination;
+        const char* name;
+    } cases[] = {{0, "Off"},
+                 {-1, "Off"},
+                 {-3, "Off"},
+                 {-100000, "Off"},
+                 {1, "GLOBAL Input"},
+                 {2, "GLOBAL Output"},
+                 {3, "Legacy target 3"},
+                 {54, "Legacy target 54"},
+                 {veskDestination, "GLOBAL VESK"},
+                 {veskDestination + 1, "Legacy target 795"}};
+    for (const auto& c : cases)
+    {
+        r.setDestinationDisplayName(c.destination);
+        EXPECT_EQ(r.getDestinationCombo().displayName, juce::String(c.name)) << c.destination;
+    }
 }
 
 TEST_F(MatrixRowTest, ChoosingOffKeepsTheRouteSwitchAndAnyOtherChoiceTurnsItOn)
