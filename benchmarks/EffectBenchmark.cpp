@@ -5,7 +5,8 @@
 // usage: ZorvBenchmark [rounds] [output file] [--only TEXT]
 //        ZorvBenchmark --capture DIR | --verify DIR [--tolerance [MAX]] [--only TEXT]
 //
-// --only keeps the cases whose name contains TEXT (a short run for callgrind). --capture writes
+// --only keeps the cases whose name contains TEXT (a short run for callgrind; "instance" keeps the
+// costs of one instance: creation, first prepare, state save and restore, heap after each). --capture writes
 // every type's output on fixed inputs and settings to DIR; --verify recomputes it and reports,
 // per type and setting, how far it moved from the captured output (0 = bit-identical), so that
 // an optimisation can be checked for changing the sound. --tolerance lets each sample move by up
@@ -29,6 +30,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
 
 namespace
 {
@@ -71,6 +76,18 @@ void bypassAllBut(ZorvVeskAudioProcessor& p, int activeSlots)
 {
     for (int s = 0; s < 10; ++s)
         setParameter(p, slotBypassParameterId(s), s < activeSlots ? 0.0f : 1.0f);
+}
+
+// Bytes the process holds from the C heap (every arena and every mapped block), which is where
+// new, std::vector and juce::HeapBlock all allocate; -1 where the C library cannot tell.
+long long liveHeapBytes()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const auto info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
 }
 
 double median(std::vector<double> v)
@@ -213,6 +230,62 @@ int captureOrVerify(bool verify, const juce::File& dir, const std::string& only,
     }
     return failed > 0 ? 1 : 0;
 }
+// What one instance costs a host, outside the audio callback: creating it, its first prepare,
+// its memory after each, and saving and restoring its state. One step a round, between the
+// block cases, so that the figures share their machine noise.
+struct InstanceCosts
+{
+    std::vector<double> create, prepare, getState, setState, memoryCreated, memoryPrepared;
+    std::unique_ptr<ZorvVeskAudioProcessor> stateTarget;
+    juce::MemoryBlock states[2];
+    int nextState = 0;
+
+    InstanceCosts()
+    {
+        // A different state on every restore: a randomised one and the defaults, alternately.
+        auto randomised = makeProcessor(48000.0, 512);
+        randomised->getRandomiser().structuralRandomiseAll();
+        randomised->getRandomiser().randomiseAll();
+        randomised->getStateInformation(states[0]);
+        makeProcessor(48000.0, 512)->getStateInformation(states[1]);
+        stateTarget = makeProcessor(48000.0, 512);
+    }
+
+    void step()
+    {
+        const auto heapBefore = liveHeapBytes();
+        const auto t0 = Clock::now();
+        auto p = std::make_unique<ZorvVeskAudioProcessor>();
+        const auto t1 = Clock::now();
+        const auto heapCreated = liveHeapBytes();
+        p->setPlayConfigDetails(2, 2, 48000.0, 512);
+        const auto t2 = Clock::now();
+        p->prepareToPlay(48000.0, 512);
+        const auto t3 = Clock::now();
+        const auto heapPrepared = liveHeapBytes();
+        create.push_back(std::chrono::duration<double>(t1 - t0).count());
+        prepare.push_back(std::chrono::duration<double>(t3 - t2).count());
+        if (heapBefore >= 0)
+        {
+            memoryCreated.push_back(static_cast<double>(heapCreated - heapBefore));
+            memoryPrepared.push_back(static_cast<double>(heapPrepared - heapBefore));
+        }
+        p.reset();
+
+        juce::MemoryBlock block;
+        const auto t4 = Clock::now();
+        stateTarget->getStateInformation(block);
+        const auto t5 = Clock::now();
+        getState.push_back(std::chrono::duration<double>(t5 - t4).count());
+
+        const auto& state = states[nextState];
+        nextState ^= 1;
+        const auto t6 = Clock::now();
+        stateTarget->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        const auto t7 = Clock::now();
+        setState.push_back(std::chrono::duration<double>(t7 - t6).count());
+    }
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -413,12 +486,22 @@ int main(int argc, char** argv)
         cases.push_back(std::move(c));
     }
 
+    // Creating and preparing an instance costs as much as some hundred blocks: one instance a
+    // round for the first 40 rounds is plenty for a median.
+    const bool instanceCases = wanted("instance");
+    std::unique_ptr<InstanceCosts> instance;
+    if (instanceCases)
+        instance = std::make_unique<InstanceCosts>();
+    const int instanceRounds = std::min(rounds, 40);
+
     std::vector<juce::AudioBuffer<float>> buffers;
     for (const auto& c : cases)
         buffers.emplace_back(2, c.blockSize);
     std::mt19937 rng(42);
     for (int round = 0; round < rounds; ++round)
     {
+        if (instance != nullptr && round < instanceRounds)
+            instance->step();
         for (size_t i = 0; i < cases.size(); ++i)
         {
             auto& c = cases[i];
@@ -432,15 +515,32 @@ int main(int argc, char** argv)
     const bool haveBaseline = ! cases.empty() && cases[0].name == "all slots bypassed";
     const double baseline = haveBaseline ? median(cases[0].seconds) : 0.0;
     juce::String table;
-    table << "case | median x real time | worst x real time | median x bypassed\n";
-    table << "---|---|---|---\n";
+    table << "case | median x real time | worst x real time | median x bypassed | median\n";
+    table << "---|---|---|---|---\n";
+    auto addTimedRow = [&](const std::string& name, const std::vector<double>& seconds, double realTime, bool base) {
+        const double med = median(seconds);
+        const double worst = *std::max_element(seconds.begin(), seconds.end());
+        table << name << " | " << juce::String(med / realTime, 5) << " | " << juce::String(worst / realTime, 5)
+              << " | " << (haveBaseline && base ? juce::String(med / baseline, 2) : juce::String("-")) << " | "
+              << juce::String(med * 1000.0, 3) << " ms\n";
+    };
     for (const auto& c : cases)
+        addTimedRow(c.name, c.seconds, c.blockSize / c.sampleRate, c.group == "base");
+    if (instance != nullptr)
     {
-        const double realTime = c.blockSize / c.sampleRate;
-        const double med = median(c.seconds);
-        const double worst = *std::max_element(c.seconds.begin(), c.seconds.end());
-        table << c.name << " | " << juce::String(med / realTime, 5) << " | " << juce::String(worst / realTime, 5)
-              << " | " << (haveBaseline && c.group == "base" ? juce::String(med / baseline, 2) : juce::String("-")) << "\n";
+        // Times as a ratio to one 512-sample block at 48 kHz, so that they read like the rows above.
+        const double block = 512.0 / 48000.0;
+        addTimedRow("instance: create", instance->create, block, true);
+        addTimedRow("instance: first prepareToPlay (48 kHz, 512)", instance->prepare, block, true);
+        addTimedRow("instance: getStateInformation", instance->getState, block, true);
+        addTimedRow("instance: setStateInformation (a different state)", instance->setState, block, true);
+        auto addMemoryRow = [&](const std::string& name, const std::vector<double>& bytes) {
+            table << name << " | - | - | - | "
+                  << (bytes.empty() ? juce::String("not measured here") : juce::String(median(bytes) / 1.0e6, 2) + " MB")
+                  << "\n";
+        };
+        addMemoryRow("instance: heap after construction", instance->memoryCreated);
+        addMemoryRow("instance: heap after prepareToPlay", instance->memoryPrepared);
     }
     std::fputs(table.toRawUTF8(), stdout);
     juce::File::getCurrentWorkingDirectory().getChildFile(outputPath).replaceWithText(table);
