@@ -9,9 +9,24 @@ namespace ZorvSlotDSP
 {
 namespace
 {
+constexpr double slowestTempo = 20.0;
+constexpr double longestFreeSeconds = 2.0;
+// A stereo offset (-0.5..0.5) times this lengthens one line and shortens the other.
+constexpr double offsetScale = 0.45;
+
 double limitedTempo(double tempoBpm) noexcept
 {
-    return tempoBpm > 0.0 ? juce::jlimit(20.0, 400.0, tempoBpm) : 120.0;
+    return tempoBpm > 0.0 ? juce::jlimit(slowestTempo, 400.0, tempoBpm) : 120.0;
+}
+
+// The longest delay the parameters reach: the longest division at the slowest tempo (or the
+// longest free time), lengthened by the widest stereo offset. The lines hold that and no more.
+double longestDelaySeconds() noexcept
+{
+    double beats = 0.0;
+    for (const auto& division : NoteDivisions::delay)
+        beats = juce::jmax(beats, division.beats);
+    return juce::jmax(60.0 / slowestTempo * beats, longestFreeSeconds) * (1.0 + 0.5 * offsetScale);
 }
 
 float finiteOrZero(float value) noexcept
@@ -35,13 +50,13 @@ double AfterimageDelayEngine::divisionBeats(int index) noexcept
 double AfterimageDelayEngine::delaySeconds(const DelayParams& params, double tempoBpm) noexcept
 {
     return params.sync ? 60.0 / limitedTempo(tempoBpm) * divisionBeats(params.division)
-                       : juce::jlimit(0.001, 2.0, static_cast<double>(params.time) * 0.001);
+                       : juce::jlimit(0.001, longestFreeSeconds, static_cast<double>(params.time) * 0.001);
 }
 
 void AfterimageDelayEngine::prepare(double newSampleRate)
 {
     sampleRate = juce::jmax(newSampleRate, 1.0);
-    length = static_cast<int>(std::ceil(60.0 * sampleRate)) + 8;
+    length = static_cast<int>(std::ceil(longestDelaySeconds() * sampleRate)) + 8;
     bufferLeft.assign(static_cast<size_t>(length), 0.0f);
     bufferRight.assign(static_cast<size_t>(length), 0.0f);
 
@@ -164,7 +179,7 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
 
     // Delay times.
     const double baseDelay = juce::jlimit(1.0, maxDelay, delaySeconds(params, tempoBpm) * sampleRate);
-    const double offset = juce::jlimit(-0.5, 0.5, static_cast<double>(params.stereoOffset)) * 0.45;
+    const double offset = juce::jlimit(-0.5, 0.5, static_cast<double>(params.stereoOffset)) * offsetScale;
     const double wantLeft = juce::jlimit(1.0, maxDelay, (1.0 - offset) * baseDelay);
     const double wantRight = juce::jlimit(1.0, maxDelay, (1.0 + offset) * baseDelay);
 

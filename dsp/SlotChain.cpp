@@ -213,6 +213,15 @@ void SlotChain::prepare(double newSampleRate, int newMaximumBlockSize)
     activationRampLength = static_cast<int>(std::floor(sampleRate * 0.015));
     prepared = true;
 
+    const auto crossfadeSamples = juce::jmax(maximumBlockSize, minimumCrossfadeSamples);
+    const auto drySamples = juce::jmax(maximumBlockSize, minimumDrySamples);
+    if (crossfadeBuffer.getNumChannels() != 2 || crossfadeBuffer.getNumSamples() != crossfadeSamples)
+        crossfadeBuffer.setSize(2, crossfadeSamples);
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != drySamples)
+        dryBuffer.setSize(2, drySamples);
+    crossfadeBuffer.clear();
+    dryBuffer.clear();
+
     for (int s = 0; s < numEffectSlots; ++s)
     {
         auto& record = slots[static_cast<size_t>(s)];
@@ -228,15 +237,6 @@ void SlotChain::prepare(double newSampleRate, int newMaximumBlockSize)
         if (tree != nullptr)
             effect->bindParameters(*tree, s);
         effect->prepare(sampleRate, maximumBlockSize);
-
-        const auto crossfadeSamples = juce::jmax(maximumBlockSize, minimumCrossfadeSamples);
-        const auto drySamples = juce::jmax(maximumBlockSize, minimumDrySamples);
-        if (record.crossfadeBuffer.getNumChannels() != 2 || record.crossfadeBuffer.getNumSamples() != crossfadeSamples)
-            record.crossfadeBuffer.setSize(2, crossfadeSamples);
-        if (record.dryBuffer.getNumChannels() != 2 || record.dryBuffer.getNumSamples() != drySamples)
-            record.dryBuffer.setSize(2, drySamples);
-        record.crossfadeBuffer.clear();
-        record.dryBuffer.clear();
 
         record.activation.reset(activationRampLength);
         record.activation.setCurrentAndTargetValue(1.0f);
@@ -299,10 +299,10 @@ void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
                           || std::abs(record.activation.getCurrentValue() - 1.0f) > 1.0e-6f
                           || std::abs(target - 1.0f) > 1.0e-6f;
     bool dryValid = false;
-    if (needsDry && numSamples <= record.dryBuffer.getNumSamples() && channels <= record.dryBuffer.getNumChannels())
+    if (needsDry && numSamples <= dryBuffer.getNumSamples() && channels <= dryBuffer.getNumChannels())
     {
         for (int ch = 0; ch < channels; ++ch)
-            record.dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+            dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
         dryValid = true;
     }
 
@@ -324,14 +324,14 @@ void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
 
     // A type change racing this block can leave the new effect published as outgoing too;
     // never run one effect twice in a block.
-    if (left > 0 && old != nullptr && old != current && numSamples <= record.crossfadeBuffer.getNumSamples()
-        && channels <= record.crossfadeBuffer.getNumChannels())
+    if (left > 0 && old != nullptr && old != current && numSamples <= crossfadeBuffer.getNumSamples()
+        && channels <= crossfadeBuffer.getNumChannels())
     {
         for (int ch = 0; ch < channels; ++ch)
-            record.crossfadeBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+            crossfadeBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
 
         // Only the copied channels: a mono buffer gives the outgoing effect a mono view.
-        juce::AudioBuffer<float> outgoingView(record.crossfadeBuffer.getArrayOfWritePointers(), channels, numSamples);
+        juce::AudioBuffer<float> outgoingView(crossfadeBuffer.getArrayOfWritePointers(), channels, numSamples);
         auto outgoingContext = context;
         outgoingContext.effect = old.get();
         old->process(outgoingView, outgoingContext);
@@ -342,7 +342,7 @@ void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* out = buffer.getWritePointer(ch);
-            const auto* previous = record.crossfadeBuffer.getReadPointer(ch);
+            const auto* previous = crossfadeBuffer.getReadPointer(ch);
             for (int j = 0; j < numSamples; ++j)
             {
                 const auto g = juce::jlimit(0.0f, 1.0f, 1.0f - static_cast<float>(juce::jmax(left - j, 0)) / length);
@@ -366,8 +366,8 @@ void SlotChain::processSlot(int slot, juce::AudioBuffer<float>& buffer,
 
     if (dryValid)
     {
-        const auto* dryLeft = record.dryBuffer.getReadPointer(0);
-        const auto* dryRight = record.dryBuffer.getReadPointer(1);
+        const auto* dryLeft = dryBuffer.getReadPointer(0);
+        const auto* dryRight = dryBuffer.getReadPointer(1);
         auto* outLeft = channels > 0 ? buffer.getWritePointer(0) : nullptr;
         auto* outRight = channels > 1 ? buffer.getWritePointer(1) : nullptr;
         for (int j = 0; j < numSamples; ++j)

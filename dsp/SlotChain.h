@@ -44,8 +44,6 @@ struct EffectSlot
     std::atomic<int> type{0};
     std::atomic<int> crossfadeSamplesLeft{0};
     std::atomic<bool> resetRequested{false};
-    juce::AudioBuffer<float> crossfadeBuffer;
-    juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> activation{1.0f};
 };
 
@@ -130,6 +128,11 @@ private:
     std::array<std::atomic<float>*, numEffectSlots> bypassValues{};
     BoundParameter inputGain, outputGain;
     std::array<EffectSlot, numEffectSlots> slots;
+    // Slots run one after another on the audio thread, so one pair of scratch buffers serves
+    // all ten: the outgoing effect's output during a crossfade and the dry copy for the
+    // activation blend.
+    juce::AudioBuffer<float> crossfadeBuffer;
+    juce::AudioBuffer<float> dryBuffer;
     std::array<std::atomic<std::uint32_t>, numEffectSlots> processCounts{};
 
     // The whole order in one word (4 bits per entry), so a reader never sees half of one order

@@ -115,6 +115,30 @@ TEST(AfterimageDelayEffect, EchoArrivesAfterTheSyncedDivision)
     }
 }
 
+// 2 Bars at the slowest tempo with the widest stereo offset is the longest delay there is: the
+// right line's echo still arrives, and the lines hold nothing beyond it.
+TEST(AfterimageDelayEffect, LinesHoldTheLongestReachableDelayAndNoMore)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        AfterimageDelayEngine engine;
+        engine.prepare(rate);
+        auto p = plainParams();
+        p.sync = true;
+        p.division = 16; // 2 Bars: 24 s at 20 BPM
+        p.stereoOffset = 0.5f;
+        const double longest = 24.0 * rate * 1.225;
+        StereoSignal in = stereoImpulse(static_cast<int>(longest) + 2000);
+        for (size_t i = 0; i < 20; ++i)
+            in.left[i] = in.right[i] = 1.0f;
+        const auto out = runEngine(engine, in, p, 20.0, 4096);
+        EXPECT_NEAR(firstNonZeroAfter(out.left, 20), 24.0 * rate * 0.775, 1.0);
+        EXPECT_NEAR(firstNonZeroAfter(out.right, 20), longest, 1.0);
+        EXPECT_LT(engine.getBufferLength(), longest + 64.0);
+    }
+}
+
 TEST(AfterimageDelayEffect, FreeTimeStereoOffsetAndPingPong)
 {
     {
