@@ -10,6 +10,7 @@
 #include "model/SlotParameterIds.h"
 
 #include "services/GuardedReader.h"
+#include "services/StateXmlWriter.h"
 
 #include <cmath>
 #include <functional>
@@ -280,9 +281,7 @@ void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
         copy.setProperty(editorHeightProperty, size.height, nullptr);
     }
 
-    destination.reset();
-    if (auto xml = copy.createXml())
-        juce::AudioProcessor::copyXmlToBinary(*xml, destination);
+    ZorvStateXml::writeBinary(copy, destination);
 }
 
 void StateCodec::restoreStateFromBinary(const void* data, int sizeInBytes)
