@@ -3,6 +3,7 @@
 #include "editor/ComponentProperties.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorSizeFile.h"
+#include "editor/HostXErrors.h"
 #include "editor/ZorvIcons.h"
 #include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
@@ -51,6 +52,7 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
       lfoPage(owner.getParameterTree(), owner, sourceHistory),
       matrixPageComponent(owner.getParameterTree(), owner, sourceHistory)
 {
+    ZorvHostXErrors::tolerateGoneWindows();
     setLookAndFeel(&lookAndFeel);
     setOpaque(true);
     logoImage = juce::ImageCache::getFromMemory(ZorvBinaryData::zorvvesk_logo_png,

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -270,6 +269,18 @@ public:
 
     bool isShown() const { return attached; }
 
+    // The host's socket tells the view each time its top-level gains or loses the focus.
+    void sendFocusChanges(int count)
+    {
+        const auto embedded = embeddedWindow();
+        ASSERT_NE(embedded, 0u);
+        for (int i = 0; i < count; ++i)
+        {
+            x11.sendFocus(embedded, i % 2 == 0);
+            runLoop.runOnce();
+        }
+    }
+
     // Other tests' windows share the X server and may cover this one for a moment, so it is
     // raised before each look.
     double paintedShare()
@@ -404,6 +415,28 @@ TEST(Vst3HostGuiThread, OneInstanceShowsResizesAndRemovesItsViewFiftyTimes)
         EXPECT_FALSE(runLoop.hasHandlers());
         EXPECT_EQ(runLoop.refCount.load(), 1);
     });
+    expectNoXErrors();
+}
+
+// A window manager takes down the window that holds the focus while the view handles the host's
+// focus messages (as when a host closes the plug-in's window): the plug-in's questions about
+// that window must never end a host whose X error handler is strict.
+TEST(Vst3HostGuiThread, FocusMessagesWhileTheFocusedWindowGoesAwayRaiseNoXError)
+{
+    X11Host x11;
+    ASSERT_TRUE(x11.isOpen()) << "no X display";
+    int framesTornDown = 0;
+    onHostGuiThread([&] {
+        zorv::test::RawVst3Instance instance;
+        ASSERT_TRUE(instance.isReady());
+        HostRunLoop runLoop;
+        ShownView view(instance.getController(), runLoop, x11, 0);
+        ASSERT_TRUE(view.isShown());
+        zorv::test::FocusChurn windowManager;
+        view.sendFocusChanges(zorv::test::stressIterations(300));
+        framesTornDown = windowManager.framesTornDown();
+    });
+    EXPECT_GT(framesTornDown, 100);
     expectNoXErrors();
 }
 

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -120,6 +121,40 @@ void X11Host::unfocusEmbedded(WindowId embedded)
     sendXEmbed(embedded, windowDeactivate, 0, 0, 0);
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
+}
+
+void X11Host::sendFocus(WindowId embedded, bool in)
+{
+    sendXEmbed(embedded, in ? focusIn : focusOut, in ? focusCurrent : 0, 0, 0);
+}
+
+FocusChurn::FocusChurn()
+{
+    thread = std::thread([this] {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        const auto root = DefaultRootWindow(display);
+        while (!stop.load())
+        {
+            const auto frame = XCreateSimpleWindow(display, root, 0, 0, 8, 8, 0, 0, 0);
+            XMapWindow(display, frame);
+            XSetInputFocus(display, frame, RevertToPointerRoot, CurrentTime);
+            XSync(display, False);
+            XDestroyWindow(display, frame);
+            XSync(display, False);
+            ++frames;
+            // Leaves the server time for the other clients.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        XCloseDisplay(display);
+    });
+}
+
+FocusChurn::~FocusChurn()
+{
+    stop = true;
+    thread.join();
 }
 
 std::vector<X11Host::WindowId> X11Host::children(WindowId window)

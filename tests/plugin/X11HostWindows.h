@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;
@@ -41,6 +43,8 @@ public:
     // does it (XEmbed's embedded-notify, window-activate and focus-in); and back.
     void focusEmbedded(WindowId host, WindowId embedded);
     void unfocusEmbedded(WindowId embedded);
+    // Only the message, as a socket sends it whenever its top-level gains or loses the focus.
+    void sendFocus(WindowId embedded, bool in);
 
     // What the server holds now (after the host's own requests have reached it).
     std::vector<WindowId> children(WindowId window);
@@ -54,5 +58,22 @@ private:
     void sendXEmbed(WindowId embedded, long message, long detail, long data1, long data2);
 
     ::_XDisplay* display = nullptr;
+};
+
+// A window manager at work on a connection of its own: frames that take the focus and are torn
+// down at once, over and over, as when windows of the host are closed while the plug-in asks which
+// window has the focus.
+class FocusChurn
+{
+public:
+    FocusChurn();
+    ~FocusChurn();
+
+    int framesTornDown() const { return frames.load(); }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread thread;
 };
 } // namespace zorv::test
