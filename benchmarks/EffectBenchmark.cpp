@@ -235,20 +235,28 @@ int captureOrVerify(bool verify, const juce::File& dir, const std::string& only,
 // block cases, so that the figures share their machine noise.
 struct InstanceCosts
 {
-    std::vector<double> create, prepare, getState, setState, memoryCreated, memoryPrepared;
+    std::vector<double> create, prepare, getState, setStateSameTypes, setStateOtherTypes, memoryCreated,
+        memoryPrepared;
     std::unique_ptr<ZorvVeskAudioProcessor> stateTarget;
-    juce::MemoryBlock states[2];
-    int nextState = 0;
+    // The defaults, a randomised state with the default types, one with other types too.
+    juce::MemoryBlock defaults, sameTypes, otherTypes;
 
     InstanceCosts()
     {
-        // A different state on every restore: a randomised one and the defaults, alternately.
+        makeProcessor(48000.0, 512)->getStateInformation(defaults);
         auto randomised = makeProcessor(48000.0, 512);
-        randomised->getRandomiser().structuralRandomiseAll();
         randomised->getRandomiser().randomiseAll();
-        randomised->getStateInformation(states[0]);
-        makeProcessor(48000.0, 512)->getStateInformation(states[1]);
+        randomised->getStateInformation(sameTypes);
+        randomised->getRandomiser().structuralRandomiseAll();
+        randomised->getStateInformation(otherTypes);
         stateTarget = makeProcessor(48000.0, 512);
+    }
+
+    double timedRestore(const juce::MemoryBlock& state)
+    {
+        const auto t0 = Clock::now();
+        stateTarget->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        return std::chrono::duration<double>(Clock::now() - t0).count();
     }
 
     void step()
@@ -275,15 +283,13 @@ struct InstanceCosts
         juce::MemoryBlock block;
         const auto t4 = Clock::now();
         stateTarget->getStateInformation(block);
-        const auto t5 = Clock::now();
-        getState.push_back(std::chrono::duration<double>(t5 - t4).count());
+        getState.push_back(std::chrono::duration<double>(Clock::now() - t4).count());
 
-        const auto& state = states[nextState];
-        nextState ^= 1;
-        const auto t6 = Clock::now();
-        stateTarget->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-        const auto t7 = Clock::now();
-        setState.push_back(std::chrono::duration<double>(t7 - t6).count());
+        // Every restore loads a state other than the one held, from the defaults and back to them.
+        setStateSameTypes.push_back(timedRestore(sameTypes));
+        setStateSameTypes.push_back(timedRestore(defaults));
+        setStateOtherTypes.push_back(timedRestore(otherTypes));
+        setStateOtherTypes.push_back(timedRestore(defaults));
     }
 };
 } // namespace
@@ -533,7 +539,8 @@ int main(int argc, char** argv)
         addTimedRow("instance: create", instance->create, block, true);
         addTimedRow("instance: first prepareToPlay (48 kHz, 512)", instance->prepare, block, true);
         addTimedRow("instance: getStateInformation", instance->getState, block, true);
-        addTimedRow("instance: setStateInformation (a different state)", instance->setState, block, true);
+        addTimedRow("instance: setStateInformation (other values, same types)", instance->setStateSameTypes, block, true);
+        addTimedRow("instance: setStateInformation (other values and types)", instance->setStateOtherTypes, block, true);
         auto addMemoryRow = [&](const std::string& name, const std::vector<double>& bytes) {
             table << name << " | - | - | - | "
                   << (bytes.empty() ? juce::String("not measured here") : juce::String(median(bytes) / 1.0e6, 2) + " MB")

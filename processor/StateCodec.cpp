@@ -60,27 +60,6 @@ float storedFloat(const juce::ValueTree& child, float fallback)
     return storedNumber(value).value_or(std::numeric_limits<float>::quiet_NaN());
 }
 
-// After the state is replaced the tree says exactly what each parameter holds (clamped, snapped
-// or unchanged), so a re-save writes back what was loaded and plays.
-void writeParameterValuesBack(juce::AudioProcessorValueTreeState& parameters)
-{
-    for (auto child : parameters.state)
-    {
-        if (!child.hasType(paramType))
-            continue;
-        const auto* raw = parameters.getRawParameterValue(child.getProperty(idProperty).toString());
-        if (raw == nullptr)
-            continue;
-        // The framework takes a value within its tolerance of the held one as no change (so what
-        // is held then depends on what was held before); such a stored value stays, or a re-save
-        // restored into another instance would be saved again as a different number.
-        const auto held = raw->load();
-        const auto stored = ZorvGuarded::floatFromVar(child.getProperty(valueProperty));
-        if (!stored || !juce::approximatelyEqual(*stored, held))
-            child.setProperty(valueProperty, static_cast<double>(held), nullptr);
-    }
-}
-
 juce::ValueTree findParamChild(const juce::ValueTree& state, const juce::String& id)
 {
     for (auto child : state)
@@ -382,30 +361,54 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     auto rebuilt = parameters.copyState();
 
     // Every parameter the incoming state does not mention returns to its default.
-    std::unordered_map<juce::String, juce::ValueTree> childrenById;
-    childrenById.reserve(static_cast<size_t>(rebuilt.getNumChildren()));
-    for (auto child : rebuilt)
+    const auto& rebuiltHandles = handlesFor(rebuilt);
+    std::vector<juce::ValueTree> children;
+    std::vector<const juce::String*> childIds;
+    children.reserve(rebuiltHandles.size());
+    childIds.reserve(rebuiltHandles.size());
     {
-        if (!child.hasProperty(idProperty))
-            continue; // the assignments child has no id and takes no value
-        const auto id = child.getProperty(idProperty).toString();
-        if (auto* parameter = parameters.getParameter(id))
-            child.setProperty(valueProperty, static_cast<double>(parameter->convertFrom0to1(parameter->getDefaultValue())),
-                              nullptr);
-        childrenById.emplace(id, child);
+        size_t index = 0;
+        for (auto child : rebuilt)
+        {
+            const auto& handle = rebuiltHandles[index++];
+            if (!child.hasProperty(idProperty))
+                continue; // the assignments child has no id and takes no value
+            if (auto* parameter = handle.parameter)
+                child.setProperty(valueProperty, static_cast<double>(parameter->convertFrom0to1(parameter->getDefaultValue())),
+                                  nullptr);
+            children.push_back(child);
+            childIds.push_back(&handle.id);
+        }
     }
 
+    // A stored state lists its parameters in the order this tree holds them, so each one is
+    // looked for after the one before; only one out of order needs the map.
+    std::unordered_map<juce::String, size_t> indexById;
+    size_t next = 0;
     for (const auto& child : incoming)
     {
         const auto id = child.getProperty(idProperty).toString();
-        const auto found = childrenById.find(id);
-        if (found == childrenById.end())
+        size_t target = children.size();
+        if (next < children.size() && *childIds[next] == id)
+        {
+            target = next;
+        }
+        else
+        {
+            if (indexById.empty())
+                for (size_t i = children.size(); i-- > 0;)
+                    indexById[*childIds[i]] = i; // the first of a repeated id wins
+            if (const auto found = indexById.find(id); found != indexById.end())
+                target = found->second;
+        }
+        if (target == children.size())
             continue;
+        next = target + 1;
         // Numbers only reach the tree: the framework's own text reading overflows.
         const auto& value = child.getProperty(valueProperty);
         if (!storedNumber(value))
             continue;
-        found->second.setProperty(valueProperty, ZorvGuarded::numberFromVar(value).value_or(0.0), nullptr);
+        children[target].setProperty(valueProperty, ZorvGuarded::numberFromVar(value).value_or(0.0), nullptr);
     }
 
     rebuilt.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(order), nullptr);
@@ -417,7 +420,7 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     mergeStoredMidiMappings(rebuilt, storedMappings, mode);
 
     parameters.replaceState(rebuilt);
-    writeParameterValuesBack(parameters);
+    writeParameterValuesBack();
 
     // Applied later on the message thread, never within this call.
     if (incoming.hasProperty(colourHuesProperty))
@@ -441,6 +444,54 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         processor.flushParameterValuesToState();
     processor.getSlotActions().forgetSolo();
     processor.getUndoManager().clearUndoHistory();
+}
+
+const std::vector<StateCodec::ParameterHandle>& StateCodec::handlesFor(const juce::ValueTree& tree)
+{
+    bool same = handles.size() == static_cast<size_t>(tree.getNumChildren());
+    size_t index = 0;
+    for (auto it = tree.begin(); same && it != tree.end(); ++it)
+        same = (*it).getProperty(idProperty).toString() == handles[index++].id;
+    if (same)
+        return handles;
+
+    auto& parameters = processor.getParameterTree();
+    handles.clear();
+    handles.reserve(static_cast<size_t>(tree.getNumChildren()));
+    for (const auto& child : tree)
+    {
+        ParameterHandle handle;
+        handle.id = child.getProperty(idProperty).toString();
+        if (handle.id.isNotEmpty())
+        {
+            handle.parameter = parameters.getParameter(handle.id);
+            handle.rawValue = parameters.getRawParameterValue(handle.id);
+        }
+        handles.push_back(std::move(handle));
+    }
+    return handles;
+}
+
+// The tree holds what each parameter holds (clamped, snapped or unchanged), so a re-save writes
+// back what was loaded and plays.
+void StateCodec::writeParameterValuesBack()
+{
+    auto& state = processor.getParameterTree().state;
+    const auto& current = handlesFor(state);
+    size_t index = 0;
+    for (auto child : state)
+    {
+        const auto* raw = current[index++].rawValue;
+        if (raw == nullptr || !child.hasType(paramType))
+            continue;
+        // The framework takes a value within its tolerance of the held one as no change (so what
+        // is held then depends on what was held before); such a stored value stays, or a re-save
+        // restored into another instance would be saved again as a different number.
+        const auto held = raw->load();
+        const auto stored = ZorvGuarded::floatFromVar(child.getProperty(valueProperty));
+        if (!stored || !juce::approximatelyEqual(*stored, held))
+            child.setProperty(valueProperty, static_cast<double>(held), nullptr);
+    }
 }
 
 StateRestoreMode StateCodec::presetRestoreMode() const

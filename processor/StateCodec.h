@@ -1,7 +1,11 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <vector>
 
 class ZorvVeskAudioProcessor;
 
@@ -44,6 +48,20 @@ public:
 
 private:
     ZorvVeskAudioProcessor& processor;
+
+    // The parameter behind each child of the processor's tree, by position. A restored tree is a
+    // copy of the one before it, children in the same order, so the identifiers are looked up
+    // again only when that order changed; the check is one text comparison per child.
+    struct ParameterHandle
+    {
+        juce::String id; // the child's "id" (empty when it has none)
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<float>* rawValue = nullptr;
+    };
+    std::vector<ParameterHandle> handles;
+    const std::vector<ParameterHandle>& handlesFor(const juce::ValueTree& tree);
+    // After the state is replaced the tree says exactly what each parameter holds.
+    void writeParameterValuesBack();
 
     // Puts the stored "MidiCcMappings" child (invalid when the state held none) into the new tree.
     void mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,

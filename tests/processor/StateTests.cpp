@@ -339,6 +339,43 @@ TEST(StateBlob, MidiMappingsChildFollowsTheRestoreMode)
 }
 
 // Children are matched by their "id"; one without an id matches nothing, not the assignments child.
+// Stored parameters are matched by id whatever their order: reversed, with an unknown id and one
+// given twice (the later value counts), restored again after other states.
+TEST(StateBlob, StoredParametersInAnyOrderRestoreAlike)
+{
+    ZorvVeskAudioProcessor source;
+    source.getRandomiser().randomiseAll();
+    const auto stored = xmlOf(source);
+
+    juce::XmlElement shuffled(stored->getTagName());
+    for (int i = 0; i < stored->getNumAttributes(); ++i)
+        shuffled.setAttribute(stored->getAttributeName(i), stored->getAttributeValue(i));
+    for (int i = stored->getNumChildElements(); --i >= 0;)
+        shuffled.addChildElement(new juce::XmlElement(*stored->getChildElement(i)));
+    auto* unknown = shuffled.createNewChildElement("PARAM");
+    unknown->setAttribute("id", "noSuchParameter");
+    unknown->setAttribute("value", 0.5);
+    auto* again = shuffled.createNewChildElement("PARAM");
+    again->setAttribute("id", "mod03Amount");
+    again->setAttribute("value", -0.375);
+
+    ZorvVeskAudioProcessor inOrder, anyOrder, defaults;
+    restore(inOrder, blobOfXml(*stored));
+    const auto defaultBlob = blobOf(defaults);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        restore(anyOrder, blobOfXml(shuffled));
+        for (auto* parameter : anyOrder.getParameterList())
+        {
+            const auto& id = parameter->getParameterID();
+            ASSERT_EQ(plainValue(anyOrder, id), id == "mod03Amount" ? -0.375f : plainValue(inOrder, id)) << id;
+        }
+        restore(anyOrder, defaultBlob);
+        EXPECT_EQ(plainValue(anyOrder, "mod03Amount"), 0.0f);
+    }
+}
+
 TEST(StateBlob, ChildrenWithoutAnIdChangeNothing)
 {
     ZorvVeskAudioProcessor source;
