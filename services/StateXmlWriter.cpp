@@ -52,21 +52,9 @@ void appendRaw(std::string& out, const juce::String& text)
     out.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-bool canWrite(const juce::ValueTree& tree)
-{
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-    {
-        const auto* value = tree.getPropertyPointer(tree.getPropertyName(i));
-        if (value == nullptr || value->isBinaryData() || value->isArray() || value->isObject() || value->isMethod())
-            return false;
-    }
-    for (const auto& child : tree)
-        if (!canWrite(child))
-            return false;
-    return true;
-}
-
-void appendElement(std::string& out, const juce::ValueTree& tree)
+// False at the first value the framework would write in another way (binary data as base64) or
+// not at all (arrays, objects).
+bool appendElement(std::string& out, const juce::ValueTree& tree)
 {
     const auto tag = tree.getType().toString();
     out += '<';
@@ -74,27 +62,31 @@ void appendElement(std::string& out, const juce::ValueTree& tree)
     for (int i = 0; i < tree.getNumProperties(); ++i)
     {
         const auto name = tree.getPropertyName(i);
-        const auto& value = *tree.getPropertyPointer(name);
+        const auto* value = tree.getPropertyPointer(name);
+        if (value == nullptr || value->isBinaryData() || value->isArray() || value->isObject() || value->isMethod())
+            return false;
         out += ' ';
         appendRaw(out, name.toString());
         out += "=\"";
-        if (value.isDouble())
-            appendDouble(out, static_cast<double>(value));
+        if (value->isDouble())
+            appendDouble(out, static_cast<double>(*value));
         else
-            appendEscaped(out, value.toString());
+            appendEscaped(out, value->toString());
         out += '"';
     }
     if (tree.getNumChildren() == 0)
     {
         out += "/>";
-        return;
+        return true;
     }
     out += '>';
     for (const auto& child : tree)
-        appendElement(out, child);
+        if (!appendElement(out, child))
+            return false;
     out += "</";
     appendRaw(out, tag);
     out += '>';
+    return true;
 }
 
 void appendFixed(std::string& out, double value, int places)
@@ -152,10 +144,11 @@ void appendDouble(std::string& out, double input)
 
 bool appendTree(std::string& out, const juce::ValueTree& tree)
 {
-    if (!tree.isValid() || !canWrite(tree))
-        return false;
-    appendElement(out, tree);
-    return true;
+    const auto start = out.size();
+    if (tree.isValid() && appendElement(out, tree))
+        return true;
+    out.resize(start);
+    return false;
 }
 
 void writeBinary(const juce::ValueTree& tree, juce::MemoryBlock& destination)
