@@ -13,6 +13,7 @@
 #include "services/StateXmlWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -180,6 +181,76 @@ std::array<int, numEffectSlots> storedSlotTypes(const juce::ValueTree& state)
         types[static_cast<size_t>(s)] = juce::jlimit(
             0, numEffectTypes - 1, ZorvGuarded::wholeNumberFromVar(state.getProperty(slotTypePropertyId(s)), s));
     return types;
+}
+// A value the tree would take as no change (it sees doubles within an epsilon as equal) that
+// would still be saved as another number.
+bool hiddenChange(const juce::var* held, const juce::var& value)
+{
+    if (held == nullptr || !held->isDouble() || !value.isDouble() || !held->equalsWithSameType(value))
+        return false;
+    const auto a = static_cast<double>(*held);
+    const auto b = static_cast<double>(value);
+    return std::memcmp(&a, &b, sizeof(double)) != 0;
+}
+
+bool sameLayoutForProperties(const juce::ValueTree& live, const juce::ValueTree& rebuilt)
+{
+    if (live.getNumProperties() > rebuilt.getNumProperties())
+        return false;
+    for (int i = 0; i < live.getNumProperties(); ++i)
+        if (live.getPropertyName(i) != rebuilt.getPropertyName(i))
+            return false;
+    for (int i = 0; i < rebuilt.getNumProperties(); ++i)
+    {
+        const auto name = rebuilt.getPropertyName(i);
+        if (hiddenChange(live.getPropertyPointer(name), rebuilt.getProperty(name)))
+            return false;
+    }
+    return true;
+}
+
+void writeProperties(juce::ValueTree& live, const juce::ValueTree& rebuilt)
+{
+    // The tree itself leaves an unchanged value alone and tells its listeners of the others.
+    for (int i = 0; i < rebuilt.getNumProperties(); ++i)
+    {
+        const auto name = rebuilt.getPropertyName(i);
+        live.setProperty(name, rebuilt.getProperty(name), nullptr);
+    }
+}
+
+// Makes the live tree say what the rebuilt one says, writing only what differs, when the rebuilt
+// tree is the live one's copy with values changed and properties added. The framework then hears
+// only the parameters that change, where replacing the tree has it look every parameter up and
+// set it again. False, with nothing written, when the layouts differ.
+bool writeChangesInPlace(juce::ValueTree& live, const juce::ValueTree& rebuilt)
+{
+    const int numChildren = live.getNumChildren();
+    if (numChildren != rebuilt.getNumChildren() || !sameLayoutForProperties(live, rebuilt))
+        return false;
+    for (int c = 0; c < numChildren; ++c)
+    {
+        const auto a = live.getChild(c);
+        const auto b = rebuilt.getChild(c);
+        if (a.getType() != b.getType())
+            return false;
+        if (!a.hasType(paramType))
+        {
+            if (!a.isEquivalentTo(b))
+                return false;
+            continue;
+        }
+        if (a.getNumChildren() > 0 || b.getNumChildren() > 0 || !sameLayoutForProperties(a, b)
+            || a.getProperty(idProperty) != b.getProperty(idProperty))
+            return false;
+    }
+
+    // The root first, so that a parameter's listeners already see the new slot types and order.
+    writeProperties(live, rebuilt);
+    for (int c = 0; c < numChildren; ++c)
+        if (auto a = live.getChild(c); a.hasType(paramType))
+            writeProperties(a, rebuilt.getChild(c));
+    return true;
 }
 } // namespace
 
@@ -417,9 +488,15 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     for (int s = 0; s < numEffectSlots; ++s)
         rebuilt.setProperty(slotTypePropertyId(s), types[static_cast<size_t>(s)], nullptr);
 
-    mergeStoredMidiMappings(rebuilt, storedMappings, mode);
-
-    parameters.replaceState(rebuilt);
+    if (writeChangesInPlace(parameters.state, rebuilt))
+    {
+        mergeStoredMidiMappings(parameters.state, storedMappings, mode);
+    }
+    else
+    {
+        mergeStoredMidiMappings(rebuilt, storedMappings, mode);
+        parameters.replaceState(rebuilt);
+    }
     writeParameterValuesBack();
 
     // Applied later on the message thread, never within this call.

@@ -376,6 +376,27 @@ TEST(StateBlob, StoredParametersInAnyOrderRestoreAlike)
     }
 }
 
+// A restore writes what the stored state says even where the tree would take the new number for
+// the one it holds (doubles within its epsilon): the limiter amount held at 1e-30 and restored
+// to 0 through its default 0.4 is saved as 0 again.
+TEST(StateBlob, ANumberWithinTheTreesEpsilonOfTheHeldOneIsSavedAsStored)
+{
+    ZorvVeskAudioProcessor source;
+    auto xml = xmlOf(source);
+    ZorvVeskAudioProcessor p;
+    paramChild(*xml, "limiterAmount")->setAttribute("value", 1.0e-30);
+    restore(p, blobOfXml(*xml));
+    EXPECT_EQ(paramChild(*xmlOf(p), "limiterAmount")->getStringAttribute("value"), juce::var(1.0e-30).toString());
+
+    paramChild(*xml, "limiterAmount")->setAttribute("value", 0.0);
+    paramChild(*xml, "mod02Amount")->setAttribute("value", 0.25);
+    restore(p, blobOfXml(*xml));
+    const auto saved = xmlOf(p);
+    EXPECT_EQ(paramChild(*saved, "limiterAmount")->getStringAttribute("value"), "0.0");
+    EXPECT_EQ(paramChild(*saved, "mod02Amount")->getStringAttribute("value"), "0.25");
+    EXPECT_EQ(plainValue(p, "mod02Amount"), 0.25f);
+}
+
 TEST(StateBlob, ChildrenWithoutAnIdChangeNothing)
 {
     ZorvVeskAudioProcessor source;
