@@ -22,7 +22,8 @@ std::atomic<ErrorHandler> previousHandler{nullptr};
 
 int dropGoneWindowsOfOurConnection(::Display* display, XErrorEvent* event)
 {
-    if (event->error_code == BadWindow || event->error_code == BadDrawable)
+    // A window that went away, or a graphics context made for one as it went.
+    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadGC)
         if (const auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating())
             if (windowing->getDisplay() == display)
                 return 0;

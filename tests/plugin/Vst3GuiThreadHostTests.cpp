@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -176,7 +177,7 @@ private:
 class HostFrame : public IPlugFrame
 {
 public:
-    HostFrame(HostRunLoop& loop, X11Host& x, X11Host::WindowId w) : runLoop(loop), x11(x), window(w) {}
+    HostFrame(HostRunLoop& loop, X11Host& x, const X11Host::WindowId& w) : runLoop(loop), x11(x), window(w) {}
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
@@ -198,7 +199,8 @@ public:
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
         ++resizeRequests;
-        x11.resize(window, newSize->getWidth(), newSize->getHeight());
+        if (window != 0)
+            x11.resize(window, newSize->getWidth(), newSize->getHeight());
         return view->onSize(newSize);
     }
 
@@ -207,7 +209,7 @@ public:
 private:
     HostRunLoop& runLoop;
     X11Host& x11;
-    X11Host::WindowId window;
+    const X11Host::WindowId& window; // 0 once the host window is gone
 };
 
 // Everything of the host runs on this thread, as in Ardour; the test's own thread only waits.
@@ -256,11 +258,13 @@ public:
                 x11.unfocusEmbedded(embedded);
             EXPECT_EQ(view->removed(), kResultOk);
             // Its window goes with the view, before the host's does.
-            EXPECT_TRUE(runLoop.runUntil([this] { return x11.children(window).empty(); }, 5000));
+            if (window != 0)
+                EXPECT_TRUE(runLoop.runUntil([this] { return x11.children(window).empty(); }, 5000));
         }
         view->setFrame(nullptr);
         view->release();
-        x11.destroy(window);
+        if (window != 0)
+            x11.destroy(window);
         EXPECT_EQ(frame.refCount.load(), 1) << "the view keeps its frame";
     }
 
@@ -268,6 +272,14 @@ public:
     ShownView& operator=(const ShownView&) = delete;
 
     bool isShown() const { return attached; }
+
+    // Some hosts take their window down first and tell the view afterwards; the plug-in's own
+    // window went with it, and the plug-in meets that while it paints and when it removes it.
+    void destroyHostWindowFirst()
+    {
+        x11.destroy(std::exchange(window, 0));
+        runLoop.runFor(100);
+    }
 
     // The host's socket tells the view each time its top-level gains or loses the focus.
     void sendFocusChanges(int count)
@@ -437,6 +449,27 @@ TEST(Vst3HostGuiThread, FocusMessagesWhileTheFocusedWindowGoesAwayRaiseNoXError)
         framesTornDown = windowManager.framesTornDown();
     });
     EXPECT_GT(framesTornDown, 100);
+    expectNoXErrors();
+}
+
+TEST(Vst3HostGuiThread, AViewWhoseHostWindowWentFirstIsRemovedWithoutAnXError)
+{
+    X11Host x11;
+    ASSERT_TRUE(x11.isOpen()) << "no X display";
+    onHostGuiThread([&] {
+        zorv::test::RawVst3Instance instance;
+        ASSERT_TRUE(instance.isReady());
+        HostRunLoop runLoop;
+        for (int round = 0; round < 3; ++round)
+        {
+            ShownView view(instance.getController(), runLoop, x11, round);
+            ASSERT_TRUE(view.isShown());
+            view.destroyHostWindowFirst();
+        }
+        // The instance still shows a view afterwards.
+        ShownView view(instance.getController(), runLoop, x11, 3);
+        EXPECT_TRUE(view.isShown());
+    });
     expectNoXErrors();
 }
 

@@ -159,6 +159,8 @@ FocusChurn::~FocusChurn()
 
 std::vector<X11Host::WindowId> X11Host::children(WindowId window)
 {
+    if (window == 0)
+        return {};
     XSync(display, False);
     Window root = 0, parent = 0;
     Window* list = nullptr;
