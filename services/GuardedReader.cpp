@@ -1,6 +1,7 @@
 #include "services/GuardedReader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -188,8 +189,48 @@ private:
         while (!atEnd() && isNameChar(text[pos]))
             ++pos;
         const auto name = text.substr(start, pos - start);
-        budget.name(name);
+        if (findRecentName(name) == nullptr) // a recent name was counted when it was first met
+            budget.name(name);
         return name;
+    }
+
+    // The names a document repeats (a state's "PARAM", "id" and "value" a few thousand times),
+    // kept as the framework's strings for the last few met, so that each costs one comparison
+    // instead of a conversion and a lookup in the framework's pool.
+    struct RecentName
+    {
+        std::string text;
+        juce::String string;
+        std::optional<juce::Identifier> identifier;
+    };
+
+    RecentName* findRecentName(std::string_view name) noexcept
+    {
+        for (auto& recent : recentNames)
+            if (!recent.text.empty() && recent.text == name)
+                return &recent;
+        return nullptr;
+    }
+
+    // Valid until the next call.
+    RecentName& recentName(std::string_view name)
+    {
+        if (auto* found = findRecentName(name))
+            return *found;
+        auto& slot = recentNames[nextRecentName];
+        nextRecentName = (nextRecentName + 1) % recentNames.size();
+        slot.text.assign(name.data(), name.size());
+        slot.string = stringOf(name);
+        slot.identifier.reset();
+        return slot;
+    }
+
+    juce::Identifier identifierOf(std::string_view name)
+    {
+        auto& recent = recentName(name);
+        if (!recent.identifier)
+            recent.identifier = juce::Identifier(recent.string);
+        return *recent.identifier;
     }
 
     // After '&': one of the five predefined entities or a character reference.
@@ -262,7 +303,7 @@ private:
         budget.node();
         ++pos;
         const auto tag = readName();
-        auto element = std::make_unique<juce::XmlElement>(stringOf(tag));
+        auto element = std::make_unique<juce::XmlElement>(recentName(tag).string);
         std::vector<juce::Identifier> names;
 
         for (;;)
@@ -285,7 +326,7 @@ private:
             const auto nameText = readName();
             if (nameText.substr(0, 7) == "base64:")
                 refuse();
-            const juce::Identifier name(stringOf(nameText));
+            const auto name = identifierOf(nameText);
             if (std::find(names.begin(), names.end(), name) != names.end()
                 || static_cast<int>(names.size()) >= budget.limits.maxAttributes)
                 refuse();
@@ -380,6 +421,8 @@ private:
     std::string_view text;
     size_t pos = 0;
     Budget budget;
+    std::array<RecentName, 8> recentNames;
+    size_t nextRecentName = 0;
 };
 
 //==============================================================================
