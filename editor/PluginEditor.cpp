@@ -516,7 +516,9 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     if (const bool show = updates.shouldShowNotice(); show != updateNotice.isVisible())
         updateNotice.setVisible(show);
 
-    const bool showing = isShowing();
+    ++tickCount;
+    windowShowing = ZorvShowing::askWindowSystem(*this);
+    const bool showing = windowShowing;
     auto& matrix = processorRef.getModulationMatrix();
     if (showing)
         matrix.rebuildMatrixCache();
@@ -540,6 +542,23 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     if ((readRawParameter(tree, "inputBypass") >= 0.5f) != shownInputOff
         || (readRawParameter(tree, "outputBypass") >= 0.5f) != shownOutputOff)
         updateIoLabels();
+}
+
+bool ZorvVeskAudioProcessorEditor::isCoveredByOverlay(const juce::Component& ancestor) const noexcept
+{
+    // The manual viewer covers the whole window; the preset and settings layers cover what lies
+    // beneath them in the layout root (their dim leaves it visible, but frozen).
+    const auto* parent = ancestor.getParentComponent();
+    if (parent == this)
+        return &ancestor != &manualViewer && manualViewer.isVisible();
+    if (parent != &layoutRoot)
+        return false;
+    const int index = layoutRoot.getIndexOfChildComponent(&ancestor);
+    for (const juce::Component* overlay : {static_cast<const juce::Component*>(&presetLayer),
+                                           static_cast<const juce::Component*>(&settingsLayer)})
+        if (overlay->isVisible() && &ancestor != overlay && index < layoutRoot.getIndexOfChildComponent(overlay))
+            return true;
+    return false;
 }
 
 void ZorvVeskAudioProcessorEditor::followVeskRing()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/EditorShowing.h"
 #include "editor/HyperspaceSweep.h"
 #include "editor/LogoArea.h"
 #include "editor/MidiLearnClient.h"
@@ -33,6 +34,7 @@ class ZorvVeskAudioProcessor;
 class ZorvVeskAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::DragAndDropContainer,
                                      public MidiLearnHost,
+                                     public ZorvShowing::Source,
                                      private ZorvTheme::Manager::Listener,
                                      private juce::Timer
 {
@@ -70,6 +72,13 @@ public:
 
     // The editor's timer tick; public so tests can drive it without waiting.
     void timerCallback() override;
+    // Ticks run so far: the window system is asked at most once per tick.
+    juce::uint64 getTickCount() const noexcept { return tickCount; }
+
+    // What the widgets read instead of asking the window system themselves: the answer of the
+    // last tick, and the overlays that hide the parts beneath them.
+    bool isWindowShowing() const noexcept override { return windowShowing; }
+    bool isCoveredByOverlay(const juce::Component& ancestor) const noexcept override;
 
     // Millisecond counter of the size tracking and the notice lifetime; tests replace it.
     std::function<juce::uint32()> millisecondCounter;
@@ -176,6 +185,9 @@ private:
     MatrixPage matrixPageComponent;
     int currentPage = mainPage;
     bool rendererChecked = false;
+    // The window system's answer at the last tick; nothing counts as shown before the first.
+    bool windowShowing = false;
+    juce::uint64 tickCount = 0;
     bool shownLimitLock = false, shownInputOff = false, shownOutputOff = false;
     bool sizeTrackingEnabled = false, sizeDirty = false;
     ZorvScaling::WindowSize pendingSize, lastSavedSize;

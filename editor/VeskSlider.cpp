@@ -1,5 +1,6 @@
 #include "editor/VeskSlider.h"
 
+#include "editor/EditorShowing.h"
 #include "editor/ComponentProperties.h"
 #include "editor/ParameterCaption.h"
 #include "editor/ParameterHelpText.h"
@@ -237,7 +238,7 @@ void VeskSlider::resized()
 
 void VeskSlider::timerCallback()
 {
-    if (!isShowing())
+    if (!ZorvShowing::isOnScreen(*this))
         return;
     refreshModulationState();
 }

@@ -1,5 +1,6 @@
 #include "editor/modulation/LfoPanel.h"
 
+#include "editor/EditorShowing.h"
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 
@@ -155,7 +156,10 @@ void LfoPanel::cycleSyncPhaseMode()
 void LfoPanel::timerCallback()
 {
     updateTimingVisibility();
-    if (isShowing() && !strip.isEmpty())
+    if (strip.isEmpty() || !ZorvShowing::isOnScreen(*this))
+        return;
+    const float value = processor.getModulationEngine().getSourceValue(lfoIndex + 1);
+    if (!stripPainted || !juce::exactlyEqual(value, paintedStripValue))
         repaint(strip);
 }
 
@@ -198,5 +202,7 @@ void LfoPanel::resized()
 void LfoPanel::paint(juce::Graphics& g)
 {
     const float value = strip.isEmpty() ? 0.0f : processor.getModulationEngine().getSourceValue(lfoIndex + 1);
+    paintedStripValue = value;
+    stripPainted = !strip.isEmpty();
     paintSourcePanel(g, getWidth(), getHeight(), strip, value);
 }

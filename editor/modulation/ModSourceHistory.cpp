@@ -11,6 +11,15 @@ int slotForAge(int writeIndex, int age) noexcept
 {
     return (writeIndex - 1 - age + 2 * ModSourceHistory::pointsPerRing) % ModSourceHistory::pointsPerRing;
 }
+
+constexpr int pointsRingFull = ModSourceHistory::pointsPerRing;
+constexpr float minimumSpanPoints = 2.0f, maximumSpanPoints = 1022.0f;
+
+float spanPoints(float seconds) noexcept
+{
+    return juce::jlimit(minimumSpanPoints, maximumSpanPoints,
+                        seconds * static_cast<float>(ModSourceHistory::pointsPerSecond));
+}
 } // namespace
 
 ModSourceHistory::ModSourceHistory(ZorvVeskAudioProcessor& owner, std::function<double()> clockMs)
@@ -33,6 +42,7 @@ ModSourceHistory::ModSourceHistory(ZorvVeskAudioProcessor& owner, std::function<
     {
         previousValues[static_cast<size_t>(i)] = engineValue(i);
         displayRings[static_cast<size_t>(i)].fill(previousValues[static_cast<size_t>(i)]);
+        steadyPoints[static_cast<size_t>(i)] = pointsRingFull;
     }
 
     lastEntryTime = nowMs();
@@ -134,8 +144,11 @@ void ModSourceHistory::appendPoint(const std::array<float, numSources>& values) 
 {
     for (size_t i = 0; i < static_cast<size_t>(numSources); ++i)
     {
-        const float value = std::isnan(values[i]) ? 0.0f : values[i];
-        displayRings[i][static_cast<size_t>(writeIndex)] = juce::jlimit(-1.0f, 1.0f, value);
+        const float value = juce::jlimit(-1.0f, 1.0f, std::isnan(values[i]) ? 0.0f : values[i]);
+        auto& ring = displayRings[i];
+        const float newest = ring[static_cast<size_t>(slotForAge(writeIndex, 0))];
+        steadyPoints[i] = juce::exactlyEqual(value, newest) ? juce::jmin(steadyPoints[i] + 1, pointsRingFull) : 1;
+        ring[static_cast<size_t>(writeIndex)] = value;
     }
     writeIndex = (writeIndex + 1) % pointsPerRing;
 }
@@ -145,6 +158,29 @@ float ModSourceHistory::getPoint(int source, int age) const noexcept
     if (source < 0 || source >= numSources || age < 0 || age >= pointsPerRing)
         return 0.0f;
     return displayRings[static_cast<size_t>(source)][static_cast<size_t>(slotForAge(writeIndex, age))];
+}
+
+int ModSourceHistory::getSteadyPoints(int source) const noexcept
+{
+    return source >= 0 && source < numSources ? steadyPoints[static_cast<size_t>(source)] : 0;
+}
+
+void SteadyTrace::drawn(const ModSourceHistory& history, int source, int pointsRead) noexcept
+{
+    points = pointsRead;
+    value = history.getPoint(source, 0);
+    flat = history.getSteadyPoints(source) >= pointsRead;
+}
+
+bool SteadyTrace::unchanged(const ModSourceHistory& history, int source) const noexcept
+{
+    return flat && history.getSteadyPoints(source) >= points && juce::exactlyEqual(history.getPoint(source, 0), value);
+}
+
+int historyPointsRead(float seconds) noexcept
+{
+    // Ages 0 to the span, and the point beyond it that the interpolation reads.
+    return juce::jmin(static_cast<int>(std::ceil(spanPoints(seconds))) + 2, pointsRingFull);
 }
 
 float ModSourceHistory::getValue(int source, float age) const noexcept
@@ -170,7 +206,7 @@ juce::Path buildModSourceHistoryPath(const ModSourceHistory& history, int source
     const int segments = std::isfinite(rawSegments) ? static_cast<int>(juce::jlimit(0.0, 16384.0, rawSegments)) : 0;
     const int points = juce::jmax(segments + 1, 2);
     const auto divisor = static_cast<float>(points - 1);
-    const float span = juce::jlimit(2.0f, 1022.0f, seconds * static_cast<float>(ModSourceHistory::pointsPerSecond));
+    const float span = spanPoints(seconds);
 
     juce::Path path;
     for (int i = 0; i < points; ++i)

@@ -52,6 +52,9 @@ public:
     float getValue(int source, float age) const noexcept;
     // The stored point at an integer age 0..1023; 0 outside the rings.
     float getPoint(int source, int age) const noexcept;
+    // How many of the newest points hold the newest value (1..1024; 0 outside the rings): a
+    // trace that reads no older point than that is a flat line.
+    int getSteadyPoints(int source) const noexcept;
 
 private:
     void notifyListeners();
@@ -61,6 +64,7 @@ private:
     std::function<double()> nowMs;
 
     std::array<std::array<float, pointsPerRing>, numSources> displayRings{};
+    std::array<int, numSources> steadyPoints{};
     int writeIndex = 0;
     std::uint32_t readPosition = 0;
     std::vector<ModulationHistoryRing::Entry> readBuffer;
@@ -73,6 +77,28 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModSourceHistory)
 };
+
+// What a display last drew of one source's history, so that a tick that would draw the same flat
+// line again asks for no repaint. A line that still scrolls (older points differ) or whose value
+// moved is no longer the same.
+class SteadyTrace
+{
+public:
+    // From the display's paint: `pointsRead` is how many of the newest points the drawing read.
+    void drawn(const ModSourceHistory& history, int source, int pointsRead) noexcept;
+    // True when drawing now would give the picture of the last paint.
+    bool unchanged(const ModSourceHistory& history, int source) const noexcept;
+    // The next tick repaints (a static picture, or a change the history does not know of).
+    void forget() noexcept { flat = false; }
+
+private:
+    bool flat = false;
+    float value = 0.0f;
+    int points = 0;
+};
+
+// The number of the newest points buildModSourceHistoryPath reads for a span of `seconds`.
+int historyPointsRead(float seconds) noexcept;
 
 // The recent history of one source across `area` (only its left edge and width count): the
 // oldest point of the span on the left, the newest on the right, y = centreY - value * scale.

@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int dragThresholdPixels = 4;
+constexpr float traceSeconds = 2.4f;
 
 // The C library's atoi on the text after the first colon, without its overflow: leading blanks,
 // one sign, digits up to the first non-digit, nothing read as 0.
@@ -78,7 +79,7 @@ ModSourceMiniDisplay::~ModSourceMiniDisplay()
 
 void ModSourceMiniDisplay::modSourceHistoryUpdated()
 {
-    if (isDisplayShowing())
+    if (isDisplayShowing() && !steadyTrace.unchanged(history, sourceIndex))
         repaint();
 }
 
@@ -128,6 +129,7 @@ void ModSourceMiniDisplay::paint(juce::Graphics& g)
     g.drawFittedText(label, 4, 1, juce::jmax(0, juce::roundToInt(labelWidth) - 3), juce::roundToInt(inner.getHeight()),
                      juce::Justification::centred, 1, 0.8f);
 
+    steadyTrace.drawn(history, sourceIndex, historyPointsRead(traceSeconds));
     const float traceWidth = juce::jmax(0.0f, inner.getWidth() - labelWidth - 6.0f);
     const float traceHeight = juce::jmax(0.0f, inner.getHeight() - 8.0f);
     if (traceWidth < 6.0f || traceHeight < 6.0f)
@@ -138,7 +140,7 @@ void ModSourceMiniDisplay::paint(juce::Graphics& g)
     g.fillRect(x0, std::round(centreY), traceWidth, 1.0f);
 
     const auto trace = buildModSourceHistoryPath(history, sourceIndex, {x0, 5.0f, traceWidth, traceHeight}, centreY,
-                                                 0.46f * traceHeight, 2.4f, 1.0f);
+                                                 0.46f * traceHeight, traceSeconds, 1.0f);
     g.setColour(accent.withAlpha(static_cast<juce::uint8>(0xEB)));
     g.strokePath(trace, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorShowing.h"
 #include "editor/modulation/ModSourceHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,7 +61,7 @@ public:
 
 protected:
     // Whether the display is on screen; repaints wait for it.
-    virtual bool isDisplayShowing() const { return isShowing(); }
+    virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
     void setDropHint(int hint);
@@ -70,6 +71,7 @@ private:
     int sourceIndex;
     int dropHint = noDrop;
     bool selected = false;
+    SteadyTrace steadyTrace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModSourceMiniDisplay)
 };

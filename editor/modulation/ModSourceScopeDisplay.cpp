@@ -93,6 +93,9 @@ void ModSourceScopeDisplay::modSourceHistoryUpdated()
     else
     {
         shapeSignatureValid = false;
+        // A flat line that would be drawn again is not drawn.
+        if (steadyTrace.unchanged(history, sourceIndex))
+            return;
     }
     repaint();
 }
@@ -102,6 +105,8 @@ void ModSourceScopeDisplay::paint(juce::Graphics& g)
     const auto accent = modSourceAccentColour(sourceIndex);
     const juce::Rectangle<float> inner(1.0f, 1.0f, static_cast<float>(juce::jmax(0, getWidth() - 2)),
                                        static_cast<float>(juce::jmax(0, getHeight() - 2)));
+    // Until a paint draws the trace, every tick repaints.
+    steadyTrace.forget();
     if (inner.getWidth() < minimumInnerWidth || inner.getHeight() < minimumInnerHeight)
         return;
 
@@ -148,8 +153,9 @@ void ModSourceScopeDisplay::paint(juce::Graphics& g)
     }
     else
     {
-        curve = buildModSourceHistoryPath(history, sourceIndex, plot, centreY, amplitude,
-                                          juce::jlimit(2.0f, 8.4f, plot.getWidth() / 90.0f), 1.5f);
+        const float seconds = juce::jlimit(2.0f, 8.4f, plot.getWidth() / 90.0f);
+        curve = buildModSourceHistoryPath(history, sourceIndex, plot, centreY, amplitude, seconds, 1.5f);
+        steadyTrace.drawn(history, sourceIndex, historyPointsRead(seconds));
     }
 
     const auto stroke = [&](float width, juce::uint8 alpha) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorShowing.h"
 #include "editor/ThemeManager.h"
 #include "editor/modulation/ModSourceHistory.h"
 
@@ -38,7 +39,7 @@ public:
 
 protected:
     // Whether the display is on screen; repaints wait for it.
-    virtual bool isDisplayShowing() const { return isShowing(); }
+    virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
     // Raw values of the LFO's shape, phase, unipolar and smooth parameters.
@@ -55,6 +56,7 @@ private:
     int sourceIndex;
     std::uint64_t lastShapeSignature = 0;
     bool shapeSignatureValid = false;
+    SteadyTrace steadyTrace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModSourceScopeDisplay)
 };

@@ -1,5 +1,6 @@
 #include "editor/modulation/MotionPanel.h"
 
+#include "editor/EditorShowing.h"
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 
@@ -70,7 +71,10 @@ void MotionPanel::updateTimingVisibility()
 void MotionPanel::timerCallback()
 {
     updateTimingVisibility();
-    if (isShowing() && !strip.isEmpty())
+    if (strip.isEmpty() || !ZorvShowing::isOnScreen(*this))
+        return;
+    const float value = processor.getModulationEngine().getSourceValue(motionIndex + 7);
+    if (!stripPainted || !juce::exactlyEqual(value, paintedStripValue))
         repaint(strip);
 }
 
@@ -103,5 +107,7 @@ void MotionPanel::resized()
 void MotionPanel::paint(juce::Graphics& g)
 {
     const float value = strip.isEmpty() ? 0.0f : processor.getModulationEngine().getSourceValue(motionIndex + 7);
+    paintedStripValue = value;
+    stripPainted = !strip.isEmpty();
     paintSourcePanel(g, getWidth(), getHeight(), strip, value);
 }

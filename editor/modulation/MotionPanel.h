@@ -60,6 +60,9 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lockAttachment;
     RateModulationSwitches rateSwitches;
     juce::Rectangle<int> strip;
+    // The value the strip showed at the last paint: the tick repaints it only when it moved.
+    float paintedStripValue = 0.0f;
+    bool stripPainted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MotionPanel)
 };

@@ -1,5 +1,6 @@
 #include "editor/modulation/StepSequencerPanel.h"
 
+#include "editor/EditorShowing.h"
 #include "editor/ZorvIcons.h"
 #include "editor/ZorvTheme.h"
 #include "editor/modulation/ModSourcePanelParts.h"
@@ -121,7 +122,7 @@ void StepSequencerGrid::repaintStep(int step)
 
 void StepSequencerGrid::timerCallback()
 {
-    if (!isShowing())
+    if (!ZorvShowing::isOnScreen(*this))
         return;
     const int s = currentStep();
     const int n = getPatternLength();

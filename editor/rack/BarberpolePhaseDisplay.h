@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorShowing.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class ZorvVeskAudioProcessor;
@@ -38,7 +40,7 @@ public:
 
 protected:
     // Whether the display is on screen; the timer does nothing while it is not.
-    virtual bool isDisplayShowing() const { return isShowing(); }
+    virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
     const juce::String& idOf(const char* parameterId) const;

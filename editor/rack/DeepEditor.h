@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorShowing.h"
 #include "editor/SvgIconButton.h"
 #include "editor/rack/DeepEditorControls.h"
 #include "model/EffectParameterCatalogue.h"
@@ -87,7 +88,7 @@ public:
 
 protected:
     // Whether the page is on screen; the timer does nothing while it is not.
-    virtual bool isDisplayShowing() const { return isShowing(); }
+    virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
     struct BandLinkSnapshot

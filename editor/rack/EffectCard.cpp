@@ -1,5 +1,6 @@
 #include "editor/rack/EffectCard.h"
 
+#include "editor/EditorShowing.h"
 #include "editor/ComponentProperties.h"
 #include "editor/ZorvIcons.h"
 #include "editor/ZorvTheme.h"
@@ -45,7 +46,7 @@ void configureKnob(QuickControlSlider& knob)
 
 EffectCard::EffectCard(juce::AudioProcessorValueTreeState& parameterTree, ZorvVeskAudioProcessor& owner, int slotIndex,
                        EffectRack& ownerRack)
-    : isShowingNow([this] { return isShowing(); }),
+    : isShowingNow([this] { return ZorvShowing::isOnScreen(*this); }),
       startDrag([this](juce::DragAndDropContainer& container, const juce::var& description) {
           container.startDragging(description, this, juce::ScaledImage(), false);
       }),

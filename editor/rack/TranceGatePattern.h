@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorShowing.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -52,7 +54,7 @@ public:
 
 protected:
     // Whether the painter is on screen; the timer does nothing while it is not.
-    virtual bool isDisplayShowing() const { return isShowing(); }
+    virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
     float readParameter(const juce::String& id, float fallback) const;

@@ -1,5 +1,6 @@
 #include "editor/settings/AboutPage.h"
 
+#include "editor/EditorShowing.h"
 #include "editor/ZorvTheme.h"
 
 #include <ZorvBinaryData.h>
@@ -21,12 +22,11 @@ std::vector<juce::Image> embeddedRotation()
             decode(ZorvBinaryData::about_slide_4_jpg, ZorvBinaryData::about_slide_4_jpgSize)};
 }
 
-void drawPicture(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float opacity)
+// Where a picture lands in the area: centred, reduced to fit, never enlarged.
+juce::Rectangle<float> pictureBounds(const juce::Image& image, juce::Rectangle<int> area)
 {
-    const juce::Graphics::ScopedSaveState saved(g);
-    g.setOpacity(opacity);
-    g.drawImageWithin(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                      juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    return juce::RectanglePlacement(juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize)
+        .appliedTo(image.getBounds().toFloat(), area.toFloat());
 }
 } // namespace
 
@@ -46,6 +46,10 @@ AboutSlideshow::AboutSlideshow(std::vector<juce::Image> rotation, juce::Image sp
     : images(std::move(rotation)), specialImage(std::move(special)),
       clock([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
+    // The pictures sit on an opaque child: a cross-fade frame repaints nothing beneath it.
+    pictureArea.setOpaque(true);
+    pictureArea.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(pictureArea);
     for (int i = 0; i < static_cast<int>(images.size()); ++i)
         order.add(i);
 }
@@ -88,8 +92,42 @@ void AboutSlideshow::timerCallback()
         slideStartMs += slideMs;
         current = (current + 1) % juce::jmax(1, order.size());
     }
-    if (current != paintedPosition || !juce::exactlyEqual(fadeAmount(), paintedFade))
+    // A minimised or covered window draws nothing; the next paint shows the picture of its time.
+    if (!ZorvShowing::isOnScreen(*this))
+        return;
+    // A new picture may change the frame; a cross-fade step only the pictures.
+    if (current != paintedPosition)
         repaint();
+    else if (!juce::exactlyEqual(fadeAmount(), paintedFade))
+        pictureArea.repaint();
+}
+
+void AboutSlideshow::drawPicture(juce::Graphics& g, size_t index, juce::Rectangle<int> area, float opacity)
+{
+    const auto& image = index < images.size() ? images[index] : specialImage;
+    if (!image.isValid())
+        return;
+    // Resampled once to the pixels it covers on screen; a cross-fade frame then only blends.
+    const auto bounds = pictureBounds(image, area);
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = juce::jmax(1, juce::roundToInt(bounds.getWidth() * scale));
+    const int height = juce::jmax(1, juce::roundToInt(bounds.getHeight() * scale));
+    if (scaledPictures.size() != images.size() + 1)
+        scaledPictures.assign(images.size() + 1, {});
+    auto& scaled = scaledPictures[juce::jmin(index, images.size())];
+    if (scaled.getWidth() != width || scaled.getHeight() != height)
+    {
+        scaled = juce::Image(juce::Image::ARGB, width, height, true);
+        juce::Graphics resample(scaled);
+        resample.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        resample.drawImageWithin(image, 0, 0, width, height, juce::RectanglePlacement::stretchToFit);
+    }
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.setOpacity(opacity);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(scaled, juce::AffineTransform::scale(bounds.getWidth() / static_cast<float>(width),
+                                                                bounds.getHeight() / static_cast<float>(height))
+                                       .translated(bounds.getX(), bounds.getY()));
 }
 
 void AboutSlideshow::paint(juce::Graphics& g)
@@ -97,17 +135,27 @@ void AboutSlideshow::paint(juce::Graphics& g)
     const auto bounds = getLocalBounds();
     g.setColour(ZorvTheme::mapColour(0xff050812));
     g.fillRoundedRectangle(bounds.toFloat(), 8.0f);
+    // A picture that failed to decode leaves an empty frame, without its border.
+    const bool framed = showingSpecial ? specialImage.isValid()
+                                       : !images.empty() && !order.isEmpty()
+                                             && images[static_cast<size_t>(order[current])].isValid();
+    if (!framed)
+        return;
+    g.setColour(ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole).withAlpha(static_cast<juce::uint8>(0xbf)));
+    g.drawRoundedRectangle(bounds.toFloat().reduced(0.5f), 8.0f, 1.0f);
+}
 
-    const auto drawBorder = [&] {
-        g.setColour(ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole).withAlpha(static_cast<juce::uint8>(0xbf)));
-        g.drawRoundedRectangle(bounds.toFloat().reduced(0.5f), 8.0f, 1.0f);
-    };
+void AboutSlideshow::resized()
+{
+    pictureArea.setBounds(getLocalBounds().reduced(5));
+}
 
-    const auto area = bounds.reduced(5);
+void AboutSlideshow::paintPictures(juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.fillAll(ZorvTheme::mapColour(0xff050812));
     if (showingSpecial && specialImage.isValid())
     {
-        drawPicture(g, specialImage, area, 1.0f);
-        drawBorder();
+        drawPicture(g, images.size(), area, 1.0f);
         return;
     }
 
@@ -116,18 +164,13 @@ void AboutSlideshow::paint(juce::Graphics& g)
     paintedPosition = current;
     if (images.empty() || order.isEmpty())
         return;
-    const auto& picture = images[static_cast<size_t>(order[current])];
-    if (!picture.isValid())
+    const auto shown = static_cast<size_t>(order[current]);
+    if (!images[shown].isValid())
         return;
 
-    drawPicture(g, picture, area, 1.0f - fade);
+    drawPicture(g, shown, area, 1.0f - fade);
     if (fade > 0.0f)
-    {
-        const auto& next = images[static_cast<size_t>(order[(current + 1) % order.size()])];
-        if (next.isValid())
-            drawPicture(g, next, area, fade);
-    }
-    drawBorder();
+        drawPicture(g, static_cast<size_t>(order[(current + 1) % order.size()]), area, fade);
 }
 
 void AboutSlideshow::mouseUp(const juce::MouseEvent& e)
@@ -145,7 +188,7 @@ void AboutSlideshow::mouseUp(const juce::MouseEvent& e)
 void AboutSlideshow::visibilityChanged()
 {
     showingSpecial = false;
-    if (isShowing())
+    if (ZorvShowing::isOnScreen(*this))
         restart();
     else
         stopTimer();

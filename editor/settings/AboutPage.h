@@ -45,12 +45,23 @@ public:
     void tick() { timerCallback(); }
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
     void mouseUp(const juce::MouseEvent& e) override;
     void visibilityChanged() override;
 
 private:
     void timerCallback() override;
     double now() const { return clock(); }
+    // Picture `index` of the rotation (the special picture past its end) in the area.
+    void drawPicture(juce::Graphics& g, size_t index, juce::Rectangle<int> area, float opacity);
+    void paintPictures(juce::Graphics& g, juce::Rectangle<int> area);
+
+    struct PictureArea : juce::Component
+    {
+        explicit PictureArea(AboutSlideshow& show) : owner(show) {}
+        void paint(juce::Graphics& g) override { owner.paintPictures(g, getLocalBounds()); }
+        AboutSlideshow& owner;
+    };
 
     // Hiding or showing an ancestor changes whether the slideshow shows without telling it.
     struct ShowingWatcher : juce::ComponentMovementWatcher
@@ -77,6 +88,9 @@ private:
     // What the last repaint showed: a tick that would paint the same picture asks for none.
     float paintedFade = -1.0f;
     int paintedPosition = -1;
+    // The pictures at the size they were last drawn, the special one last.
+    std::vector<juce::Image> scaledPictures;
+    PictureArea pictureArea{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutSlideshow)
 };

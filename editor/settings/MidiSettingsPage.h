@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorShowing.h"
 #include "editor/settings/FileDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -127,7 +128,7 @@ public:
 
 protected:
     // Off screen the timer does nothing; tests without a window stand in for it.
-    virtual bool isDisplayShowing() const { return isShowing(); }
+    virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
     void clearClicked();

@@ -1,5 +1,6 @@
 #include "editor/settings/UpdatesPage.h"
 
+#include "editor/EditorShowing.h"
 #include "editor/ZorvTheme.h"
 #include "services/UpdateService.h"
 
@@ -80,7 +81,7 @@ void ZorvVeskUpdatesPage::refresh()
 
 void ZorvVeskUpdatesPage::timerCallback()
 {
-    if (isShowing())
+    if (ZorvShowing::isOnScreen(*this))
         refresh();
 }
 

@@ -3,6 +3,7 @@
 // closed many times with the processor alive. A program of its own: the window-manager atoms
 // must exist before the framework first talks to the X server.
 #include "editor/ComponentProperties.h"
+#include "editor/EditorShowing.h"
 #include "editor/PluginEditor.h"
 #include "editor/ThemeManager.h"
 #include "editor/ZorvLookAndFeel.h"
@@ -253,9 +254,12 @@ double glowOf(juce::Component& c)
 // from the last change (a section shown, a window's late focus event on a busy machine) passes
 // during a settling stretch, which ends after half a second without one (four seconds at most).
 // A steady poll that repaints keeps every stretch busy and is still counted afterwards.
-void countRepaintsOnceSettled(juce::Component& component, int& repaints)
+void countRepaintsOnceSettled(juce::Component& component, int& repaints, bool keepPainting = false)
 {
-    zorv::test::countRepaints(component, repaints);
+    if (keepPainting)
+        zorv::test::countRepaintsWhilePainting(component, repaints);
+    else
+        zorv::test::countRepaints(component, repaints);
     for (int stretch = 0; stretch < 8; ++stretch)
     {
         repaints = 0;
@@ -358,6 +362,154 @@ TEST_F(EditorWindowDesktop, AShowingEditorAtRestRepaintsNothing)
     flashMidiGlow(editor.getLevelControl(0));
     EXPECT_GT(repaints, 0);
     editor.getLayoutRoot().setCachedComponentImage(nullptr);
+}
+
+juce::TabbedComponent* findTabs(juce::Component& root)
+{
+    if (auto* tabs = dynamic_cast<juce::TabbedComponent*>(&root))
+        return tabs;
+    for (auto* child : root.getChildren())
+        if (auto* tabs = findTabs(*child))
+            return tabs;
+    return nullptr;
+}
+
+void showLfoTab(ZorvVeskAudioProcessorEditor& editor, int tab)
+{
+    editor.showPage(ZorvVeskAudioProcessorEditor::lfosPage);
+    auto* tabs = findTabs(editor.getLfoPage());
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentTabIndex(tab);
+}
+
+TEST_F(EditorWindowDesktop, AtRestEveryPageAndEveryOverlayOverTheLfosPageRepaintNothingAndAskTheWindowOncePerTick)
+{
+    using Content = ZorvVeskRandomisationSettingsContent;
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    processor.setEditorSize(1560, 940);
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    // The slideshow holds its picture: its cross-fade is a change, not rest.
+    editor.getSettingsLayer().getContent().getAboutPage().getSlideshow().setClock([] { return 1000.0; });
+
+    struct State
+    {
+        juce::String name;
+        std::function<void()> enter;
+    };
+    std::vector<State> states{{"MAIN", [&] { editor.showPage(ZorvVeskAudioProcessorEditor::mainPage); }},
+                              {"MATRIX", [&] { editor.showPage(ZorvVeskAudioProcessorEditor::matrixPage); }}};
+    for (int tab = 0; tab < LfoPage::numTabs; ++tab)
+        states.push_back({"LFOs tab " + juce::String(tab), [&, tab] { showLfoTab(editor, tab); }});
+    states.push_back({"LFOs with static LFO displays", [&] {
+                          theme->setStaticLfoDisplays(true);
+                          showLfoTab(editor, 0);
+                      }});
+    for (int section = 0; section < Content::numSections; ++section)
+        states.push_back({"settings section " + juce::String(section) + " over the LFOs page", [&, section] {
+                              theme->setStaticLfoDisplays(false);
+                              showLfoTab(editor, 6);
+                              editor.getSettingsLayer().show();
+                              editor.getSettingsLayer().getContent().showSection(section);
+                          }});
+    states.push_back({"preset browser over the LFOs page", [&] {
+                          editor.getSettingsLayer().setVisible(false);
+                          showLfoTab(editor, 6);
+                          editor.getPresetLayer().showLoad(userPresetFolder());
+                      }});
+
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE(state.name);
+        state.enter();
+        int repaints = 0;
+        countRepaintsOnceSettled(editor.getLayoutRoot(), repaints, true);
+        const auto queries = ZorvShowing::windowQueryCount();
+        const auto ticks = editor.getTickCount();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 1000);
+        EXPECT_EQ(repaints, 0);
+        EXPECT_GT(editor.getTickCount(), ticks);
+        EXPECT_LE(ZorvShowing::windowQueryCount() - queries, editor.getTickCount() - ticks);
+        editor.getLayoutRoot().setCachedComponentImage(nullptr);
+    }
+    editor.getPresetLayer().setVisible(false);
+}
+
+TEST_F(EditorWindowDesktop, AMovingSourceRepaintsItsDisplaysOnlyWhereTheyCanBeSeen)
+{
+    theme->setScalingMode(ZorvScaling::relaxedMode);
+    ZorvVeskAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    // Displace's panel: its scope and live-output strip, and its mini display on the page.
+    showLfoTab(editor, 6);
+    auto& panel = editor.getLfoPage().getMotionPanel(0);
+    auto& scope = panel.getScope();
+    auto& mini = editor.getLfoPage().getMiniDisplay(6);
+    ASSERT_TRUE(scope.isVisible());
+
+    // Audio runs for about a second while the messages come round; the source moves.
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    const auto runAudio = [&] {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            for (int b = 0; b < 2; ++b)
+            {
+                buffer.clear();
+                processor.processBlock(buffer, midi);
+            }
+            zorv::test::dispatchMessagesUntil([] { return false; }, 20);
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> hide, show;
+        bool scopeSeen, miniSeen;
+    };
+    const Case cases[] = {
+        {"shown", [] {}, [] {}, true, true},
+        {"under the settings overlay", [&] { editor.getSettingsLayer().show(); },
+         [&] { editor.getSettingsLayer().setVisible(false); }, false, false},
+        {"under the preset browser", [&] { editor.getPresetLayer().showLoad(userPresetFolder()); },
+         [&] { editor.getPresetLayer().setVisible(false); }, false, false},
+        {"on the MATRIX page", [&] { editor.showPage(ZorvVeskAudioProcessorEditor::matrixPage); },
+         [&] { showLfoTab(editor, 6); }, false, false},
+        {"on another tab (the page's mini display still shows)", [&] { showLfoTab(editor, 0); },
+         [&] { showLfoTab(editor, 6); }, false, true},
+        {"in a hidden editor", [&] { editor.setVisible(false); }, [&] { editor.setVisible(true); }, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.hide();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 150);
+        int scopeRepaints = 0, miniRepaints = 0;
+        zorv::test::countRepaintsWhilePainting(scope, scopeRepaints);
+        zorv::test::countRepaintsWhilePainting(mini, miniRepaints);
+        runAudio();
+        // About thirty feed ticks a second while the source moves.
+        if (c.scopeSeen)
+            EXPECT_GT(scopeRepaints, 10);
+        else
+            EXPECT_EQ(scopeRepaints, 0);
+        if (c.miniSeen)
+            EXPECT_GT(miniRepaints, 10);
+        else
+            EXPECT_EQ(miniRepaints, 0);
+        scope.setCachedComponentImage(nullptr);
+        mini.setCachedComponentImage(nullptr);
+        c.show();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 150);
+    }
 }
 
 TEST_F(EditorWindowDesktop, PicturesOfTheLearnNoticeAndTheVeskRing)

@@ -60,7 +60,24 @@ struct PassingRepaintCounter : juce::CachedComponentImage
     void releaseResources() override {}
     int& count;
 };
+
+struct PaintingRepaintCounter : juce::CachedComponentImage
+{
+    PaintingRepaintCounter(juce::Component& owner, int& counter) : component(owner), count(counter) {}
+    void paint(juce::Graphics& g) override { component.paintEntireComponent(g, false); }
+    bool invalidateAll() override { return ++count, true; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++count, true; }
+    void releaseResources() override {}
+    juce::Component& component;
+    int& count;
+};
 } // namespace
+
+void countRepaintsWhilePainting(juce::Component& component, int& count)
+{
+    component.setCachedComponentImage(new PaintingRepaintCounter(component, count));
+    count = 0;
+}
 
 void countRepaints(juce::Component& component, int& count)
 {

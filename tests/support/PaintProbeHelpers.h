@@ -44,6 +44,9 @@ private:
 // repaint reaches the cached image of each ancestor on its way up, with or without a window).
 // The component then paints nothing itself until its cached image is reset.
 void countRepaints(juce::Component& component, int& count);
+// The same, but the component goes on painting as it would without the counter: for displays
+// whose next repaint depends on what they last painted.
+void countRepaintsWhilePainting(juce::Component& component, int& count);
 
 // Turns one colour role's hue away from its design hue (brightness 1 everywhere).
 void shiftRoleHue(int role, float degrees);

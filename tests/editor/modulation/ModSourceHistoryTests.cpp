@@ -415,6 +415,44 @@ TEST_F(HistoryFeedTest, HistoryPathRunsFromTheOldestPointOnTheLeftToTheNewestOnT
     EXPECT_EQ(pointsOf(buildModSourceHistoryPath(*feed, 1, {0.0f, 0.0f, 2.5f, 10.0f}, 5.0f, 1.0f, 1.0f, 1.0f)).size(), 3u);
 }
 
+TEST_F(HistoryFeedTest, SteadyPointsCountTheNewestPointsThatHoldTheNewestValue)
+{
+    auto feed = makeFeed();
+    // Filled flat at construction: the whole ring is steady.
+    EXPECT_EQ(feed->getSteadyPoints(0), ModSourceHistory::pointsPerRing);
+    EXPECT_EQ(feed->getSteadyPoints(-1), 0);
+    EXPECT_EQ(feed->getSteadyPoints(ModSourceHistory::numSources), 0);
+
+    struct Step
+    {
+        float value;
+        int expected;
+    };
+    // Values are compared as stored, after clamping to -1..1.
+    const Step steps[] = {{0.5f, 1}, {0.5f, 2}, {0.5f, 3}, {-0.25f, 1}, {3.0f, 1}, {1.0f, 2}, {0.0f, 1}};
+    for (const auto& step : steps)
+    {
+        feed->appendPoint(allValues(step.value));
+        EXPECT_EQ(feed->getSteadyPoints(4), step.expected) << step.value;
+    }
+    // One source moving leaves the others steady.
+    auto values = allValues(0.0f);
+    values[2] = 0.75f;
+    feed->appendPoint(values);
+    EXPECT_EQ(feed->getSteadyPoints(2), 1);
+    EXPECT_EQ(feed->getSteadyPoints(4), 2);
+    // The count stops at the ring's size.
+    for (int i = 0; i < 2 * ModSourceHistory::pointsPerRing; ++i)
+        feed->appendPoint(allValues(0.0f));
+    EXPECT_EQ(feed->getSteadyPoints(2), ModSourceHistory::pointsPerRing);
+
+    // What a drawing reads: the span and the neighbour beyond it, within the ring.
+    EXPECT_GE(historyPointsRead(2.4f), 288 + 2);
+    EXPECT_LE(historyPointsRead(2.4f), 288 + 3);
+    EXPECT_EQ(historyPointsRead(0.0f), 4);
+    EXPECT_EQ(historyPointsRead(100.0f), ModSourceHistory::pointsPerRing);
+}
+
 TEST(ModSourceHistoryLifetime, TheReaderCountFollowsTheFeeds)
 {
     auto processor = std::make_unique<ZorvVeskAudioProcessor>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/EditorShowing.h"
 #include "editor/PluginEditor.h"
 #include "editor/ZorvLookAndFeel.h"
 #include "editor/settings/RandomisationSettingsLayer.h"
@@ -479,6 +480,17 @@ TEST_F(SettingsOverlayFixture, OpeningRefreshesTheAboutPageButNotTheUpdatesPage)
 
 TEST_F(SettingsOverlayFixture, SteadyOverlayAsksForNoRepaints)
 {
+    // The layer in a window that shows, as the editor's answer says: only what shows repaints.
+    struct ShownWindow : juce::Component, ZorvShowing::Source
+    {
+        bool isWindowShowing() const noexcept override { return showing; }
+        bool isCoveredByOverlay(const juce::Component&) const noexcept override { return false; }
+        bool showing = true;
+    } window;
+    window.setBounds(layer.getBounds());
+    window.addAndMakeVisible(layer);
+    window.setVisible(true);
+
     double now = 1000.0;
     auto& slideshow = content().getAboutPage().getSlideshow();
     slideshow.setClock([&now] { return now; });
@@ -496,11 +508,17 @@ TEST_F(SettingsOverlayFixture, SteadyOverlayAsksForNoRepaints)
     }
     EXPECT_EQ(repaints, 0);
 
-    // The cross-fade is movement: every tick of it repaints.
+    // The cross-fade is movement: every tick of it repaints, unless the window does not show.
     now = 1000.0 + 10500.0;
+    window.showing = false;
+    slideshow.tick();
+    EXPECT_EQ(repaints, 0);
+    window.showing = true;
+    now += 50.0;
     slideshow.tick();
     EXPECT_GT(repaints, 0);
     layer.setCachedComponentImage(nullptr);
+    window.removeChildComponent(&layer);
 }
 
 TEST_F(SettingsOverlayFixture, PicturesOfEverySection)

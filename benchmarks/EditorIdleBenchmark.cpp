@@ -1,0 +1,214 @@
+// The editor's cost at rest, run by hand on a desktop (an X server such as Xvfb): the standalone
+// program's window with no audio running, held in one page or overlay state after another, and
+// for each the CPU time the whole process used over some seconds as a share of one core, beside
+// how often the editor asked the window system whether it shows. Not a test: its figures depend
+// on the machine; run it on a quiet one.
+//
+// usage: xvfb-run -a -s "-screen 0 1920x1200x24" build/ZorvEditorIdle [seconds per state] [--only TEXT]
+//
+// The CPU time is the process's user and system time from /proc (Linux), so other programs on a
+// busy machine change the figures little; the wall-clock span only divides it.
+#include "editor/EditorShowing.h"
+#include "editor/PluginEditor.h"
+#include "editor/ThemeManager.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+// The standalone program's window, after the modules it is built on.
+#include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace juce::detail
+{
+// The framework's own message pump: the program runs no application object.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+// Names the window-manager atoms that a bare X server lacks (defined at the end, away from the
+// framework's names).
+bool holdWindowManagerAtoms();
+
+namespace
+{
+// Runs the message loop (timers, repaints, window events) for the given time; the loop sleeps
+// in the window system's wait between messages, as the program's own loop does.
+void runMessageLoop(double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::detail::dispatchNextMessageOnSystemQueue(false);
+}
+
+// User plus system time of this process in seconds, or a negative value where /proc is missing.
+double processCpuSeconds()
+{
+    const auto stat = juce::File("/proc/self/stat").loadFileAsString();
+    // The command name in brackets may hold blanks: fields are counted after its closing bracket.
+    const auto afterName = stat.fromLastOccurrenceOf(")", false, false);
+    juce::StringArray fields;
+    fields.addTokens(afterName, " ", {});
+    fields.removeEmptyStrings();
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    if (fields.size() < 13)
+        return -1.0;
+    constexpr double ticksPerSecond = 100.0; // USER_HZ, fixed on Linux
+    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticksPerSecond;
+}
+
+struct State
+{
+    const char* name;
+    std::function<void(ZorvVeskAudioProcessorEditor&, juce::DocumentWindow&)> enter;
+    std::function<void(ZorvVeskAudioProcessorEditor&, juce::DocumentWindow&)> leave;
+};
+
+juce::TabbedComponent* findTabs(juce::Component& root)
+{
+    if (auto* tabs = dynamic_cast<juce::TabbedComponent*>(&root))
+        return tabs;
+    for (auto* child : root.getChildren())
+        if (auto* tabs = findTabs(*child))
+            return tabs;
+    return nullptr;
+}
+
+void showLfoTab(ZorvVeskAudioProcessorEditor& editor, int tab)
+{
+    editor.showPage(ZorvVeskAudioProcessorEditor::lfosPage);
+    if (auto* tabs = findTabs(editor.getLfoPage()))
+        tabs->setCurrentTabIndex(tab);
+}
+
+void closeOverlays(ZorvVeskAudioProcessorEditor& editor, juce::DocumentWindow&)
+{
+    editor.getSettingsLayer().setVisible(false);
+    editor.getPresetLayer().setVisible(false);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 10.0;
+    juce::String only;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg(argv[i]);
+        if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg.getDoubleValue() > 0.0)
+            seconds = arg.getDoubleValue();
+    }
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() || !holdWindowManagerAtoms())
+    {
+        std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
+        return 2;
+    }
+    if (processCpuSeconds() < 0.0)
+    {
+        std::fprintf(stderr, "no /proc/self/stat: the process's CPU time cannot be read here\n");
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    int result = 0;
+    {
+        // The program's own window, its processor and its editor; no settings file, no audio.
+        juce::StandaloneFilterWindow window("ZorvVesk Zuri", juce::Colours::black, nullptr, false);
+        window.setTopLeftPosition(20, 20);
+        window.setVisible(true);
+        runMessageLoop(1500.0);
+        auto* processor = window.getAudioProcessor();
+        auto* editor = processor != nullptr
+                           ? dynamic_cast<ZorvVeskAudioProcessorEditor*>(processor->getActiveEditor())
+                           : nullptr;
+        if (editor == nullptr)
+        {
+            std::fprintf(stderr, "the window has no editor\n");
+            return 1;
+        }
+        auto theme = ZorvTheme::Manager::getShared();
+        const auto none = [](ZorvVeskAudioProcessorEditor&, juce::DocumentWindow&) {};
+
+        const std::vector<State> states{
+            {"MAIN page", [](auto& e, auto&) { e.showPage(ZorvVeskAudioProcessorEditor::mainPage); }, none},
+            {"LFOs page, LFO 1 tab", [](auto& e, auto&) { showLfoTab(e, 0); }, none},
+            {"LFOs page, DISPLACE tab", [](auto& e, auto&) { showLfoTab(e, 6); }, none},
+            {"LFOs page, LFO 1 tab, STATIC LFO DISPLAYS on",
+             [&theme](auto& e, auto&) {
+                 theme->setStaticLfoDisplays(true);
+                 showLfoTab(e, 0);
+             },
+             [&theme](auto&, auto&) { theme->setStaticLfoDisplays(false); }},
+            {"MATRIX page", [](auto& e, auto&) { e.showPage(ZorvVeskAudioProcessorEditor::matrixPage); }, none},
+            {"settings overlay (UPDATES) over the LFOs page",
+             [](auto& e, auto&) {
+                 showLfoTab(e, 0);
+                 e.getSettingsLayer().show();
+                 e.getSettingsLayer().getContent().showSection(ZorvVeskRandomisationSettingsContent::updatesSection);
+             },
+             closeOverlays},
+            {"preset browser over the LFOs page",
+             [](auto& e, auto&) {
+                 showLfoTab(e, 0);
+                 e.getPresetLayer().showLoad(userPresetFolder());
+             },
+             closeOverlays},
+            {"settings overlay (ABOUT) over the LFOs page",
+             [](auto& e, auto&) {
+                 showLfoTab(e, 0);
+                 e.getSettingsLayer().show();
+                 e.getSettingsLayer().getContent().showSection(ZorvVeskRandomisationSettingsContent::aboutSection);
+             },
+             closeOverlays},
+            {"window hidden, LFOs page",
+             [](auto& e, auto& w) {
+                 showLfoTab(e, 0);
+                 w.setVisible(false);
+             },
+             [](auto&, auto& w) { w.setVisible(true); }},
+        };
+
+        std::printf("%-56s %10s %14s\n", "state at rest (no audio, nothing moving)", "CPU (core)", "queries/s");
+        for (const auto& state : states)
+        {
+            if (only.isNotEmpty() && !juce::String(state.name).containsIgnoreCase(only))
+                continue;
+            state.enter(*editor, window);
+            // What the change itself draws and lays out is no rest.
+            runMessageLoop(2000.0);
+            const auto queriesBefore = ZorvShowing::windowQueryCount();
+            const auto cpuBefore = processCpuSeconds();
+            const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+            runMessageLoop(seconds * 1000.0);
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+            const auto cpu = processCpuSeconds() - cpuBefore;
+            const auto queries = static_cast<double>(ZorvShowing::windowQueryCount() - queriesBefore);
+            std::printf("%-56s %9.1f %% %14.1f\n", state.name, 100.0 * cpu / wall, queries / wall);
+            std::fflush(stdout);
+            state.leave(*editor, window);
+        }
+        theme.reset();
+    }
+    return result;
+}
+
+// X11 last: its macros would clash with the framework's names above.
+#include <X11/Xlib.h>
+
+bool holdWindowManagerAtoms()
+{
+    // A window manager would have made these; the framework only speaks protocols that exist when
+    // it starts. The connection stays open: a bare X server forgets them when its last client leaves.
+    static Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom(display, name, False);
+    XSync(display, False);
+    return true;
+}
