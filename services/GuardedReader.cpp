@@ -303,7 +303,8 @@ private:
         budget.node();
         ++pos;
         const auto tag = readName();
-        auto element = std::make_unique<juce::XmlElement>(recentName(tag).string);
+        // The framework pools tag names either way; from an identifier it finds no pool entry again.
+        auto element = std::make_unique<juce::XmlElement>(identifierOf(tag));
         std::vector<juce::Identifier> names;
 
         for (;;)
