@@ -71,8 +71,8 @@ void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     slotChain.prepare(currentSampleRate, maxBlock);
     modulationEngine.prepare(currentSampleRate, parameters);
 
-    const auto channels = static_cast<juce::uint32>(juce::jmax(1, getTotalNumOutputChannels()));
-    limiter.prepare({currentSampleRate, static_cast<juce::uint32>(maxBlock), channels});
+    const auto channels = juce::jmax(1, getTotalNumOutputChannels());
+    limiter.prepare(currentSampleRate, channels);
     limiter.reset();
     limiter.setRelease(45.0f);
     limiter.reset();
@@ -237,8 +237,7 @@ void ZorvVeskAudioProcessor::applySafetyLimiter(juce::AudioBuffer<float>& buffer
         const float thresholdDb = -0.1f - 11.9f * std::pow(amount, 1.53f);
         limiter.setThreshold(thresholdDb);
         limiter.setRelease(150.0f - 70.0f * amount);
-        juce::dsp::AudioBlock<float> block(buffer);
-        limiter.process(juce::dsp::ProcessContextReplacing<float>(block));
+        limiter.process(buffer);
         limiterIdle = false;
         buffer.applyGain(juce::Decibels::decibelsToGain(thresholdDb, -1000.0f));
     }

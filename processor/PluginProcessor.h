@@ -1,9 +1,9 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "dsp/ModulationEngine.h"
+#include "dsp/SafetyLimiter.h"
 #include "dsp/SlotChain.h"
 #include "model/ScalingModes.h"
 #include "processor/EditTransaction.h"
@@ -152,7 +152,7 @@ private:
     SlotChain slotChain;
     ModulationEngine modulationEngine;
 
-    juce::dsp::Limiter<float> limiter;
+    ZorvSlotDSP::SafetyLimiter limiter;
     // Reset since it last ran: resetting it again would change nothing and cost a block's worth of stores.
     bool limiterIdle = false;
     double currentSampleRate = 48000.0;
