@@ -2,6 +2,7 @@
 #include "dsp/FastMath.h"
 #include "model/NoteDivisions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -356,6 +357,29 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
     const float smoothing = (1.0f - juce::jlimit(0.0f, 1.0f, params.bbdClock)) * 0.22f + 0.08f;
     const double doubleWindowSamples = juce::jlimit(10.0, 180.0, static_cast<double>(window)) * 0.001 * sampleRate * 2.0;
 
+    // While every tap lies within what was written since the last clear, a read is the
+    // interpolation alone: readTap() without its checks. The count written only grows within a
+    // block, until a gate clear empties the loop.
+    const double shortestTap = std::min({ currentLeft, currentRight, targetLeft, targetRight, frozenLeft, frozenRight });
+    const double longestTap = std::max({ currentLeft, currentRight, targetLeft, targetRight, frozenLeft, frozenRight });
+    bool plainReads = filled > 0 && shortestTap >= 1.0
+                      && (filled >= length || std::ceil(longestTap) <= static_cast<double>(filled));
+    const auto lengthAsDouble = static_cast<double>(length);
+    const auto read = [&](const std::vector<float>& channel, double delay) noexcept {
+        if (! plainReads)
+            return readTap(channel, delay);
+        double position = static_cast<double>(writePosition) - delay;
+        if (position < 0.0)
+            position += lengthAsDouble;
+        if (position >= lengthAsDouble)
+            position -= lengthAsDouble;
+        const int index = static_cast<int>(position);
+        const int next = index + 1 >= length ? 0 : index + 1;
+        const float fraction = static_cast<float>(position - static_cast<double>(index));
+        const float a = channel[static_cast<size_t>(index)];
+        return a + (channel[static_cast<size_t>(next)] - a) * fraction;
+    };
+
     // The mix ramp feeds nothing else in the loop: its sine and cosine gains are worked out a
     // chunk ahead, several samples at once.
     constexpr int gainChunk = 64;
@@ -380,19 +404,19 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
         float dL, dR;
         if (params.freeze)
         {
-            dL = readTap(bufferLeft, frozenLeft);
-            dR = readTap(bufferRight, frozenRight);
+            dL = read(bufferLeft, frozenLeft);
+            dR = read(bufferRight, frozenRight);
         }
         else
         {
-            dL = readTap(bufferLeft, currentLeft);
-            dR = readTap(bufferRight, currentRight);
+            dL = read(bufferLeft, currentLeft);
+            dR = read(bufferRight, currentRight);
             if (crossfadeLength > 0)
             {
                 const int j = crossfadeCounter + 1;
                 const float t = static_cast<float>(j) / static_cast<float>(crossfadeLength);
-                dL += (readTap(bufferLeft, targetLeft) - dL) * t;
-                dR += (readTap(bufferRight, targetRight) - dR) * t;
+                dL += (read(bufferLeft, targetLeft) - dL) * t;
+                dR += (read(bufferRight, targetRight) - dR) * t;
                 crossfadeCounter = j;
                 if (j >= crossfadeLength)
                 {
@@ -504,7 +528,9 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
         // Gate.
         if (stepGate(params, baseDelay, releaseSamples))
         {
-            // The loop was just cleared; nothing of this sample's taps is kept.
+            // The loop was just cleared; nothing of this sample's taps is kept, and the next
+            // reads must see the empty loop.
+            plainReads = false;
         }
 
         float h = 1.0f, inputEnable = 1.0f;

@@ -21,6 +21,10 @@ public:
     // The same as count pushes of two positive zeros.
     void pushSilence(int count) noexcept;
     float read(int channel, double delaySamples) const noexcept;
+    // read() of a full line at a delay from 0 up to below the capacity: the same result without
+    // the checks those two conditions make redundant.
+    float readFull(int channel, double delaySamples) const noexcept;
+    bool isFull() const noexcept { return capacity > 0 && filled >= capacity; }
     // True when every sample a read can reach is bitwise zero, so every read gives +0.
     bool readsSilence() const noexcept { return silentRun >= filled; }
     // Silence into a line that holds only zeros stays silence: the line takes the block's zeros
@@ -79,6 +83,22 @@ inline float StereoDelayLine::read(int channel, double delaySamples) const noexc
     if (position >= cap || position < 0.0)
         position = 0.0;
 
+    const auto& samples = channels[channel <= 0 ? 0 : 1];
+    const auto i = juce::jmin(static_cast<int>(position), capacity - 1);
+    const auto next = i + 1 >= capacity ? 0 : i + 1;
+    const auto fraction = static_cast<float>(position - static_cast<double>(i));
+    const auto a = samples[static_cast<size_t>(i)];
+    return a + (samples[static_cast<size_t>(next)] - a) * fraction;
+}
+
+inline float StereoDelayLine::readFull(int channel, double delaySamples) const noexcept
+{
+    const auto cap = static_cast<double>(capacity);
+    double position = static_cast<double>(writePosition) - delaySamples;
+    if (position < 0.0)
+        position += cap;
+    if (position >= cap)
+        position = 0.0;
     const auto& samples = channels[channel <= 0 ? 0 : 1];
     const auto i = juce::jmin(static_cast<int>(position), capacity - 1);
     const auto next = i + 1 >= capacity ? 0 : i + 1;

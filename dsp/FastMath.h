@@ -245,6 +245,38 @@ inline void sinCos(double x, float& sine, float& cosine) noexcept
     cosine = detail::flipSign(swap ? s : c, cosineSign);
 }
 
+// 2^y in double for |y| <= 1000: the whole part goes into the exponent bits, the rest through
+// the Taylor series of e^r to r^12 (|r| <= ln(2) / 2, first dropped term below 1e-14 of the
+// result), so a float rounded from it is almost always the library's.
+inline double exp2(double y) noexcept
+{
+    constexpr double roundMagicDouble = 6755399441055744.0; // 1.5 * 2^52
+    constexpr double ln2Double = 0.69314718055994530942;
+    const double shifted = y + roundMagicDouble;
+    const double n = shifted - roundMagicDouble;
+    const double r = (y - n) * ln2Double;
+    double p = 1.0 / 479001600.0;
+    for (const double c : { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
+                            1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0, 1.0 })
+        p = c + r * p;
+    const auto whole = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(roundMagicDouble);
+    return p * std::bit_cast<double>((whole + 1023u) << 52);
+}
+
+// tan(x) in double for 0 <= x < pi / 2 (a filter's prewarped frequency): above pi / 4 as
+// 1 / tan(pi / 2 - x), so both polynomials stay on |r| <= pi / 4. Within 1e-12 of the result
+// up to 0.45 pi; nearer pi / 2 the rounding of pi / 2 - x grows relative to it.
+inline double tanBelowQuarterTurn(double x) noexcept
+{
+    constexpr double piOverTwo = 1.57079632679489661923;
+    constexpr double piOverFour = 0.78539816339744830962;
+    const bool upper = x > piOverFour;
+    const double r = upper ? piOverTwo - x : x;
+    const double s = detail::sinReduced(r);
+    const double c = detail::cosReduced(r);
+    return upper ? c / s : s / c;
+}
+
 inline float sin(double x) noexcept
 {
     float s, c;

@@ -249,11 +249,14 @@ void FilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int numCh
         {
             const int n = std::min(chunkLength, numSamples - start);
             float* x = samples + start;
+            // The shaped input feeds no state, so its saturation runs over the whole chunk at
+            // once. Tuned near Nyquist the pair cancels so much that the rare one-bit difference
+            // from the library's tanh shows in its output, but far below -100 dB.
+            shapeArguments(x, shaped.data(), n, bias, driveGain);
+            fast::tanh(shaped.data(), shaped.data(), n);
             for (int i = 0; i < n; ++i)
             {
-                // Tuned near Nyquist the pair cancels so much that a one-bit change of its input
-                // shows at -114 dB in its output: the shaper keeps the library's rounding.
-                const float u = std::tanh(shapeArgument(x[i], bias, driveGain));
+                const float u = shaped[static_cast<std::size_t>(i)];
                 float y;
                 if (notch)
                 {

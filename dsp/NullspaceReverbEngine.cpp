@@ -1,6 +1,7 @@
 #include "dsp/NullspaceReverbEngine.h"
 #include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -354,7 +355,14 @@ void NullspaceReverbEngine::processChunk(float* left, float* right, int n, const
         fast::tanh(wetL, wetL, n);
         fast::tanh(wetR, wetR, n);
         reverb.processStereoBlock(wetL, wetR, n);
-        for (int i = 0; i < n; ++i)
+        // Each step of a gravity state keeps 0.18 of the last, so after 24 steps what came
+        // before weighs below 1e-17: with the loop closed nothing else reads them, and only the
+        // chunk's last samples need computing. The shifter's line takes every sample.
+        constexpr int gravityMemory = 24;
+        const int settled = std::max(0, n - gravityMemory);
+        for (int i = 0; i < settled; ++i)
+            shifter.feed(wetL[i], wetR[i], g, gravityWindowMs);
+        for (int i = settled; i < n; ++i)
             feedGravity(wetL[i], wetR[i], g);
     }
 

@@ -124,6 +124,18 @@ void PitchShiftDelayLine::process(float inL, float inR, float semitones, float w
     advanceWrite();
 }
 
+void PitchShiftDelayLine::feed(float inL, float inR, float semitones, float windowMs) noexcept
+{
+    if (isEmpty())
+        return;
+
+    channels[0][static_cast<size_t>(writePosition)] = inL;
+    channels[1][static_cast<size_t>(writePosition)] = inR;
+    if (!(std::abs(semitones) < bypassSemitones))
+        phase = frac(phase + increment(semitones, windowMs));
+    advanceWrite();
+}
+
 void PitchShiftDelayLine::processSample(float semitones, float windowMs) noexcept
 {
     if (isEmpty())

@@ -16,6 +16,10 @@ public:
     // One stereo sample; an unprepared shifter passes its input through.
     void process(float inL, float inR, float semitones, float windowMs, float& outL, float& outR) noexcept;
 
+    // process() without its output: the input goes into the line and phase and write position
+    // move on exactly as there.
+    void feed(float inL, float inR, float semitones, float windowMs) noexcept;
+
     // One silent sample: writes zeros and keeps phase and write position moving as
     // process() would, without computing output.
     void processSample(float semitones, float windowMs) noexcept;

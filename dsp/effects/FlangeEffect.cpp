@@ -2,6 +2,8 @@
 
 #include "dsp/DspHelpers.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -77,24 +79,61 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The delays depend on the phase alone: a chunk of them first, then the loop through the
+    // line, which feeds back sample by sample.
+    constexpr int chunkLength = 64;
+    std::array<double, chunkLength> delaysLeft, delaysRight;
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const float xL = left[i];
-        const float xR = right != nullptr ? right[i] : xL;
+        const int n = std::min(chunkLength, numSamples - start);
+        // Once the line is full, delays inside it read without read()'s checks.
+        const auto capacity = static_cast<double>(delayLine.getCapacity());
+        bool withinLine = delayLine.isFull();
+        for (int i = 0; i < n; ++i)
+        {
+            const double dL = delayAt(phase), dR = delayAt(phase + rightPhaseOffset);
+            delaysLeft[static_cast<std::size_t>(i)] = dL;
+            delaysRight[static_cast<std::size_t>(i)] = dR;
+            withinLine = withinLine && dL < capacity && dR < capacity;
+            phase = wrapCycle(phase + phaseIncrement);
+        }
+        if (withinLine)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const int i = start + j;
+                const float xL = left[i];
+                const float xR = right != nullptr ? right[i] : xL;
+                const float vL = delayLine.readFull(0, delaysLeft[static_cast<std::size_t>(j)]);
+                toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
+                const float vR = delayLine.readFull(1, delaysRight[static_cast<std::size_t>(j)]);
+                toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
+                delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
+                left[i] = xL + (toneMemory[0] - xL) * mix;
+                if (right != nullptr)
+                    right[i] = xR + (toneMemory[1] - xR) * mix;
+            }
+            continue;
+        }
 
-        const float vL = delayLine.read(0, delayAt(phase));
-        toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
-        const float vR = delayLine.read(1, delayAt(phase + rightPhaseOffset));
-        toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = start + j;
+            const float xL = left[i];
+            const float xR = right != nullptr ? right[i] : xL;
 
-        if (hasCapacity)
-            delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
+            const float vL = delayLine.read(0, delaysLeft[static_cast<std::size_t>(j)]);
+            toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
+            const float vR = delayLine.read(1, delaysRight[static_cast<std::size_t>(j)]);
+            toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
 
-        left[i] = xL + (toneMemory[0] - xL) * mix;
-        if (right != nullptr)
-            right[i] = xR + (toneMemory[1] - xR) * mix;
+            if (hasCapacity)
+                delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
 
-        phase = wrapCycle(phase + phaseIncrement);
+            left[i] = xL + (toneMemory[0] - xL) * mix;
+            if (right != nullptr)
+                right[i] = xR + (toneMemory[1] - xR) * mix;
+        }
     }
 }
 } // namespace ZorvSlotDSP

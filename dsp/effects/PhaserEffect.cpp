@@ -1,7 +1,10 @@
 #include "dsp/effects/PhaserEffect.h"
 
 #include "dsp/DspHelpers.h"
+#include "dsp/FastMath.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ZorvSlotDSP
@@ -9,6 +12,7 @@ namespace ZorvSlotDSP
 namespace
 {
 constexpr double sweepFloorHz = 30.0;
+constexpr int chunkLength = 64;
 } // namespace
 
 PhaserEffect::PhaserEffect()
@@ -88,35 +92,65 @@ void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The coefficients depend on the phase alone: a chunk of them first, in loops without
+    // library calls, then the chain, which feeds back sample by sample.
+    const bool twoCoefficients = ! sharedCoefficient && numChannels > 1;
+    std::array<double, chunkLength> phases;
+    std::array<std::array<float, chunkLength>, 2> coefficients;
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        float coefficient[2];
-        coefficient[0] = allPassCoefficient(phase, centre, depth, sampleRate);
-        coefficient[1] = (sharedCoefficient || numChannels < 2)
-                             ? coefficient[0]
-                             : allPassCoefficient(phase + rightPhaseOffset, centre, depth, sampleRate);
-
-        for (int channel = 0; channel < numChannels; ++channel)
+        const int n = std::min(chunkLength, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            float* samples = buffer.getWritePointer(channel);
-            const float x = samples[i];
-            const float a = coefficient[channel];
-            float* state = allPassState[channel];
-
-            float u = x + feedback * feedbackMemory[channel];
-            for (int s = 0; s < stages; ++s)
-            {
-                const float y = state[s] - u * a;
-                state[s] = flushTinyState(y * a + u);
-                u = y;
-            }
-
-            u = flushTinyState(u);
-            feedbackMemory[channel] = u;
-            samples[i] = x + (u - x) * mix;
+            phases[static_cast<std::size_t>(i)] = phase;
+            phase = wrapCycle(phase + phaseIncrement);
         }
+        sweepCoefficients(phases.data(), 0.0, coefficients[0].data(), n, centre, depth);
+        if (twoCoefficients)
+            sweepCoefficients(phases.data(), rightPhaseOffset, coefficients[1].data(), n, centre, depth);
+        const auto& rightCoefficients = twoCoefficients ? coefficients[1] : coefficients[0];
 
-        phase = wrapCycle(phase + phaseIncrement);
+        // Both channels in one loop: their chains are independent, so the two run side by side.
+        const float* coefficientsOf[2] = { coefficients[0].data(), rightCoefficients.data() };
+        float* samplesOf[2] = { buffer.getWritePointer(0) + start,
+                                numChannels > 1 ? buffer.getWritePointer(1) + start : nullptr };
+        for (int i = 0; i < n; ++i)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                float* samples = samplesOf[channel];
+                const float a = coefficientsOf[channel][i];
+                float* state = allPassState[channel];
+                const float x = samples[i];
+                float u = x + feedback * feedbackMemory[channel];
+                for (int s = 0; s < stages; ++s)
+                {
+                    const float y = state[s] - u * a;
+                    state[s] = flushTinyState(y * a + u);
+                    u = y;
+                }
+                u = flushTinyState(u);
+                feedbackMemory[channel] = u;
+                samples[i] = x + (u - x) * mix;
+            }
+        }
+    }
+}
+
+void PhaserEffect::sweepCoefficients(const double* phases, double offset, float* coefficients, int count,
+                                     float centreHz, float depth) const noexcept
+{
+    // allPassCoefficient() step for step, with sin, exp2 and tan of FastMath.
+    const double ceiling = sweepCeilingHz(sampleRate);
+    const double radiansPerHz = juce::MathConstants<double>::pi / sampleRate;
+    for (int i = 0; i < count; ++i)
+    {
+        const float turn = juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(phases[i] + offset));
+        const float sweep = fast::sin(static_cast<double>(turn));
+        const double hz = static_cast<double>(centreHz) * fast::exp2(static_cast<double>(sweep) * depth * 3.0);
+        const double clamped = juce::jlimit(sweepFloorHz, ceiling, hz);
+        const double g = fast::tanBelowQuarterTurn(radiansPerHz * clamped);
+        coefficients[i] = static_cast<float>((1.0 - g) / (1.0 + g));
     }
 }
 } // namespace ZorvSlotDSP

@@ -37,6 +37,10 @@ public:
     static float allPassCoefficient(double sweepPhase, float centreHz, float depth, double sampleRate) noexcept;
 
 private:
+    // The coefficients at the phases (each plus offset) for count samples.
+    void sweepCoefficients(const double* phases, double offset, float* coefficients, int count, float centreHz,
+                           float depth) const noexcept;
+
     double sampleRate = 48000.0;
     double phase = 0.0;
     float allPassState[2][16] = {};

@@ -184,3 +184,27 @@ TEST(FastMath, ZerosLimitsAndNonFiniteValuesBehaveAsTheLibrary)
     EXPECT_TRUE(std::isnan(fast::sin(nan)));
     EXPECT_TRUE(std::isnan(fast::cos(inf)));
 }
+
+// The double helpers behind the phaser's coefficients: relative to the library in long double,
+// so far below float resolution that a float rounded from them is almost always the library's.
+TEST(FastMath, DoubleExp2AndTanStayFarBelowFloatResolution)
+{
+    double worstExp2 = 0.0, worstTan = 0.0;
+    for (int i = -300000; i <= 300000; ++i)
+    {
+        const double y = i * 1.0e-4; // -30 .. 30
+        const long double e = std::exp2(static_cast<long double>(y));
+        worstExp2 = std::max(worstExp2, static_cast<double>(std::abs((fast::exp2(y) - e) / e)));
+    }
+    // Up to 0.45 pi, where a filter's prewarped frequency ends (a cutoff at 0.45 of the rate);
+    // closer to pi / 2 the argument's own rounding dominates.
+    for (int i = 1; i <= 600000; ++i)
+    {
+        const double x = i * (1.4137166941154069 / 600000.0);
+        const long double t = std::tan(static_cast<long double>(x));
+        worstTan = std::max(worstTan, static_cast<double>(std::abs((fast::tanBelowQuarterTurn(x) - t) / t)));
+    }
+    std::printf("[ measured ] exp2 %.3g, tan %.3g\n", worstExp2, worstTan);
+    EXPECT_LE(worstExp2, 1.0e-14);
+    EXPECT_LE(worstTan, 1.0e-12);
+}
