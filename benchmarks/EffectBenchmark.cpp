@@ -417,6 +417,8 @@ int main(int argc, char** argv)
             setParameter(p, slotParameterId(s, s, "mix"), 1.0f);
     };
     addProcessorCase("chain: default types 0-9, mix 1", "base", 48000.0, 512, defaultChain, false);
+    // A new instance as a host creates it: the default types, every mix at its default of 0.
+    addProcessorCase("fresh instance (every mix 0)", "base", 48000.0, 512, [](ZorvVeskAudioProcessor&) {}, false);
 
     // The heavy chain: the ten types that cost most alone, measured in a short first pass.
     std::vector<std::pair<double, int>> single;

@@ -50,6 +50,8 @@ void FilterEngine::prepare(double newSampleRate, int maximumBlockSize)
         formant.setType(StateVariableFilter::Type::bandpass);
     }
 
+    wetRampLength = std::max(1, static_cast<int>(sampleRate * wetRampSeconds));
+
     const auto length = static_cast<std::size_t>(std::ceil(sampleRate * 0.25)) + 8;
     for (auto& line : combBuffers)
         line.assign(length, 0.0f);
@@ -71,6 +73,8 @@ void FilterEngine::reset() noexcept
     delayInitialised = false;
     envelope = 0.0f;
     combSilent = false;
+    wetResting = false;
+    wetRampDone = 0;
 }
 
 const StateVariableFilter& FilterEngine::getFormant(int index) const noexcept
@@ -103,6 +107,23 @@ void FilterEngine::process(juce::AudioBuffer<float>& buffer, const FilterEngineP
     for (int channel = 0; channel < numChannels; ++channel)
         peak = std::max(peak, buffer.getMagnitude(channel, 0, numSamples));
     envelope = std::max(envelope * 0.92f, peak);
+
+    // At mix 0 the filters are not heard and their memory is a few milliseconds: they rest,
+    // cleared, and the wet share ramps in from that state when the mix rises.
+    if (mode != 4 && mix <= 0.0f)
+    {
+        if (! wetResting)
+        {
+            filterA.reset();
+            filterB.reset();
+            for (auto& formant : formants)
+                formant.reset();
+            wetResting = true;
+            wetRampLength = std::max(1, static_cast<int>(sampleRate * wetRampSeconds));
+        }
+        wetRampDone = 0;
+        return;
+    }
 
     const float keyOctaves = (noteNumber - 60.0f) / 12.0f * std::clamp(params.keyTrack, 0.0f, 1.0f);
     const float nyquistLimit = static_cast<float>(0.45 * sampleRate);
@@ -172,6 +193,35 @@ void FilterEngine::process(juce::AudioBuffer<float>& buffer, const FilterEngineP
     const float feedback = std::clamp(params.feedback, -0.985f, 0.985f);
     const float damping = std::clamp(params.damping * 0.985f, 0.0f, 0.995f);
 
+    // The comb rests at mix 0 like the filters only while its ring (to -60 dB, at the loop gain
+    // of its feedback alone, so never shorter than it really is) ends within its line; then its
+    // wet ramps in over that ring. A longer ring keeps the line fed, as a delay does.
+    if (mode == 4)
+    {
+        const double loopGain = std::abs(static_cast<double>(feedback));
+        const double ringSamples = loopGain <= 0.0 ? 0.0
+                                                   : static_cast<double>(std::max(targetDelay, smoothedDelay))
+                                                         * std::log(1000.0) / -std::log(loopGain);
+        if (mix <= 0.0f && ringSamples <= static_cast<double>(combLength))
+        {
+            if (! wetResting)
+            {
+                for (auto& line : combBuffers)
+                    std::fill(line.begin(), line.end(), 0.0f);
+                combFeedbackState = {};
+                combSilent = true;
+                wetResting = true;
+                wetRampLength = std::max({ 1, static_cast<int>(sampleRate * wetRampSeconds), static_cast<int>(ringSamples) });
+            }
+            // Back from the rest the delay starts at its target, as after a reset.
+            delayInitialised = false;
+            wetRampDone = 0;
+            return;
+        }
+        if (mix <= 0.0f)
+            wetResting = false; // fed at mix 0: nothing to ramp in from
+    }
+
     const bool inputSilent = isBufferSilent(buffer, numChannels);
     if (inputSilent)
     {
@@ -211,6 +261,13 @@ void FilterEngine::process(juce::AudioBuffer<float>& buffer, const FilterEngineP
     else
         processComb(buffer, numChannels, numSamples, driveGain, bias, mix, params.resonance, targetDelay, glide,
                     feedback, damping);
+
+    if (wetResting)
+    {
+        wetRampDone += numSamples;
+        if (wetRampDone >= wetRampLength)
+            wetResting = false;
+    }
 
     if (! inputSilent)
         return;
@@ -274,7 +331,7 @@ void FilterEngine::processFilterPair(juce::AudioBuffer<float>& buffer, int numCh
             }
             // A fast-ringing filter can pass through the denormal range within one block,
             // before the block-end clean-up runs: no denormal leaves the effect.
-            saturateAndMix(shaped.data(), x, n, mix, true);
+            mixIn(shaped.data(), x, n, start, mix, true);
         }
     }
 }
@@ -303,7 +360,7 @@ void FilterEngine::processVowel(juce::AudioBuffer<float>& buffer, int numChannel
                                   + 0.22f * formants[3].processSample(channel, u);
                 summed[static_cast<std::size_t>(i)] = sum * scale + 0.06f * u;
             }
-            saturateAndMix(summed.data(), x, n, mix, true);
+            mixIn(summed.data(), x, n, start, mix, true);
         }
     }
 }
@@ -360,9 +417,36 @@ void FilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numChannels
                 combWritePosition = 0;
         }
 
-        for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
-            saturateAndMix(outputs[channel].data(), channels[channel] + start, n, mix);
+        // At mix 0 the output stage is not heard; the line above keeps running.
+        if (mix > 0.0f)
+            for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
+                mixIn(outputs[channel].data(), channels[channel] + start, n, start, mix, false);
     }
+}
+
+void FilterEngine::mixIn(float* wet, float* dry, int count, int offset, float mix, bool flushDenormals) const noexcept
+{
+    if (! wetResting)
+    {
+        saturateAndMix(wet, dry, count, mix, flushDenormals);
+        return;
+    }
+    std::array<float, chunkLength> ramped;
+    const float step = 1.0f / static_cast<float>(wetRampLength);
+    for (int i = 0; i < count; ++i)
+    {
+        const int done = wetRampDone + offset + i + 1;
+        ramped[static_cast<std::size_t>(i)] = done >= wetRampLength ? mix : mix * static_cast<float>(done) * step;
+    }
+    fast::tanh(wet, wet, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const float m = ramped[static_cast<std::size_t>(i)];
+        dry[i] = wet[i] * m + (1.0f - m) * dry[i];
+    }
+    if (flushDenormals)
+        for (int i = 0; i < count; ++i)
+            dry[i] = std::abs(dry[i]) < std::numeric_limits<float>::min() ? 0.0f : dry[i];
 }
 
 float FilterEngine::advanceSmoothedDelay(float targetDelay, float glide) noexcept

@@ -57,6 +57,13 @@ public:
     const StateVariableFilter& getFilterB() const noexcept { return filterB; }
     const StateVariableFilter& getFormant(int index) const noexcept;
     float getEnvelope() const noexcept { return envelope; }
+    // True while the filters (or a comb with a short ring) rest at mix 0, cleared and skipped,
+    // and until the wet has ramped back in.
+    bool isWetResting() const noexcept { return wetResting; }
+    // The shortest ramp of the wet share back in from a rest at mix 0, and the current one
+    // (the comb's lasts its ring).
+    static constexpr double wetRampSeconds = 0.02;
+    int getWetRampLength() const noexcept { return wetRampLength; }
     float getSmoothedCombDelay() const noexcept { return smoothedDelay; }
     int getCombWritePosition() const noexcept { return combWritePosition; }
     int getCombLength() const noexcept { return static_cast<int>(combBuffers[0].size()); }
@@ -64,6 +71,9 @@ public:
 private:
     void processFilterPair(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int mode, int slope,
                            float driveGain, float bias, float mix) noexcept;
+    // saturateAndMix() for the chunk of a block that starts at offset, with the mix ramped in
+    // while a ramp from a rest runs.
+    void mixIn(float* wet, float* dry, int count, int offset, float mix, bool flushDenormals) const noexcept;
     void processVowel(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float driveGain, float bias,
                       float mix, float weight1, float weight2, float norm) noexcept;
     void processComb(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float driveGain, float bias,
@@ -82,5 +92,8 @@ private:
     bool delayInitialised = false;
     float envelope = 0.0f;
     bool combSilent = false;
+    bool wetResting = false;
+    int wetRampDone = 0;     // samples of the ramp in taken before this block
+    int wetRampLength = 960; // samples
 };
 } // namespace ZorvSlotDSP

@@ -75,6 +75,8 @@ void NullspaceReverbEngine::prepare(double newSampleRate, int maximumBlockSize)
     spareBuffer.setSize(2, bufferLength);
     spareBuffer.clear();
 
+    wetRampLength = juce::jmax(1, static_cast<int>(sampleRate * wetRampSeconds));
+
     preDelayLength = static_cast<int>(std::ceil(0.5 * sampleRate)) + 8;
     preDelayLeft.assign(static_cast<size_t>(preDelayLength), 0.0f);
     preDelayRight.assign(static_cast<size_t>(preDelayLength), 0.0f);
@@ -112,6 +114,8 @@ void NullspaceReverbEngine::reset() noexcept
     knownSilent = false;
     wetSilent = false;
     recheckCountdown = 0;
+    wetResting = false;
+    wetRampDone = 0;
 }
 
 void NullspaceReverbEngine::updateFilters(const ReverbParams& params) noexcept
@@ -367,6 +371,24 @@ void NullspaceReverbEngine::processChunk(float* left, float* right, int n, const
     }
 
     updateFilters(params);
+    const float wetMix = juce::jlimit(0.0f, 1.0f, params.mix);
+    if (wetMix <= 0.0f)
+    {
+        // At mix 0 the wet is not heard: the lines above stay fed, but the output filters, whose
+        // memory is milliseconds, rest cleared, and the wet share ramps in from them when the
+        // mix rises. The buffer already holds the dry signal.
+        if (! wetResting)
+        {
+            lowCutFilter.reset();
+            highCutFilter.reset();
+            wetResting = true;
+        }
+        wetRampDone = 0;
+        wetSilent = isBelow(wetL, n, tailFloor) && isBelow(wetR, n, tailFloor);
+        for (int i = 0; i < n; ++i)
+            stepGate();
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         wetL[i] = highCutFilter.processSample(0, lowCutFilter.processSample(0, wetL[i]));
@@ -379,17 +401,29 @@ void NullspaceReverbEngine::processChunk(float* left, float* right, int n, const
         highCutFilter.reset();
     wetSilent = isBelow(wetL, n, tailFloor) && isBelow(wetR, n, tailFloor);
 
-    const float wetMix = juce::jlimit(0.0f, 1.0f, params.mix);
     const float exponent = std::pow(2.0f, 2.0f * juce::jlimit(-1.0f, 1.0f, params.gateCurve));
+    const float rampStep = 1.0f / static_cast<float>(wetRampLength);
     for (int i = 0; i < n; ++i)
     {
         stepGate();
         float gain = params.gateEnabled ? juce::jlimit(0.0f, 1.0f, gateLevel) : 1.0f;
         if (gain != 1.0f && gain != 0.0f && exponent != 1.0f)
             gain = std::pow(gain, exponent);
-        left[i] = gain * wetL[i] * wetMix + (1.0f - wetMix) * dryL[i];
+        float mix = wetMix;
+        if (wetResting)
+        {
+            const int done = wetRampDone + i + 1;
+            mix = done >= wetRampLength ? wetMix : wetMix * static_cast<float>(done) * rampStep;
+        }
+        left[i] = gain * wetL[i] * mix + (1.0f - mix) * dryL[i];
         if (right != nullptr)
-            right[i] = gain * wetR[i] * wetMix + (1.0f - wetMix) * dryR[i];
+            right[i] = gain * wetR[i] * mix + (1.0f - mix) * dryR[i];
+    }
+    if (wetResting)
+    {
+        wetRampDone += n;
+        if (wetRampDone >= wetRampLength)
+            wetResting = false;
     }
 }
 } // namespace ZorvSlotDSP

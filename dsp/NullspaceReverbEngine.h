@@ -57,6 +57,10 @@ public:
     void setSilenceShortcutEnabled(bool enabled) noexcept { silenceShortcutEnabled = enabled; }
 
     bool isKnownSilent() const noexcept { return knownSilent; }
+    // True while the output filters rest at mix 0 (cleared, skipped) and until the wet share
+    // has ramped back in.
+    bool isWetResting() const noexcept { return wetResting; }
+    static constexpr double wetRampSeconds = 0.02;
     bool isGateOpen() const noexcept { return gateOpen; }
     float getGateLevel() const noexcept { return gateLevel; }
     double getMotionPhase() const noexcept { return motionPhase; }
@@ -88,6 +92,9 @@ private:
 
     bool knownSilent = false;
     bool wetSilent = false; // last wet block below the tail floor
+    bool wetResting = false;
+    int wetRampDone = 0;     // samples of the ramp in taken before this chunk
+    int wetRampLength = 960; // samples
     int recheckCountdown = 0;
     bool silenceShortcutEnabled = true;
 };

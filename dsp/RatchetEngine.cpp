@@ -130,11 +130,15 @@ void RatchetEngine::process(juce::AudioBuffer<float>& buffer, const RatchetParam
     constexpr int chunkLength = 128;
     std::array<float, chunkLength> outLeft, outRight;
     int chunkStart = 0;
+    // At mix 0 the saturated bursts are not heard; captures and triggers above keep running.
     auto saturateChunk = [&](int end) noexcept
     {
-        saturateAndMix(outLeft.data(), left + chunkStart, end - chunkStart, wet);
-        if (right != nullptr)
-            saturateAndMix(outRight.data(), right + chunkStart, end - chunkStart, wet);
+        if (wet > 0.0f)
+        {
+            saturateAndMix(outLeft.data(), left + chunkStart, end - chunkStart, wet);
+            if (right != nullptr)
+                saturateAndMix(outRight.data(), right + chunkStart, end - chunkStart, wet);
+        }
         chunkStart = end;
     };
 

@@ -4,10 +4,13 @@
 #include "dsp/effects/VowelEffect.h"
 #include "tests/support/EffectTestHelpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace zorv::test;
 using ZorvSlotDSP::FilterEngine;
@@ -245,3 +248,59 @@ TEST(FilterSilence, FilterCoreMatchesTheFrameworkFilter)
     }
 }
 } // namespace
+
+// At mix 0 the filters (and a comb that rings only briefly) rest, cleared; raising the mix
+// brings the wet back from that state with its share ramped in, so the output neither steps
+// nor differs from a fresh start afterwards.
+TEST(FilterMixRest, RaisingTheMixFromZeroRampsTheWetInFromAClearedState)
+{
+    struct RestCase
+    {
+        const char* name;
+        int type;
+        std::map<std::string, float> values;
+    };
+    const std::vector<RestCase> cases {
+        {"aperture low-pass", 0, {{"cutoff", 900.0f}, {"resonance", 0.8f}}},
+        {"aperture notch, 24 dB", 0, {{"type", 3.0f}, {"slope", 1.0f}, {"drive", 12.0f}}},
+        {"vowel", 2, {{"resonance", 1.0f}, {"morph", 0.6f}}},
+        {"comb with a short ring", 1, {{"feedback", 0.55f}, {"tune", 440.0f}}},
+    };
+    const auto before = lcgNoise(4096, 0.5f, 3u);
+    const auto after = lcgNoise(2048, 0.5f, 4u);
+    for (const auto& c : cases)
+    {
+        EffectTestRig rested(c.type, EffectTestRig::Options {});
+        EffectTestRig fresh(c.type, EffectTestRig::Options {});
+        for (auto* rig : {&rested, &fresh})
+            for (const auto& [id, value] : c.values)
+                rig->set(id.c_str(), value);
+
+        rested.set("mix", 0.0f);
+        EXPECT_EQ(rested.run({before, before}, 256)[0], before) << c.name;
+        EXPECT_TRUE(engineOf(rested).isWetResting()) << c.name;
+
+        const int rampLength = engineOf(rested).getWetRampLength();
+        EXPECT_GE(rampLength, static_cast<int>(48000.0 * FilterEngine::wetRampSeconds)) << c.name;
+        rested.set("mix", 1.0f);
+        fresh.set("mix", 1.0f);
+        const auto out = rested.run({after, after}, 256)[0];
+        const auto reference = fresh.run({after, after}, 256)[0];
+        // A fresh filter at mix 1 starts with a step from the dry signal; the rested one does not.
+        float freshStep = 0.0f, restedStep = 0.0f;
+        for (size_t i = 0; i < 8; ++i)
+        {
+            freshStep = std::max(freshStep, std::abs(reference[i] - after[i]));
+            restedStep = std::max(restedStep, std::abs(out[i] - after[i]));
+        }
+        EXPECT_GT(freshStep, 0.02f) << c.name;
+        EXPECT_LT(restedStep, 0.1f * freshStep) << c.name;
+        for (int i = 0; i < static_cast<int>(after.size()); ++i)
+        {
+            const auto k = static_cast<size_t>(i);
+            const float share = std::min(1.0f, static_cast<float>(i + 1) / static_cast<float>(rampLength));
+            ASSERT_NEAR(out[k] - after[k], share * (reference[k] - after[k]), 1.0e-6f) << c.name << " sample " << i;
+        }
+        EXPECT_FALSE(engineOf(rested).isWetResting()) << c.name;
+    }
+}
