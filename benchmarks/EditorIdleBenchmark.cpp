@@ -8,9 +8,9 @@
 //
 // The CPU time is the process's user and system time from /proc (Linux), so other programs on a
 // busy machine change the figures little; the wall-clock span only divides it.
-#include "editor/EditorShowing.h"
-#include "editor/PluginEditor.h"
-#include "editor/ThemeManager.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/shell/PluginEditor.h"
+#include "editor/theme/ThemeManager.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Effect.h"
+#include "model/EffectOrder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,12 +11,6 @@
 #include <vector>
 
 class ModulationEngine;
-
-using EffectOrder = std::array<int, numEffectSlots>;
-
-EffectOrder makeIdentityOrder();
-// Ten distinct indices 0..9.
-bool isPermutationOrder(const EffectOrder& order);
 
 // One shared effect pointer. Every access copies the pointer and its reference count under a
 // short spin lock of its own (never a mutex), so the audio thread can load it safely.

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
+#include "editor/shell/PluginEditor.h"
 #include "processor/ParameterLayout.h"
 #include "model/SlotParameterIds.h"
 

@@ -1,6 +1,6 @@
 #include "editor/modulation/DestinationPopup.h"
 
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"

@@ -1,6 +1,6 @@
 #include "editor/modulation/LfoPage.h"
 
-#include "editor/ComponentProperties.h"
+#include "editor/widgets/ComponentProperties.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/SvgIconButton.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/SvgIconButton.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/LfoPanel.h"
 #include "editor/modulation/ModSourceHistory.h"
 #include "editor/modulation/ModSourceMiniDisplay.h"

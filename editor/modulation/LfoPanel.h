@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/ParameterCombo.h"
-#include "editor/ParameterToggle.h"
-#include "editor/SvgIconButton.h"
-#include "editor/ThemeManager.h"
-#include "editor/VeskSlider.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/ParameterCombo.h"
+#include "editor/widgets/ParameterToggle.h"
+#include "editor/widgets/SvgIconButton.h"
+#include "editor/theme/ThemeManager.h"
+#include "editor/widgets/VeskSlider.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "editor/modulation/ModSourceScopeDisplay.h"
 

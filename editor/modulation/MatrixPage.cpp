@@ -1,6 +1,6 @@
 #include "editor/modulation/MatrixPage.h"
 
-#include "editor/ZorvIcons.h"
+#include "editor/theme/ZorvIcons.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationIds.h"
 #include "dsp/SlotChain.h"

@@ -1,7 +1,7 @@
 #include "editor/modulation/MatrixRow.h"
 
-#include "editor/ComponentProperties.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/ComponentProperties.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourceMiniDisplay.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationDestinations.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/MidiLearnWidgets.h"
-#include "editor/SvgIconButton.h"
+#include "editor/learn/MidiLearnWidgets.h"
+#include "editor/widgets/SvgIconButton.h"
 #include "editor/modulation/DestinationPopup.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "editor/modulation/ModSourceLook.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "editor/modulation/ModSourceMiniDisplay.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourceLook.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"

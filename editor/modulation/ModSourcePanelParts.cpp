@@ -1,8 +1,8 @@
 #include "editor/modulation/ModSourcePanelParts.h"
 
-#include "editor/ComponentProperties.h"
-#include "editor/ZorvIcons.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/ComponentProperties.h"
+#include "editor/theme/ZorvIcons.h"
+#include "editor/theme/ZorvTheme.h"
 #include "processor/ParameterLayout.h"
 
 namespace

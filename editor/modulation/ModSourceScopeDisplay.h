@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EditorShowing.h"
-#include "editor/ThemeManager.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/theme/ThemeManager.h"
 #include "editor/modulation/ModSourceHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "editor/modulation/MotionPanel.h"
 
-#include "editor/EditorShowing.h"
+#include "editor/widgets/EditorShowing.h"
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 

@@ -1,8 +1,8 @@
 #include "editor/modulation/StepSequencerPanel.h"
 
-#include "editor/EditorShowing.h"
-#include "editor/ZorvIcons.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/theme/ZorvIcons.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editor/ParameterCombo.h"
-#include "editor/ParameterToggle.h"
-#include "editor/SvgIconButton.h"
-#include "editor/VeskSlider.h"
+#include "editor/widgets/ParameterCombo.h"
+#include "editor/widgets/ParameterToggle.h"
+#include "editor/widgets/SvgIconButton.h"
+#include "editor/widgets/VeskSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "editor/rack/BarberpolePhaseDisplay.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 #include "model/EffectTypes.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"

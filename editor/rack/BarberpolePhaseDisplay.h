@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorShowing.h"
+#include "editor/widgets/EditorShowing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EditorShowing.h"
-#include "editor/SvgIconButton.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/widgets/SvgIconButton.h"
 #include "editor/rack/DeepEditorControls.h"
 #include "model/EffectParameterCatalogue.h"
 

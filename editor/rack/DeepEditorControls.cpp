@@ -1,6 +1,6 @@
 #include "editor/rack/DeepEditorControls.h"
 
-#include "editor/ParameterCaption.h"
+#include "editor/widgets/ParameterCaption.h"
 #include "editor/rack/QuickControl.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/EffectTypes.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/RightClickControls.h"
-#include "editor/SvgIconButton.h"
+#include "editor/widgets/RightClickControls.h"
+#include "editor/widgets/SvgIconButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,9 +1,9 @@
 #include "editor/rack/EffectCard.h"
 
-#include "editor/EditorShowing.h"
-#include "editor/ComponentProperties.h"
-#include "editor/ZorvIcons.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/widgets/ComponentProperties.h"
+#include "editor/theme/ZorvIcons.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/EffectRack.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/ModulationDestinations.h"

@@ -1,6 +1,6 @@
 #include "editor/rack/EffectRack.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>

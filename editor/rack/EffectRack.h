@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/SlotChain.h"
 #include "editor/rack/EffectCard.h"
+#include "model/EffectOrder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MidiLearnWidgets.h"
+#include "editor/learn/MidiLearnWidgets.h"
 
 #include <functional>
 

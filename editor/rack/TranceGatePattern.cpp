@@ -1,6 +1,6 @@
 #include "editor/rack/TranceGatePattern.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"

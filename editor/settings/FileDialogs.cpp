@@ -1,7 +1,7 @@
 #include "editor/settings/FileDialogs.h"
 
-#include "editor/ThemeManager.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ThemeManager.h"
+#include "editor/theme/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 #include "services/UserFolders.h"
 

@@ -1,7 +1,7 @@
 #include "editor/settings/MidiSettingsPage.h"
 
-#include "editor/MidiLearnClient.h"
-#include "editor/ZorvTheme.h"
+#include "editor/learn/MidiLearnClient.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/DeepEditor.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorShowing.h"
+#include "editor/widgets/EditorShowing.h"
 #include "editor/settings/FileDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "editor/settings/UiSettingsPage.h"
 
-#include "editor/ZorvIcons.h"
+#include "editor/theme/ZorvIcons.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "editor/settings/RandomisationProfilePages.h"
 
-#include "editor/ZorvIcons.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvIcons.h"
+#include "editor/theme/ZorvTheme.h"
 #include "model/EffectTypes.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"

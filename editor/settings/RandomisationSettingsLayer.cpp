@@ -1,7 +1,7 @@
 #include "editor/settings/RandomisationSettingsLayer.h"
 
-#include "editor/ComponentProperties.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/ComponentProperties.h"
+#include "editor/theme/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 
 namespace

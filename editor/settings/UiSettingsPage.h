@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/SvgIconButton.h"
-#include "editor/ThemeManager.h"
+#include "editor/widgets/SvgIconButton.h"
+#include "editor/theme/ThemeManager.h"
 #include "editor/settings/FileDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

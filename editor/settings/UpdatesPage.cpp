@@ -1,7 +1,7 @@
 #include "editor/settings/UpdatesPage.h"
 
-#include "editor/EditorShowing.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/theme/ZorvTheme.h"
 #include "services/UpdateService.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/MidiLearnClient.h"
+#include "editor/learn/MidiLearnClient.h"
 #include "processor/MidiAssignments.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"

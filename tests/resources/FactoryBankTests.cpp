@@ -1,4 +1,4 @@
-#include "editor/rack/FactoryPresetBank.h"
+#include "editor/presets/FactoryPresetBank.h"
 #include "model/ModulationDestinations.h"
 #include "processor/PluginProcessor.h"
 #include "tools/FactoryRecipe.h"

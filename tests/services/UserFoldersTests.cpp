@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "editor/EditorSizeFile.h"
-#include "editor/ThemeManager.h"
-#include "editor/rack/PresetDialogLayer.h"
+#include "editor/shell/EditorSizeFile.h"
+#include "editor/theme/ThemeManager.h"
+#include "editor/presets/PresetDialogLayer.h"
 #include "editor/settings/FileDialogs.h"
-#include "editor/settings/ManualViewer.h"
+#include "editor/manual/ManualViewer.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserSettingsFolder.h"
 #include "services/UpdateService.h"

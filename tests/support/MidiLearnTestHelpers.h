@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MidiLearnClient.h"
+#include "editor/learn/MidiLearnClient.h"
 
 class ZorvVeskAudioProcessor;
 

@@ -1,6 +1,6 @@
 #include "PaintProbeHelpers.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "tests/support/RackTestHelpers.h"
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 #include "tests/support/EditorTestHelpers.h"
 
 namespace ZorvTest

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/modulation/DestinationPopup.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/EffectTypes.h"

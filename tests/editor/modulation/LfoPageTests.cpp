@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/ComponentProperties.h"
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/widgets/ComponentProperties.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/modulation/LfoPage.h"
 #include "model/ModulationIds.h"
 #include "processor/ParameterLayout.h"

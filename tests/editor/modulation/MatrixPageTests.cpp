@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/modulation/MatrixPage.h"
 #include "editor/modulation/ModSourceMiniDisplay.h"
 #include "model/EffectTypes.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/ThemeManager.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ThemeManager.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourceHistory.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"

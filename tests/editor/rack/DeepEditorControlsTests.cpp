@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "editor/VeskSlider.h"
-#include "editor/ZorvIcons.h"
-#include "editor/ZorvLookAndFeel.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/VeskSlider.h"
+#include "editor/theme/ZorvIcons.h"
+#include "editor/theme/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/DeepEditorControls.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"

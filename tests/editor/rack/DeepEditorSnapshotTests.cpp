@@ -2,8 +2,8 @@
 // looked at. Each picture must show its title in cyan and controls laid out inside the page.
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/DeepEditor.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"

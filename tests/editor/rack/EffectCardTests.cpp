@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/ComponentProperties.h"
-#include "editor/ZorvTheme.h"
+#include "editor/widgets/ComponentProperties.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/EffectRack.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"

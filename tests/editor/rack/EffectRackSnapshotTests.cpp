@@ -3,8 +3,8 @@
 // and a soloed card. The checks make sure each state drew its own mark.
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/EffectRack.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"

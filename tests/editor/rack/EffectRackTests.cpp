@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/rack/EffectRack.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"

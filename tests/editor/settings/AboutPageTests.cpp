@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/settings/AboutPage.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"

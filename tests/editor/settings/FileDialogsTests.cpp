@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/ThemeManager.h"
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/theme/ThemeManager.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/settings/FileDialogs.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"

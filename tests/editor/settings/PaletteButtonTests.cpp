@@ -1,6 +1,6 @@
 #include "tests/editor/settings/UiSettingsTestSupport.h"
 
-#include "editor/ZorvIcons.h"
+#include "editor/theme/ZorvIcons.h"
 #include "tests/support/PaintProbeHelpers.h"
 
 #include <vector>

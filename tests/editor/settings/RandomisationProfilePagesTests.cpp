@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
-#include "editor/ZorvTheme.h"
+#include "editor/theme/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvTheme.h"
 #include "editor/settings/RandomisationProfilePages.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "editor/EditorShowing.h"
-#include "editor/PluginEditor.h"
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/widgets/EditorShowing.h"
+#include "editor/shell/PluginEditor.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/settings/RandomisationSettingsLayer.h"
 #include "processor/PluginProcessor.h"
 #include "services/UserFolders.h"

@@ -1,7 +1,7 @@
 #include "tests/editor/settings/UiSettingsTestSupport.h"
 
-#include "editor/PluginEditor.h"
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/shell/PluginEditor.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ThemeManager.h"
+#include "editor/theme/ThemeManager.h"
 #include "editor/settings/UiSettingsPage.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/ZorvLookAndFeel.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/settings/UpdatesPage.h"
 #include "services/UpdateService.h"
 #include "tests/support/EditorTestHelpers.h"
