@@ -385,6 +385,88 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
     constexpr int gainChunk = 64;
     std::array<float, gainChunk> mixAngles, wetGains, dryGains;
 
+    // A plain delay: no freeze, crossfade, bucket brigade (nor its blend on the way out), level
+    // matching, repeat pitch or gate. The loop below then runs without the stages that would do
+    // nothing, with the very same arithmetic; the ramps at rest give their targets.
+    const bool plainDelay = ! params.freeze && crossfadeLength == 0 && ! params.bbd && ! blendRamp.isSmoothing()
+                            && juce::exactlyEqual(blendRamp.getTargetValue(), 0.0f) && ! levelMatching
+                            && ! levelMatchRamp.isSmoothing() && ! pitchRamp.isSmoothing()
+                            && PitchShiftDelayLine::passesThrough(pitchRamp.getTargetValue()) && params.gateMode == 0
+                            && ! makeUpRamp.isSmoothing();
+    if (plainDelay)
+    {
+        const float u = 0.0f;
+        const float matchGain = levelMatchRamp.getTargetValue();
+        const float p = pitchRamp.getTargetValue();
+        const float makeUp = makeUpRamp.getTargetValue();
+        constexpr float unshifted = 0.08f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gainIndex = static_cast<size_t>(i % gainChunk);
+            if (gainIndex == 0)
+            {
+                const int n = juce::jmin(gainChunk, numSamples - i);
+                for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+                    mixAngles[k] = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
+                for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+                    fast::sinCos(mixAngles[k], wetGains[k], dryGains[k]);
+            }
+
+            const float x0 = left[i];
+            const float x1 = right != nullptr ? right[i] : x0;
+            const float dL = read(bufferLeft, currentLeft);
+            const float dR = read(bufferRight, currentRight);
+
+            const float P = ((1.0f - diffusion) * dL + diffusion * dR) * (1.0f - toneCoefficient) + toneCoefficient * toneLeft;
+            toneLeft = P;
+            const float Q = ((1.0f - diffusion) * dR + diffusion * dL) * (1.0f - toneCoefficient) + toneCoefficient * toneRight;
+            toneRight = Q;
+
+            const float wetLeft = u * smoothLeft + matchGain * (1.0f - u) * P;
+            const float wetRight = u * smoothRight + matchGain * (1.0f - u) * Q;
+            float V = u * smoothLeft + (1.0f - u) * P;
+            float U = u * smoothRight + (1.0f - u) * Q;
+            if (params.pingPong)
+                std::swap(V, U);
+
+            // The shifter passes the repeats through as they are, its line kept fed.
+            mainShifter.feed(V, U, p, window);
+            const float fL = unshifted * V + (1.0f - unshifted) * V;
+            const float fR = unshifted * U + (1.0f - unshifted) * U;
+            float inL = x0, inR = x1;
+            if (params.pingPong)
+            {
+                inL = right != nullptr ? (x0 + x1) * 0.5f : x0;
+                inR = 0.0f;
+            }
+            float writeLeft = makeUp * feedback * fL + inL;
+            float writeRight = makeUp * feedback * fR + inR;
+            fast::tanh(writeLeft, writeRight);
+
+            if (std::abs(writeLeft) < 1.0e-30f)
+                writeLeft = 0.0f;
+            if (std::abs(writeRight) < 1.0e-30f)
+                writeRight = 0.0f;
+            if (std::abs(toneLeft) < 1.0e-30f)
+                toneLeft = 0.0f;
+            if (std::abs(toneRight) < 1.0e-30f)
+                toneRight = 0.0f;
+
+            bufferLeft[static_cast<size_t>(writePosition)] = writeLeft;
+            bufferRight[static_cast<size_t>(writePosition)] = writeRight;
+            filled = juce::jmin(filled + 1, length);
+            silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
+
+            const float wetGain = wetGains[gainIndex], dryGain = dryGains[gainIndex];
+            left[i] = wetGain * wetLeft + dryGain * x0;
+            if (right != nullptr)
+                right[i] = wetGain * wetRight + dryGain * x1;
+
+            writePosition = writePosition + 1 >= length ? 0 : writePosition + 1;
+        }
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto gainIndex = static_cast<size_t>(i % gainChunk);

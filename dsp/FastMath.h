@@ -290,4 +290,73 @@ inline float cos(double x) noexcept
     sinCos(x, s, c);
     return c;
 }
+
+#if ZORV_FAST_MATH_SSE2
+// Two-lane forms of sin, exp2 and tan for loops over independent values: operation for
+// operation the scalar ones, so each lane gives the very value the scalar call gives.
+namespace detail
+{
+inline __m128d blend(__m128d mask, __m128d whenTrue, __m128d whenFalse) noexcept
+{
+    return _mm_or_pd(_mm_and_pd(mask, whenTrue), _mm_andnot_pd(mask, whenFalse));
+}
+
+inline __m128d sinReduced(__m128d r) noexcept
+{
+    const __m128d r2 = _mm_mul_pd(r, r);
+    __m128d p = _mm_set1_pd(1.0 / 6227020800.0);
+    for (const double c : { -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0 })
+        p = _mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(r2, p));
+    return _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
+}
+
+inline __m128d cosReduced(__m128d r) noexcept
+{
+    const __m128d r2 = _mm_mul_pd(r, r);
+    __m128d p = _mm_set1_pd(-1.0 / 87178291200.0);
+    for (const double c : { 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0 })
+        p = _mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(r2, p));
+    return _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.5), r2)), _mm_mul_pd(_mm_mul_pd(r2, r2), p));
+}
+} // namespace detail
+
+// sin() of two arguments: each lane is the float sin(x) gives, widened to double.
+inline __m128d sin(__m128d x) noexcept
+{
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(0.63661977236758134308)), magic);
+    const __m128d n = _mm_sub_pd(shifted, magic);
+    const __m128d r = _mm_sub_pd(x, _mm_mul_pd(n, _mm_set1_pd(1.57079632679489661923)));
+    const __m128i quadrant = _mm_castpd_si128(shifted);
+    const __m128i odd = _mm_and_si128(quadrant, _mm_set1_epi64x(1));
+    // All ones in both halves of a lane whose quadrant is odd.
+    const __m128d swap = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_cmpeq_epi32(odd, _mm_set1_epi64x(1)), _MM_SHUFFLE(2, 2, 0, 0)));
+    const __m128d value = detail::blend(swap, detail::cosReduced(r), detail::sinReduced(r));
+    const __m128i sign = _mm_slli_epi64(_mm_and_si128(quadrant, _mm_set1_epi64x(2)), 62);
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_xor_pd(value, _mm_castsi128_pd(sign))));
+}
+
+inline __m128d exp2(__m128d y) noexcept
+{
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d shifted = _mm_add_pd(y, magic);
+    const __m128d n = _mm_sub_pd(shifted, magic);
+    const __m128d r = _mm_mul_pd(_mm_sub_pd(y, n), _mm_set1_pd(0.69314718055994530942));
+    __m128d p = _mm_set1_pd(1.0 / 479001600.0);
+    for (const double c : { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
+                            1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0, 1.0 })
+        p = _mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(r, p));
+    const __m128i whole = _mm_sub_epi64(_mm_castpd_si128(shifted), _mm_castpd_si128(magic));
+    return _mm_mul_pd(p, _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(whole, _mm_set1_epi64x(1023)), 52)));
+}
+
+inline __m128d tanBelowQuarterTurn(__m128d x) noexcept
+{
+    const __m128d upper = _mm_cmpgt_pd(x, _mm_set1_pd(0.78539816339744830962));
+    const __m128d r = detail::blend(upper, _mm_sub_pd(_mm_set1_pd(1.57079632679489661923), x), x);
+    const __m128d s = detail::sinReduced(r);
+    const __m128d c = detail::cosReduced(r);
+    return _mm_div_pd(detail::blend(upper, c, s), detail::blend(upper, s, c));
+}
+#endif
 } // namespace ZorvSlotDSP::fast

@@ -124,6 +124,11 @@ void PitchShiftDelayLine::process(float inL, float inR, float semitones, float w
     advanceWrite();
 }
 
+bool PitchShiftDelayLine::passesThrough(float semitones) noexcept
+{
+    return std::abs(semitones) < bypassSemitones;
+}
+
 void PitchShiftDelayLine::feed(float inL, float inR, float semitones, float windowMs) noexcept
 {
     if (isEmpty())

@@ -16,6 +16,9 @@ public:
     // One stereo sample; an unprepared shifter passes its input through.
     void process(float inL, float inR, float semitones, float windowMs, float& outL, float& outR) noexcept;
 
+    // True for a shift so small that process() passes its input through.
+    static bool passesThrough(float semitones) noexcept;
+
     // process() without its output: the input goes into the line and phase and write position
     // move on exactly as there.
     void feed(float inL, float inR, float semitones, float windowMs) noexcept;

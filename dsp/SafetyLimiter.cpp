@@ -76,14 +76,26 @@ void SafetyLimiter::process(juce::AudioBuffer<float>& buffer) noexcept
     if (numSamples < 1 || numChannels < 1)
         return;
 
-    // A compressor stage on one sample: peak ballistics, then the gain above the threshold.
-    const auto compress = [](const Stage& stage, float& envelope, float x) noexcept {
+    // A compressor stage on one sample: peak ballistics, then the gain above the threshold. The
+    // first stage's exponent is -3/4, whose power two square roots give in double: its float
+    // is the correctly rounded one, as the library's powf gives too save for a rare last bit.
+    const auto compress = [](const Stage& stage, float& envelope, float x, bool quarterRatio) noexcept {
         const float level = std::abs(x);
         const float constant = level > envelope ? stage.attack : stage.release;
         envelope = level + constant * (envelope - level);
-        const float gain = envelope < stage.threshold
-                               ? 1.0f
-                               : std::pow(envelope * stage.thresholdInverse, stage.exponent);
+        if (envelope < stage.threshold)
+            return x;
+        const float ratio = envelope * stage.thresholdInverse;
+        float gain;
+        if (quarterRatio)
+        {
+            const double root = std::sqrt(static_cast<double>(ratio));
+            gain = static_cast<float>(1.0 / (root * std::sqrt(root)));
+        }
+        else
+        {
+            gain = std::pow(ratio, stage.exponent);
+        }
         return gain * x;
     };
 
@@ -99,8 +111,8 @@ void SafetyLimiter::process(juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             const float gain = makeUp.getNextValue();
-            left[i] = compress(second, envelopeLeft2, compress(first, envelopeLeft1, left[i])) * gain;
-            right[i] = compress(second, envelopeRight2, compress(first, envelopeRight1, right[i])) * gain;
+            left[i] = compress(second, envelopeLeft2, compress(first, envelopeLeft1, left[i], true), false) * gain;
+            right[i] = compress(second, envelopeRight2, compress(first, envelopeRight1, right[i], true), false) * gain;
         }
         first.envelope[0] = envelopeLeft1;
         second.envelope[0] = envelopeLeft2;
@@ -116,7 +128,8 @@ void SafetyLimiter::process(juce::AudioBuffer<float>& buffer) noexcept
             {
                 auto& sample = buffer.getWritePointer(channel)[i];
                 sample = compress(second, second.envelope[static_cast<std::size_t>(channel)],
-                                  compress(first, first.envelope[static_cast<std::size_t>(channel)], sample))
+                                  compress(first, first.envelope[static_cast<std::size_t>(channel)], sample, true),
+                                  false)
                          * gain;
             }
         }

@@ -9,9 +9,9 @@ namespace ZorvSlotDSP
 // The output stage's brick-wall limiter: the framework's two-stage limiter (a 4:1 compressor at
 // -10 dB with 2 ms attack and 200 ms release, then a 1000:1 compressor at the threshold with
 // 1 µs attack, make-up gain ramped over 1 ms, a clip at ±1), computed with the framework's
-// formulas operation for operation, so its output is bit for bit the same. Both stages, the
-// make-up gain and the clip run in one pass over each sample instead of a call per sample and
-// stage.
+// formulas operation for operation but for the first stage's power, so its output is the
+// framework's to within the last bit of a float. Both stages, the make-up gain and the clip
+// run in one pass over each sample instead of a call per sample and stage.
 class SafetyLimiter
 {
 public:

@@ -143,10 +143,29 @@ void PhaserEffect::sweepCoefficients(const double* phases, double offset, float*
     // allPassCoefficient() step for step, with sin, exp2 and tan of FastMath.
     const double ceiling = sweepCeilingHz(sampleRate);
     const double radiansPerHz = juce::MathConstants<double>::pi / sampleRate;
+    std::array<float, chunkLength> turns;
     for (int i = 0; i < count; ++i)
+        turns[static_cast<std::size_t>(i)] = juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(phases[i] + offset));
+    int i = 0;
+#if ZORV_FAST_MATH_SSE2
+    // Two at a time: the same operations on two lanes, so each lane's result is the scalar one.
+    for (; i + 1 < count; i += 2)
     {
-        const float turn = juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(phases[i] + offset));
-        const float sweep = fast::sin(static_cast<double>(turn));
+        const __m128d sweep = fast::sin(_mm_cvtps_pd(
+            _mm_set_ps(0.0f, 0.0f, turns[static_cast<std::size_t>(i) + 1], turns[static_cast<std::size_t>(i)])));
+        const __m128d exponent = _mm_mul_pd(_mm_mul_pd(sweep, _mm_set1_pd(static_cast<double>(depth))), _mm_set1_pd(3.0));
+        const __m128d hz = _mm_mul_pd(_mm_set1_pd(static_cast<double>(centreHz)), fast::exp2(exponent));
+        const __m128d clamped = _mm_max_pd(_mm_set1_pd(sweepFloorHz), _mm_min_pd(hz, _mm_set1_pd(ceiling)));
+        const __m128d g = fast::tanBelowQuarterTurn(_mm_mul_pd(_mm_set1_pd(radiansPerHz), clamped));
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128 a = _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(one, g), _mm_add_pd(one, g)));
+        coefficients[i] = _mm_cvtss_f32(a);
+        coefficients[i + 1] = _mm_cvtss_f32(_mm_shuffle_ps(a, a, 1));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float sweep = fast::sin(static_cast<double>(turns[static_cast<std::size_t>(i)]));
         const double hz = static_cast<double>(centreHz) * fast::exp2(static_cast<double>(sweep) * depth * 3.0);
         const double clamped = juce::jlimit(sweepFloorHz, ceiling, hz);
         const double g = fast::tanBelowQuarterTurn(radiansPerHz * clamped);

@@ -208,3 +208,26 @@ TEST(FastMath, DoubleExp2AndTanStayFarBelowFloatResolution)
     EXPECT_LE(worstExp2, 1.0e-14);
     EXPECT_LE(worstTan, 1.0e-12);
 }
+
+#if ZORV_FAST_MATH_SSE2
+// The two-lane forms must give each lane the scalar form's value, bit for bit, or a loop that
+// takes two at a time would sound different from one that takes one.
+TEST(FastMath, TwoLaneSinExp2AndTanGiveTheScalarValues)
+{
+    size_t mismatches = 0;
+    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    for (int i = -200000; i < 200000; ++i)
+    {
+        const double x = i * 1.0e-4 + 0.37e-5, y = -x * 0.61;
+        double lanes[2];
+        _mm_storeu_pd(lanes, fast::sin(_mm_set_pd(y, x)));
+        mismatches += same(lanes[0], static_cast<double>(fast::sin(x))) && same(lanes[1], static_cast<double>(fast::sin(y))) ? 0u : 1u;
+        _mm_storeu_pd(lanes, fast::exp2(_mm_set_pd(y * 0.2, x * 0.2)));
+        mismatches += same(lanes[0], fast::exp2(x * 0.2)) && same(lanes[1], fast::exp2(y * 0.2)) ? 0u : 1u;
+        const double t = std::abs(x) * 0.07, u = std::abs(y) * 0.11; // 0 .. 1.4 and 0 .. 1.35
+        _mm_storeu_pd(lanes, fast::tanBelowQuarterTurn(_mm_set_pd(u, t)));
+        mismatches += same(lanes[0], fast::tanBelowQuarterTurn(t)) && same(lanes[1], fast::tanBelowQuarterTurn(u)) ? 0u : 1u;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+#endif
