@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -203,10 +205,48 @@ juce::NormalisableRange<float> catalogueRange(const EffectParameterSpec& spec)
     return range;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int type, const EffectParameterSpec& spec)
+// The names and choice lists of every slot parameter, built once per process: every instance
+// builds its few thousand parameters from the same texts.
+struct SlotParameterTexts
 {
-    const juce::ParameterID id{slotParameterId(slot, type, spec.id), 1};
-    const auto name = slotParameterDisplayName(slot, type, spec);
+    // [slot][type][position of the record in the type's catalogue list]
+    std::array<std::array<std::vector<juce::String>, numEffectTypes>, numEffectSlots> names;
+    // [type][position]; empty for a record that is no choice
+    std::array<std::vector<juce::StringArray>, numEffectTypes> choices;
+
+    SlotParameterTexts()
+    {
+        for (int type = 0; type < numEffectTypes; ++type)
+        {
+            const auto& specs = effectParameterSpecs(type);
+            auto& lists = choices[static_cast<size_t>(type)];
+            for (const auto& spec : specs)
+                lists.push_back(spec.kind == effectParameterChoice ? juce::StringArray::fromTokens(spec.choices, "|", "")
+                                                                    : juce::StringArray());
+            for (int slot = 0; slot < numEffectSlots; ++slot)
+            {
+                auto& slotNames = names[static_cast<size_t>(slot)][static_cast<size_t>(type)];
+                slotNames.reserve(specs.size());
+                for (const auto& spec : specs)
+                    slotNames.push_back(slotParameterDisplayName(slot, type, spec));
+            }
+        }
+    }
+};
+
+const SlotParameterTexts& slotParameterTexts()
+{
+    static const SlotParameterTexts built;
+    return built;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int type, size_t index)
+{
+    const auto& spec = effectParameterSpecs(type)[index];
+    const auto s = static_cast<size_t>(slot);
+    const auto t = static_cast<size_t>(type);
+    const juce::ParameterID id{tables().parameters[s][t][index], 1};
+    const auto& name = slotParameterTexts().names[s][t][index];
     switch (spec.kind)
     {
         case effectParameterInt:
@@ -214,8 +254,7 @@ std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int ty
                                                              juce::roundToInt(spec.maximum),
                                                              juce::roundToInt(spec.defaultValue));
         case effectParameterChoice:
-            return std::make_unique<juce::AudioParameterChoice>(id, name,
-                                                                juce::StringArray::fromTokens(spec.choices, "|", ""),
+            return std::make_unique<juce::AudioParameterChoice>(id, name, slotParameterTexts().choices[t][index],
                                                                 juce::roundToInt(spec.defaultValue));
         case effectParameterToggle:
             return std::make_unique<juce::AudioParameterBool>(id, name, spec.defaultValue >= 0.5f);
@@ -237,15 +276,19 @@ std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int ty
 
 void addSlotParameters(juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
+    // Added in one go: the layout grows its list by exactly what each call adds, so one call per
+    // parameter would copy the list a few thousand times.
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         const auto n = juce::String(slot + 1);
-        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotBypassParameterId(slot), 1},
-                                                              "Slot " + n + " Bypass", false));
-        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotLockParameterId(slot), 1},
-                                                              "Slot " + n + " Random Lock", false));
+        parameters.push_back(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotBypassParameterId(slot), 1},
+                                                                        "Slot " + n + " Bypass", false));
+        parameters.push_back(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{slotLockParameterId(slot), 1},
+                                                                        "Slot " + n + " Random Lock", false));
         for (int type = 0; type < numEffectTypes; ++type)
-            for (const auto& spec : effectParameterSpecs(type))
-                layout.add(createSlotParameter(slot, type, spec));
+            for (size_t i = 0; i < effectParameterSpecs(type).size(); ++i)
+                parameters.push_back(createSlotParameter(slot, type, i));
     }
+    layout.add(parameters.begin(), parameters.end());
 }
