@@ -15,6 +15,7 @@
 #include "processor/SlotActions.h"
 #include "processor/StateCodec.h"
 
+#include "plugin/Vst3StateGate.h"
 #include "services/UpdateService.h"
 
 #include <array>
@@ -74,6 +75,7 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return &vst3StateGate; }
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -206,6 +208,7 @@ private:
     Randomiser randomiser{*this};
     SlotActions slotActions{*this};
     StateCodec stateCodec{*this};
+    Vst3StateGate vst3StateGate{*this};
 
     // Kept last: released first on destruction (it holds the MIDI activity counters).
     MidiLearn midiLearnPart{*this};
