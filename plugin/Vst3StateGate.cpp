@@ -338,24 +338,30 @@ private:
 
 Vst3StateGate::Vst3StateGate(juce::AudioProcessor& processor) : owner(processor) {}
 
-Vst3StateGate::~Vst3StateGate() = default;
+Vst3StateGate::~Vst3StateGate()
+{
+    delete front.load();
+}
 
 int32_t Vst3StateGate::queryIAudioProcessor(const Steinberg::TUID iid, void** obj)
 {
     *obj = nullptr;
     if (!isOwnInterface(iid))
         return kNoInterface;
-    if (front == nullptr)
+    auto* current = front.load();
+    if (current == nullptr)
     {
         // The wrapper's component is the processor's play head from its construction on; the
         // first request for the component comes after that, from the factory.
         auto* component = dynamic_cast<Vst::IComponent*>(owner.getPlayHead());
         if (component == nullptr)
             return kNoInterface;
-        front = std::make_unique<Front>(*component);
+        auto made = std::make_unique<Front>(*component);
+        if (front.compare_exchange_strong(current, made.get()))
+            current = made.release();
     }
-    front->addRef();
-    *obj = front.get();
+    current->addRef();
+    *obj = current;
     return kResultOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -29,5 +30,6 @@ public:
 private:
     class Front;
     juce::AudioProcessor& owner;
-    std::unique_ptr<Front> front;
+    // Made by the first request for the component, which may come from any of the host's threads.
+    std::atomic<Front*> front{nullptr};
 };

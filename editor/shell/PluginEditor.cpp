@@ -236,11 +236,8 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     lastSavedSize = pendingSize = currentSize();
     processorRef.setEditorSize(getWidth(), getHeight());
 
-    const juce::Component::SafePointer<ZorvVeskAudioProcessorEditor> safeThis(this);
-    const auto size = currentSize();
-    juce::MessageManager::callAsync([safeThis, size] { reapplyInitialSize(safeThis, size); });
-    juce::Timer::callAfterDelay(90, [safeThis, size] { reapplyInitialSize(safeThis, size); });
-    juce::Timer::callAfterDelay(300, [safeThis, size] { reapplyInitialSize(safeThis, size); });
+    initialSizeKeeper.reapply = [this, size = currentSize()] { reapplyInitialSize(this, size); };
+    initialSizeKeeper.start();
 
     startTimer(50);
 }

@@ -155,6 +155,30 @@ private:
     std::array<juce::uint32, 3> headerActivityCounts{};
     TransmissionOverlay transmissionOverlay;
     HyperspaceSweep hyperspaceSweep;
+    // Holds the opening size against a host that resizes the window while opening it: at the next
+    // tick, after 90 ms and after 300 ms. The editor's own timer, so nothing of it is left behind
+    // (no posted call, no timer of its own) once the editor goes: a host may delete the instance
+    // at once.
+    struct InitialSizeKeeper final : private juce::Timer
+    {
+        std::function<void()> reapply;
+        int step = 0;
+        void start()
+        {
+            step = 0;
+            startTimer(1);
+        }
+        void timerCallback() override
+        {
+            static constexpr int nextDelayMs[] = {89, 210};
+            if (step < 2)
+                startTimer(nextDelayMs[step++]);
+            else
+                stopTimer();
+            if (reapply != nullptr)
+                reapply();
+        }
+    } initialSizeKeeper;
     // The modulation ring last written to the Vesk knob.
     bool veskRingActive = false;
     float veskRingOffset = 0.0f, veskRingDepth = 0.0f;

@@ -12,12 +12,11 @@ HyperspaceSweep::~HyperspaceSweep()
     {
         stopTimer();
         ZorvTheme::setGlobalHueOffset(0.0f);
-        // The other editors still show shifted colours: they repaint once this call comes round,
-        // unless the theme went with the last editor (then nobody is left to repaint).
-        juce::MessageManager::callAsync([weakTheme = theme] {
-            if (auto held = weakTheme.lock())
-                held->notifyListeners();
-        });
+        // The other editors still show shifted colours: they are told now, unless the theme went
+        // with the last editor. The editor that owns the sweep has left the listeners already,
+        // and nothing is posted that could still be queued when a host deletes the instance.
+        if (auto held = theme.lock())
+            held->notifyListeners();
     }
     onFrame = nullptr;
 }

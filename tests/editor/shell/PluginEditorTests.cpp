@@ -519,3 +519,29 @@ TEST_F(PluginEditorTest, OpenedAndClosedFiftyTimesWithTheProcessorAlive)
     EXPECT_EQ(storedSize(processor), (WindowSize{1560, 940}));
 }
 } // namespace
+
+// Some hosts resize the window while they open it: the editor puts its opening size back at the
+// next tick, after 90 ms and after 300 ms, and leaves a later resize alone.
+TEST_F(PluginEditorTest, AHostResizingTheWindowAsItOpensIsOverruledForItsFirstThreeHundredMilliseconds)
+{
+    useMode(ZorvScaling::classicMode);
+    auto editor = open();
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto opened = sizeOf(*editor);
+    const WindowSize hostSize{opened.width + 100, opened.height + 60};
+    const auto elapsedAtLeast = [start](juce::uint32 ms) {
+        return zorv::test::dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounter() - start >= ms; },
+                                                 5000);
+    };
+
+    editor->setSize(hostSize.width, hostSize.height);
+    EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return sizeOf(*editor) == opened; }, 1000));
+    ASSERT_TRUE(elapsedAtLeast(150));
+    editor->setSize(hostSize.width, hostSize.height);
+    EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return sizeOf(*editor) == opened; }, 1000));
+
+    ASSERT_TRUE(elapsedAtLeast(800));
+    editor->setSize(hostSize.width, hostSize.height);
+    ASSERT_TRUE(elapsedAtLeast(1000));
+    EXPECT_EQ(sizeOf(*editor), hostSize);
+}

@@ -1,7 +1,6 @@
 #include "editor/theme/HyperspaceSweep.h"
 #include "editor/theme/ThemeManager.h"
 
-#include "tests/support/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +69,12 @@ TEST_F(HyperspaceSweepTest, DestroyedMidRunItRestoresTheColoursOfEveryEditor)
         EXPECT_GT(ZorvTheme::globalHueOffset, 0.5f);
     }
     EXPECT_FLOAT_EQ(ZorvTheme::globalHueOffset, 0.0f);
-    // The repaint of the other editors comes round on the message loop.
-    EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&listener] { return listener.colourCalls > 0; }, 2000));
+    // The other editors are told as the sweep goes, with nothing left on the message queue.
+    EXPECT_EQ(listener.colourCalls, 1);
     theme->removeListener(&listener);
 }
 
-TEST_F(HyperspaceSweepTest, ItsLateRepaintFindsNoThemeWhenTheLastHolderHasGone)
+TEST_F(HyperspaceSweepTest, WithTheLastHolderOfTheThemeGoneThereIsNobodyToTell)
 {
     {
         auto theme = ZorvTheme::Manager::getShared();
@@ -83,8 +82,7 @@ TEST_F(HyperspaceSweepTest, ItsLateRepaintFindsNoThemeWhenTheLastHolderHasGone)
         sweep.start();
         theme.reset();
     }
-    // The theme went with the sweep's last holder: the posted call has nobody to tell.
-    zorv::test::dispatchPendingMessages();
+    // The theme went with the sweep's last holder: there is nobody to tell.
     EXPECT_FLOAT_EQ(ZorvTheme::globalHueOffset, 0.0f);
 }
 } // namespace
