@@ -2,6 +2,7 @@
 
 #include "processor/ColourRecall.h"
 #include "model/EffectTypes.h"
+#include "processor/MessageThreadExclusion.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/MessageLoopHelpers.h"
@@ -227,5 +228,99 @@ TEST(ProcessorLifetimeThreads, BuiltAndDeletedOnAHostThreadWhileTheMessageThread
         const bool finished = zorv::test::dispatchMessagesUntil([&] { return gone.load(); }, 30000);
         host.join();
         ASSERT_TRUE(finished) << "cycle " << cycle;
+    }
+}
+
+namespace
+{
+// Waits on the message thread for the flag without running a single message, as a host's main
+// thread does that joins the worker it builds on; false when the time ran out.
+bool waitWithoutDispatching(const std::atomic<bool>& flag, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!flag.load())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep(1);
+    }
+    return true;
+}
+
+// Joins a thread that may be stuck waiting for the message thread: the messages run until it
+// is done, so a failing test ends instead of hanging.
+void joinReleasingTheMessageThread(std::thread& thread, const std::atomic<bool>& done)
+{
+    zorv::test::dispatchMessagesUntil([&] { return done.load(); }, 60000);
+    thread.join();
+}
+} // namespace
+
+// A host whose main thread (the message thread) builds and deletes its instance on a worker and
+// waits for it: neither side may wait for the other for ever.
+TEST(ProcessorLifetimeThreads, BuiltAndDeletedOnAHostThreadWhileTheMessageThreadWaitsForIt)
+{
+    // Building and deleting each wait at most that long for a message thread that does not come.
+    const int boundMs = 2 * MessageThreadExclusion::arrivalWaitMs + 20000;
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        std::atomic<bool> done{false};
+        std::thread host([&] {
+            auto processor = std::make_unique<ZorvVeskAudioProcessor>();
+            processor->getParameters()[cycle]->setValueNotifyingHost(0.25f);
+            processor.reset();
+            done.store(true);
+        });
+        const bool finished = waitWithoutDispatching(done, boundMs);
+        joinReleasingTheMessageThread(host, done);
+        ASSERT_TRUE(finished) << "cycle " << cycle;
+    }
+}
+
+// While the exclusion holds, nothing posted runs on the message thread; once it opens, the
+// message thread goes on. When the message thread does not come, the exclusion goes on without it
+// and leaves nothing that stops the message thread later.
+TEST(ProcessorLifetimeThreads, TheExclusionStopsTheMessageThreadOnlyWhileItHolds)
+{
+    struct Case
+    {
+        const char* name;
+        bool messageThreadDispatches;
+    };
+    const Case cases[] = {{"message thread dispatching", true}, {"message thread waiting", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> done{false}, posted{false}, held{false}, ranWhileHeld{false};
+        std::atomic<int> runs{0};
+        std::atomic<double> acquireMs{0.0};
+        std::thread host([&] {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            MessageThreadExclusion exclusion;
+            acquireMs.store(juce::Time::getMillisecondCounterHiRes() - start);
+            held.store(exclusion.holdsMessageThread());
+            juce::MessageManager::callAsync([&] { ++runs; });
+            posted.store(true);
+            juce::Thread::sleep(50);
+            ranWhileHeld.store(runs.load() > 0);
+            exclusion.release();
+            done.store(true);
+        });
+        const bool finished = c.messageThreadDispatches
+                                  ? zorv::test::dispatchMessagesUntil([&] { return done.load(); }, 20000)
+                                  : waitWithoutDispatching(done, 20000);
+        joinReleasingTheMessageThread(host, done);
+        ASSERT_TRUE(finished);
+
+        EXPECT_EQ(held.load(), c.messageThreadDispatches);
+        EXPECT_FALSE(ranWhileHeld.load());
+        if (!c.messageThreadDispatches)
+            EXPECT_GE(acquireMs.load(), MessageThreadExclusion::arrivalWaitMs * 0.9);
+        EXPECT_LT(acquireMs.load(), MessageThreadExclusion::arrivalWaitMs + 5000.0);
+
+        // The message thread runs what was posted, past the opened gate, promptly.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return runs.load() == 1; }, 5000));
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     }
 }
