@@ -98,7 +98,7 @@ void PresetDialogLayer::showSave(const juce::File& presetFolder)
     folder = presetFolder;
     folder.createDirectory();
     titleLabel.setText("SAVE ZORVVESK PRESET", juce::dontSendNotification);
-    subtitleLabel.setText("Enter a preset name. This in-plugin dialog avoids the slow native Windows file chooser.",
+    subtitleLabel.setText("Enter a preset name. This in-plugin dialog saves the preset into the folder shown below.",
                           juce::dontSendNotification);
     statusLabel.setText(folder.getFullPathName(), juce::dontSendNotification);
     nameEditor.setText(presetFileKind().defaultName, juce::dontSendNotification);

@@ -57,6 +57,7 @@ public:
     const std::vector<juce::File>& getUserPresetFiles() const noexcept { return userPresetFiles; }
     const std::vector<FactoryPresetEntry>& getFactoryPresets() const noexcept { return factoryPresets; }
     juce::String getStatusText() const { return statusLabel.getText(); }
+    juce::String getSubtitleText() const { return subtitleLabel.getText(); }
     juce::ListBox& getPresetList() noexcept { return presetList; }
     juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
     juce::TextButton& getMainButton() noexcept { return mainButton; }

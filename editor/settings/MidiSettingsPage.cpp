@@ -6,6 +6,7 @@
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "services/ExternalOpen.h"
 
 namespace
 {
@@ -260,7 +261,8 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
             options = options.withTargetComponent(anchor);
         shown.showMenuAsync(options, std::move(done));
     };
-    openFolder = [](const juce::File& folder) { return folder.startAsProcess(); };
+    // The shell-free opener: a folder name is never read as a command line.
+    openFolder = [](const juce::File& folder) { return ZorvExternal::openFile(folder); };
 
     titleLabel.setText("MIDI SETTINGS", juce::dontSendNotification);
     titleLabel.setFont(boldFont(17.0f));

@@ -159,8 +159,8 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
                            "when you need to terminate runaway or lingering DSP state.");
     helpButton->setTooltip("HELP controls whether contextual tooltips are displayed throughout ZorvVesk. Click to "
                            "enable or disable Help; right-click opens the ZorvVesk user manual (also available from "
-                           "Settings > HELP; click the ZorvVesk logo to open Settings). The PDF manual is in "
-                           "Documents/Zorvanthic Audio/ZorvVesk.");
+                           "Settings > HELP; click the ZorvVesk logo to open Settings). The manual is the page "
+                           + juce::String(ManualViewer::manualFileName) + " installed with ZorvVesk.");
     helpButton->setClickingTogglesState(true);
 
     wireHeaderActions();

@@ -157,6 +157,10 @@ TEST_F(PresetDialogFixture, SavingOverAPresetTakesASecondClick)
     layer.showSave(folder);
     EXPECT_EQ(layer.getNameEditor().getText(), "ZorvVesk Preset");
     EXPECT_EQ(layer.getStatusText(), folder.getFullPathName());
+    // The same dialog on every platform says what it does, naming none.
+    for (const char* platform : {"Windows", "mac", "Linux", "native"})
+        EXPECT_FALSE(layer.getSubtitleText().containsIgnoreCase(platform)) << layer.getSubtitleText();
+    EXPECT_TRUE(layer.getSubtitleText().contains("folder shown below"));
     auto picture = layer.createComponentSnapshot(layer.getLocalBounds());
     EXPECT_TRUE(zorv::test::writeSnapshot(picture, "preset-browser-save.png").existsAsFile());
 

@@ -6,6 +6,7 @@
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "services/ExternalOpen.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MenuTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
@@ -321,6 +322,23 @@ TEST_F(MidiSettingsPageTest, FolderButtonCreatesTheMapsFolderAndReportsTheOutcom
     page->openFolder = [](const juce::File&) { return false; };
     click(page->getFolderButton());
     EXPECT_EQ(page->getStatusText(), "Could not open  " + folder.getFullPathName());
+}
+
+TEST_F(MidiSettingsPageTest, FolderButtonHandsTheFolderToTheShellFreeOpenerAsOneArgument)
+{
+    // The page keeps the opener it was built with; the recorder stands in for the system's launcher.
+    const auto folder = getMidiMapsFolder();
+    for (const bool started : {true, false})
+    {
+        juce::StringArray targets;
+        const ZorvExternal::ScopedRecorder recorder([&](const juce::String& target) {
+            targets.add(target);
+            return started;
+        });
+        click(page->getFolderButton());
+        EXPECT_EQ(targets, juce::StringArray{folder.getFullPathName()});
+        EXPECT_EQ(page->getStatusText(), (started ? "Opened  " : "Could not open  ") + folder.getFullPathName());
+    }
 }
 
 TEST_F(MidiSettingsPageTest, MapButtonsOpenTheDialogAndItsReportReachesTheStatusLine)

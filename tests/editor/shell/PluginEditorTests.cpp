@@ -466,6 +466,10 @@ TEST_F(PluginEditorTest, TheSettingsHelpAndARightClickOnHelpOpenTheManual)
     EXPECT_EQ(opened.size(), 2) << opened.joinIntoString(", ");
     EXPECT_FALSE(manual.isVisible());
     EXPECT_FALSE(editor->areHelpTooltipsEnabled()) << "a right click never toggles Help";
+    // The tooltip names the manual that the right click looks for, and no other kind of file.
+    const auto tooltip = editor->getHelpButton().getTooltip();
+    EXPECT_TRUE(tooltip.contains(ManualViewer::manualFileName)) << tooltip;
+    EXPECT_FALSE(tooltip.contains("PDF")) << tooltip;
 }
 
 TEST_F(PluginEditorTest, TwoEditorsShareOneThemeAndTheSecondKeepsListening)
