@@ -557,6 +557,31 @@ const EffectParameterSpec* findEffectParameterSpecByNumber(int type, int generic
     return nullptr;
 }
 
+namespace
+{
+// The Multiband Panner shows its band pans and links under band headings, where "MID" and "LINK"
+// are clear; a host's flat list needs to be told which is which.
+struct HostName
+{
+    int type;
+    const char* id;
+    const char* name;
+};
+
+constexpr HostName hostNames[] = {{EffectType::multibandPanner, "mid", "MID LEVEL"},
+                                  {EffectType::multibandPanner, "midPan", "MID PAN"},
+                                  {EffectType::multibandPanner, "linkLowMid", "LOW-MID LINK"},
+                                  {EffectType::multibandPanner, "linkMidHigh", "MID-HIGH LINK"}};
+} // namespace
+
+const char* effectParameterHostName(int type, const EffectParameterSpec& spec)
+{
+    for (const auto& entry : hostNames)
+        if (entry.type == type && std::strcmp(entry.id, spec.id) == 0)
+            return entry.name;
+    return spec.name;
+}
+
 const char* tranceGateStepParameterId(int step)
 {
     return tranceGateTexts().stepIds[std::clamp(step, 0, tranceGateSteps - 1)];

@@ -45,6 +45,10 @@ const EffectParameterSpec* findEffectParameterSpec(int type, const char* paramet
 // below name no destination and find nothing.
 const EffectParameterSpec* findEffectParameterSpecByNumber(int type, int genericNumber);
 
+// The name a host lists the record under: its display name, or, for the few records whose display
+// name repeats within their type, a name that tells them apart.
+const char* effectParameterHostName(int type, const EffectParameterSpec& spec);
+
 // The Trance Gate's sixteen steps: the lengths its "patternLength" index chooses and the short
 // identifiers of each step's level ("step01".."step16") and probability ("prob01".."prob16"),
 // step 0..15 (clamped).

@@ -1,5 +1,6 @@
 #include "model/SlotParameterIds.h"
 #include "model/EffectTypes.h"
+#include "model/ValueText.h"
 
 #include <array>
 #include <cmath>
@@ -160,7 +161,7 @@ const juce::StringArray& effectSectionNames(int type)
 juce::String slotParameterDisplayName(int slot, int type, const EffectParameterSpec& spec)
 {
     return "Slot " + juce::String(slot + 1) + " / " + juce::String(effectTypeTitle(type)).toUpperCase() + " / "
-           + juce::String(spec.name);
+           + juce::String(effectParameterHostName(clampType(type), spec));
 }
 
 bool isTuneParameter(int type, const char* parameterId)
@@ -204,6 +205,44 @@ juce::NormalisableRange<float> catalogueRange(const EffectParameterSpec& spec)
                                                    / (static_cast<double>(spec.maximum) - spec.minimum)));
     return range;
 }
+
+// The catalogue's value text for the host, the cards and every attached control; typed text
+// without a number keeps the value.
+class CatalogueFloatParameter : public juce::AudioParameterFloat
+{
+public:
+    CatalogueFloatParameter(const juce::ParameterID& id, const juce::String& name,
+                            juce::NormalisableRange<float> range, const EffectParameterSpec& spec)
+        : juce::AudioParameterFloat(id, name, range, spec.defaultValue,
+                                    juce::AudioParameterFloatAttributes().withStringFromValueFunction(
+                                        [&spec](float value, int) { return catalogueValueText(spec, value); }))
+    {
+    }
+
+private:
+    float getValueForText(const juce::String& text) const override
+    {
+        return convertTo0to1(static_cast<float>(readTypedNumber(text, get())));
+    }
+};
+
+class CatalogueIntParameter : public juce::AudioParameterInt
+{
+public:
+    CatalogueIntParameter(const juce::ParameterID& id, const juce::String& name, const EffectParameterSpec& spec)
+        : juce::AudioParameterInt(id, name, juce::roundToInt(spec.minimum), juce::roundToInt(spec.maximum),
+                                  juce::roundToInt(spec.defaultValue),
+                                  juce::AudioParameterIntAttributes().withStringFromValueFunction(
+                                      [&spec](int value, int) { return catalogueValueText(spec, value); }))
+    {
+    }
+
+private:
+    float getValueForText(const juce::String& text) const override
+    {
+        return convertTo0to1(static_cast<float>(juce::roundToInt(readTypedNumber(text, get()))));
+    }
+};
 
 // The names and choice lists of every slot parameter, built once per process: every instance
 // builds its few thousand parameters from the same texts.
@@ -250,9 +289,7 @@ std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int ty
     switch (spec.kind)
     {
         case effectParameterInt:
-            return std::make_unique<juce::AudioParameterInt>(id, name, juce::roundToInt(spec.minimum),
-                                                             juce::roundToInt(spec.maximum),
-                                                             juce::roundToInt(spec.defaultValue));
+            return std::make_unique<CatalogueIntParameter>(id, name, spec);
         case effectParameterChoice:
             return std::make_unique<juce::AudioParameterChoice>(id, name, slotParameterTexts().choices[t][index],
                                                                 juce::roundToInt(spec.defaultValue));
@@ -261,16 +298,9 @@ std::unique_ptr<juce::RangedAudioParameter> createSlotParameter(int slot, int ty
         default:
             break;
     }
-    if (isTuneParameter(type, spec.id))
-    {
-        // The extended range has no step of its own, which would show seven decimals.
-        const int decimals = juce::jmax(0, static_cast<int>(spec.decimals));
-        return std::make_unique<juce::AudioParameterFloat>(
-            id, name, ZorvEffects::extendedTuneRange(), spec.defaultValue,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-                [decimals](float value, int) { return juce::String(value, decimals); }));
-    }
-    return std::make_unique<juce::AudioParameterFloat>(id, name, catalogueRange(spec), spec.defaultValue);
+    // The extended tune range has no step of its own; the catalogue's decimals keep its text short.
+    return std::make_unique<CatalogueFloatParameter>(
+        id, name, isTuneParameter(type, spec.id) ? ZorvEffects::extendedTuneRange() : catalogueRange(spec), spec);
 }
 } // namespace
 

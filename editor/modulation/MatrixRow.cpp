@@ -6,6 +6,7 @@
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
+#include "model/ValueText.h"
 #include "processor/EditTransaction.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
@@ -210,6 +211,8 @@ MatrixRow::MatrixRow(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProc
         depthAttachment = std::make_unique<Apvts::SliderAttachment>(tree, ids.amount, depthSlider);
         // The attachment hands the slider the parameter's own text; the depth reads with three decimals.
         depthSlider.textFromValueFunction = [](double value) { return juce::String(value, 3); };
+        depthSlider.valueFromTextFunction = [this](const juce::String& text)
+        { return readTypedNumber(text, depthSlider.getValue()); };
         depthSlider.updateText();
         depthSlider.setParameterId(ids.amount);
     }

@@ -1,6 +1,7 @@
 #include "editor/rack/QuickControl.h"
 
 #include "model/EffectTypes.h"
+#include "model/ValueText.h"
 
 #include <array>
 #include <cmath>
@@ -80,11 +81,9 @@ double parseFrequencyText(const juce::String& text, double fallback)
         if (letters[i] == first)
             letter = i;
 
+    // Not a note: a number, and text without one keeps the value.
     if (letter < 0)
-    {
-        const double v = s.getDoubleValue();
-        return std::isfinite(v) ? v : fallback;
-    }
+        return readTypedNumber(s, fallback);
 
     int semitone = semitones[letter];
     int octaveStart = 1;

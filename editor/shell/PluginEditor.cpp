@@ -6,6 +6,7 @@
 #include "editor/shell/HostXErrors.h"
 #include "editor/theme/ZorvIcons.h"
 #include "model/ModulationDestinations.h"
+#include "model/ValueText.h"
 #include "processor/PluginProcessor.h"
 
 #include <ZorvBinaryData.h>
@@ -107,6 +108,17 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     inputAttachment = std::make_unique<SliderAttachment>(tree, "inputDb", inputSlider);
     limitAttachment = std::make_unique<SliderAttachment>(tree, "limiterAmount", limitSlider);
     outputAttachment = std::make_unique<SliderAttachment>(tree, "outputDb", outputSlider);
+    // The attachments installed the parameters' own texts; the boxes show the decimals set above,
+    // and a typing slip in one keeps the value.
+    for (juce::Slider* slider : {static_cast<juce::Slider*>(&veskKnob), static_cast<juce::Slider*>(&inputSlider),
+                                 static_cast<juce::Slider*>(&limitSlider), static_cast<juce::Slider*>(&outputSlider)})
+    {
+        slider->textFromValueFunction = [decimals = slider->getNumDecimalPlacesToDisplay()](double value)
+        { return juce::String(value, decimals); };
+        slider->valueFromTextFunction = [slider](const juce::String& text)
+        { return readTypedNumber(text, slider->getValue()); };
+        slider->updateText();
+    }
 
     undoButton = makeIconButton("Undo", ZorvIcons::Icon::undo, {});
     undoButton->setToggledIcon(icon(ZorvIcons::Icon::redo).data, icon(ZorvIcons::Icon::redo).size);

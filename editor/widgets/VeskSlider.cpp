@@ -7,6 +7,7 @@
 #include "editor/theme/ZorvTheme.h"
 #include "editor/rack/QuickControl.h"
 #include "model/ModulationDestinations.h"
+#include "model/ValueText.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -106,12 +107,8 @@ VeskSlider::VeskSlider(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
     // Replaces what the attachment installed; the framework's own suffix stays empty.
     slider.setTextValueSuffix({});
     slider.textFromValueFunction = [shownDecimals, suffix](double v) { return valueText(v, shownDecimals, suffix); };
-    slider.valueFromTextFunction = [this](const juce::String& text)
-    {
-        // "250 ms" reads as 250; text without a number reads as 0. A typed "1e999" or "nan" keeps the value.
-        const auto v = text.getDoubleValue();
-        return std::isfinite(v) ? v : slider.getValue();
-    };
+    // "250 ms" reads as 250; text without a number, "1e999" or "nan" keeps the value.
+    slider.valueFromTextFunction = [this](const juce::String& text) { return readTypedNumber(text, slider.getValue()); };
     slider.updateText();
 
     if (veskDestination != 0)
@@ -294,10 +291,5 @@ void VeskSlider::showVeskAssigned(bool assigned)
 
 juce::String VeskSlider::valueText(double value, int decimals, const juce::String& suffix)
 {
-    const int d = juce::jmax(0, decimals);
-    auto t = d > 0 ? juce::String(value, d) : juce::String(value);
-    if (d > 0 && t.containsChar('.'))
-        while (t.endsWithChar('0') && !t.endsWith(".0"))
-            t = t.dropLastCharacters(1);
-    return t + suffix;
+    return formatValueText(value, decimals, suffix);
 }

@@ -5,6 +5,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 #include "model/SlotParameterIds.h"
+#include "model/ValueText.h"
 
 #include <chrono>
 #include <cmath>
@@ -356,6 +357,85 @@ TEST(ParameterLayout, SlotParametersFollowTheCatalogue)
         EXPECT_NEAR(tune->convertFrom0to1(tune->getDefaultValue()), 440.0f, 0.01f) << id;
     }
     EXPECT_EQ(find("slot01_afterimage_longDivision"), nullptr);
+}
+
+TEST(ParameterLayout, EveryHostNameIsUniqueAndTheDuplicatedRecordsSayWhichTheyAre)
+{
+    std::map<juce::String, juce::String> owners;
+    for (auto* parameter : sharedProcessor().getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        ASSERT_NE(ranged, nullptr);
+        const auto name = ranged->getName(1024);
+        const auto [it, inserted] = owners.emplace(name, ranged->getParameterID());
+        EXPECT_TRUE(inserted) << ranged->getParameterID() << " and " << it->second << " are both called " << name;
+    }
+    EXPECT_EQ(owners.size(), sharedProcessor().getParameters().size());
+
+    // Identifiers stay; only the names a host lists change.
+    const struct
+    {
+        const char* id;
+        const char* name;
+    } renamed[] = {{"slot01_panner_mid", "Slot 1 / MULTIBAND PANNER / MID LEVEL"},
+                   {"slot01_panner_midPan", "Slot 1 / MULTIBAND PANNER / MID PAN"},
+                   {"slot10_panner_linkLowMid", "Slot 10 / MULTIBAND PANNER / LOW-MID LINK"},
+                   {"slot10_panner_linkMidHigh", "Slot 10 / MULTIBAND PANNER / MID-HIGH LINK"},
+                   {"slot01_panner_side", "Slot 1 / MULTIBAND PANNER / SIDE"}};
+    for (const auto& r : renamed)
+    {
+        auto* p = find(r.id);
+        ASSERT_NE(p, nullptr) << r.id;
+        EXPECT_EQ(p->getName(1024), juce::String(r.name));
+    }
+}
+
+TEST(ParameterLayout, SlotParameterTextsCarryTheCatalogueUnitAndDecimals)
+{
+    for (int type = 0; type < numEffectTypes; ++type)
+        for (const auto& spec : effectParameterSpecs(type))
+        {
+            if (spec.kind == effectParameterChoice || spec.kind == effectParameterToggle)
+                continue;
+            auto* p = find(slotParameterId(3, type, spec.id));
+            ASSERT_NE(p, nullptr) << spec.id;
+            for (const float normalised : {0.0f, 0.37f, 1.0f})
+            {
+                const float plain = p->convertFrom0to1(normalised);
+                EXPECT_EQ(p->getText(normalised, 0), catalogueValueText(spec, plain)) << type << " " << spec.id;
+            }
+        }
+
+    const struct
+    {
+        const char* id;
+        float plain;
+        const char* shown;
+    } examples[] = {{"slot01_aperture_cutoff", 15000.0f, "15000 Hz"},
+                    {"slot01_panner_mid", -6.0f, "-6.0 dB"},
+                    {"slot01_aperture_mix", 0.5f, "0.5"}};
+    for (const auto& e : examples)
+    {
+        auto* p = find(e.id);
+        ASSERT_NE(p, nullptr) << e.id;
+        EXPECT_EQ(p->getText(p->convertTo0to1(e.plain), 0), juce::String(e.shown));
+    }
+}
+
+TEST(ParameterLayout, HostTypedTextWithoutANumberKeepsTheValue)
+{
+    ZorvVeskAudioProcessor processor;
+    auto* cutoff = processor.getParameterTree().getParameter("slot02_aperture_cutoff");
+    auto* count = processor.getParameterTree().getParameter("slot02_ratchet_count");
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(count, nullptr);
+    cutoff->setValueNotifyingHost(cutoff->convertTo0to1(1234.0f));
+    count->setValueNotifyingHost(count->convertTo0to1(3.0f));
+    for (auto* p : {cutoff, count})
+        for (const char* text : {"abc", "", "Hz", "nan"})
+            EXPECT_FLOAT_EQ(p->getValueForText(text), p->getValue()) << p->getParameterID() << " " << text;
+    EXPECT_NEAR(cutoff->convertFrom0to1(cutoff->getValueForText("500 Hz")), 500.0f, 1.0f);
+    EXPECT_FLOAT_EQ(count->convertFrom0to1(count->getValueForText("4")), 4.0f);
 }
 
 TEST(ParameterLayout, ProcessorIndexesItsParameters)

@@ -47,7 +47,7 @@ TEST(ParseFrequencyText, NumbersAreReadAsHertz)
 {
     const FrequencyCase cases[] = {
         {"1000", 1000.0}, {"440 Hz", 440.0}, {"1.5e3", 1500.0}, {"-5", -5.0}, {" 12.25 ", 12.25},
-        {"+80", 80.0},    {"xyz", 0.0},      {"inf", fallback}, {"nan", fallback}, {"-inf", fallback},
+        {"+80", 80.0},    {"xyz", fallback}, {"inf", fallback}, {"nan", fallback}, {"-inf", fallback},
         {"1e999", fallback}, {"0", 0.0},
     };
     for (const auto& c : cases)

@@ -330,6 +330,28 @@ TEST_F(PluginEditorTest, PagesShowAndKeepTheRackBoundsWhileHidden)
     EXPECT_TRUE(editor->getMainButton().getToggleState());
 }
 
+TEST_F(PluginEditorTest, HeaderValueBoxesKeepTheValueForTextWithoutANumber)
+{
+    useMode(ZorvScaling::relaxedMode);
+    auto editor = open();
+    setParameter(processor, "inputDb", -6.0f);
+    setParameter(processor, "limiterAmount", 0.3f);
+    for (const int control : {ZorvLayout::veskLevel, ZorvLayout::inputLevel, ZorvLayout::limitLevel,
+                              ZorvLayout::outputLevel})
+    {
+        auto& slider = editor->getLevelControl(control);
+        const double value = slider.getValue();
+        for (const char* typo : {"abc", "", " dB", "nan"})
+            EXPECT_EQ(slider.getValueFromText(typo), value) << control << " '" << typo << "'";
+    }
+    EXPECT_DOUBLE_EQ(editor->getLevelControl(ZorvLayout::inputLevel).getValueFromText("-3 dB"), -3.0);
+    // Each box with its own decimals and unit.
+    EXPECT_EQ(editor->getLevelControl(ZorvLayout::inputLevel).getTextFromValue(-6.0), "-6.0 dB");
+    EXPECT_EQ(editor->getLevelControl(ZorvLayout::outputLevel).getTextFromValue(2.26), "2.3 dB");
+    EXPECT_EQ(editor->getLevelControl(ZorvLayout::limitLevel).getTextFromValue(0.3), "0.30");
+    EXPECT_EQ(editor->getLevelControl(ZorvLayout::veskLevel).getTextFromValue(0.5), "0.500");
+}
+
 TEST_F(PluginEditorTest, CaptionsFollowBypassAndTheLimiterLockWithinOneTick)
 {
     useMode(ZorvScaling::relaxedMode);

@@ -136,7 +136,7 @@ TEST_F(VeskSliderTest, ValueTextsAndTypedValuesForEachUnit)
     }
 }
 
-TEST_F(VeskSliderTest, TypedJunkNeverWritesANonFiniteValue)
+TEST_F(VeskSliderTest, TypedJunkNeverWritesANonFiniteValueAndTextWithoutANumberKeepsTheValue)
 {
     auto s = make("rate", VeskSlider::Horizontal, false, 7); // 5..500 ms
     const auto parameterId = id("rate", 7);
@@ -145,7 +145,7 @@ TEST_F(VeskSliderTest, TypedJunkNeverWritesANonFiniteValue)
         const char* text;
         float expected;
     } cases[] = {
-        {"250 ms", 250.0f}, {"  80", 80.0f}, {"abc", 5.0f}, {"-", 5.0f}, {"", 5.0f}, {"9999", 500.0f},
+        {"250 ms", 250.0f}, {"  80", 80.0f}, {"abc", 80.0f}, {"-", 80.0f}, {"", 80.0f}, {"9999", 500.0f},
         {"120", 120.0f},    {"1e999", 120.0f}, {"nan", 120.0f}, {"-inf", 120.0f}, {"-40", 5.0f},
     };
     for (const auto& c : cases)
