@@ -15,6 +15,7 @@
 namespace
 {
 constexpr juce::uint32 cyanDesign = 0xff58cbfd;
+constexpr juce::uint32 soloDesign = 0xffff4fd8;
 constexpr int numTypes = 24;
 
 juce::Colour cyan()
@@ -174,6 +175,9 @@ void EffectCard::refreshType(bool force)
 
     quickDisplay.valid = false;
     mixDisplay.valid = false;
+    mixValue = mix != nullptr ? tree.getRawParameterValue(slotParameterId(slot, type, "mix")) : nullptr;
+    bypassValue = tree.getRawParameterValue(slotBypassParameterId(slot));
+    updateLook();
     repaint();
 }
 
@@ -209,6 +213,31 @@ void EffectCard::resized()
     mixControl.setBounds(half + 10, top + lh + 7, juce::jmax(0, bw - half - 6), kh);
 }
 
+void EffectCard::updateLook()
+{
+    Look look = Look::active;
+    const auto& matrix = processor.getModulationMatrix();
+    // The same rule as the I|O button: a modulated I|O follows its activation, else the bypass.
+    const bool bypassed = bypassValue != nullptr && bypassValue->load() >= 0.5f;
+    const bool on = matrix.getDisplaySlotModulated(slot) ? matrix.getDisplaySlotActivation(slot) >= 0.5f : !bypassed;
+    if (processor.getSlotActions().getSoloedSlot() == slot)
+        look = Look::soloed;
+    else if (!on)
+        look = Look::off;
+    else if (mixValue != nullptr && mixValue->load() <= 0.0f)
+        look = Look::dry;
+    if (look == shownLook)
+        return;
+    shownLook = look;
+    repaint();
+}
+
+juce::Rectangle<int> EffectCard::soloTagBounds() const
+{
+    const int w = juce::jmin(36, titleBounds.getWidth() / 3);
+    return {titleBounds.getRight() - w, headerBounds.getY() + 5, w, juce::jmax(0, headerBounds.getHeight() - 10)};
+}
+
 void EffectCard::paint(juce::Graphics& g)
 {
     const auto body = juce::Rectangle<float>(1.0f, 1.0f, (float) juce::jmax(0, getWidth() - 2),
@@ -229,9 +258,44 @@ void EffectCard::paint(juce::Graphics& g)
     g.setColour(ZorvTheme::mapColour(selected ? 0xff1e2e35 : 0xff171936));
     g.fillRoundedRectangle(headerBounds.toFloat(), 5.0f);
 
-    g.setColour(selected ? cyan() : ZorvTheme::mapColour(0xffd1d4e6));
+    auto titleColour = selected ? cyan() : ZorvTheme::mapColour(0xffd1d4e6);
+    auto titleArea = titleBounds;
+    if (shownLook == Look::off)
+        titleColour = titleColour.withMultipliedAlpha(0.45f);
+    if (shownLook == Look::soloed)
+    {
+        // The soloed card wears a tag and a second outline in the accent colour.
+        const auto accent = ZorvTheme::mapColour(soloDesign, ZorvTheme::magentaRole);
+        const auto tag = soloTagBounds();
+        titleArea.setRight(tag.getX() - 2);
+        g.setColour(accent.withAlpha((juce::uint8) 0x40));
+        g.fillRoundedRectangle(tag.toFloat(), 3.0f);
+        g.setColour(accent);
+        g.drawRoundedRectangle(tag.toFloat().reduced(0.5f), 3.0f, 1.0f);
+        g.setFont(juce::FontOptions(9.5f, juce::Font::bold));
+        g.drawFittedText("SOLO", tag, juce::Justification::centred, 1, 0.7f);
+        g.drawRoundedRectangle(body.reduced(selected ? 3.0f : 1.5f), 7.0f, 1.6f);
+    }
+    g.setColour(titleColour);
     g.setFont(juce::FontOptions(13.4f, juce::Font::bold));
-    g.drawFittedText(title, titleBounds, juce::Justification::centred, 1);
+    g.drawFittedText(title, titleArea, juce::Justification::centred, 1);
+}
+
+void EffectCard::paintOverChildren(juce::Graphics& g)
+{
+    // An off card is veiled below its header, so it reads as off across the rack; a dry card veils
+    // only its effect knob, MIX staying clear as the reason.
+    if (shownLook != Look::off && shownLook != Look::dry)
+        return;
+    const auto ground = ZorvTheme::mapColour(0xff10172f);
+    juce::Rectangle<int> area;
+    if (shownLook == Look::off)
+        area = {2, headerBounds.getBottom() + 2, juce::jmax(0, getWidth() - 4),
+                juce::jmax(0, getHeight() - headerBounds.getBottom() - 4)};
+    else
+        area = quickLabel.getBounds().getUnion(quickControl.getBounds());
+    g.setColour(ground.withAlpha(shownLook == Look::off ? 0.66f : 0.5f));
+    g.fillRoundedRectangle(area.toFloat(), 6.0f);
 }
 
 void EffectCard::mouseDown(const juce::MouseEvent& e)
@@ -301,6 +365,7 @@ void EffectCard::solo()
         onSelected(slot);
     processor.getSlotActions().soloSlot(slot);
     ioToggle.repaint();
+    updateLook();
 }
 
 void EffectCard::timerCallback()
@@ -311,6 +376,7 @@ void EffectCard::timerCallback()
     title = processor.getSlotActions().getSlotDisplayName(slot);
     updateModulationDisplay(quickControl, quickDestination, quickDisplay);
     updateModulationDisplay(mixControl, mixDestination, mixDisplay);
+    updateLook();
 
     const auto& matrix = processor.getModulationMatrix();
     const bool modulated = matrix.getDisplaySlotModulated(slot);

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,10 +34,22 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
 
     // The timer tick; public so tests can drive it.
     void timerCallback() override;
+
+    // How the card reads at a glance: its slot passes sound, passes only the dry signal (MIX 0), is
+    // off (bypassed, also by another card's solo) or is the soloed one.
+    enum class Look
+    {
+        active,
+        dry,
+        off,
+        soloed
+    };
+    Look getLook() const noexcept { return shownLook; }
 
     int getSlot() const noexcept { return slot; }
     int getCurrentType() const noexcept { return currentType; }
@@ -75,6 +88,9 @@ private:
     void showEffectMenu();
     void solo();
     void updateModulationDisplay(juce::Slider& knob, int destination, ModDisplayState& record);
+    // Reads the slot's bypass, solo and mix; repaints only when the look changes.
+    void updateLook();
+    juce::Rectangle<int> soloTagBounds() const;
 
     juce::AudioProcessorValueTreeState& tree;
     ZorvVeskAudioProcessor& processor;
@@ -96,6 +112,9 @@ private:
     float shownIoActivation = -1.0f;
     bool selected = false;
     bool dragArmed = false;
+    Look shownLook = Look::active;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(EffectCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectCard)

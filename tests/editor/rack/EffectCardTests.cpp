@@ -3,6 +3,11 @@
 #include "editor/widgets/ComponentProperties.h"
 #include "editor/theme/ZorvTheme.h"
 #include "editor/rack/EffectRack.h"
+#include "model/ValueText.h"
+#include "model/EffectTypes.h"
+#include "model/EffectParameterCatalogue.h"
+#include "editor/rack/QuickControl.h"
+#include "editor/VeskSlider.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
 #include "model/SlotParameterIds.h"
@@ -12,6 +17,7 @@
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/RackTestHelpers.h"
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -52,6 +58,75 @@ TEST_F(EffectCardTest, LaysOutHeaderTitleLockLabelsAndKnobs)
     EXPECT_EQ(c.getIoToggle().getHeight(), 16);
     EXPECT_GE(c.getTitleBounds().getWidth(), 0);
     EXPECT_GE(c.getQuickControl().getHeight(), 0);
+}
+
+TEST_F(EffectCardTest, KnobsShowTheHostsValueTextAndTypingWithoutANumberKeepsTheValue)
+{
+    // Slot 0 holds an Aperture Filter (cutoff with note entry); slot 3 takes a Corrode (a plain knob).
+    processor.getSlotActions().setSlotEffectType(3, EffectType::corrode, false);
+    card(3).refreshType(true);
+    set(slotParameterId(0, EffectType::apertureFilter, "cutoff"), 15000.0f);
+    set(slotParameterId(0, EffectType::apertureFilter, "mix"), 0.5f);
+    for (const int slot : {0, 3})
+    {
+        auto& c = card(slot);
+        const int type = processor.getSlotChain().getSlotEffectType(slot);
+        for (auto* knob : {static_cast<juce::Slider*>(&c.getQuickControl()), static_cast<juce::Slider*>(&c.getMixControl())})
+        {
+            const auto id = knob == &c.getMixControl() ? juce::String("mix")
+                                                       : juce::String(primaryParameterForType(type));
+            const auto* spec = findEffectParameterSpec(type, id.toRawUTF8());
+            ASSERT_NE(spec, nullptr) << id;
+            auto* parameter = processor.getParameterTree().getParameter(slotParameterId(slot, type, spec->id));
+            const double value = knob->getValue();
+            EXPECT_EQ(knob->getTextFromValue(value), catalogueValueText(*spec, value)) << slot << " " << id;
+            EXPECT_EQ(knob->getTextFromValue(value), parameter->getCurrentValueAsText()) << slot << " " << id;
+            EXPECT_EQ(knob->getTextFromValue(value), VeskSlider::valueText(value, spec->decimals, spec->suffix));
+            for (const char* typo : {"abc", "", "dB"})
+                EXPECT_EQ(knob->getValueFromText(typo), value) << slot << " " << id << " '" << typo << "'";
+        }
+    }
+    EXPECT_EQ(card(0).getQuickControl().getTextFromValue(15000.0), "15000 Hz");
+    EXPECT_EQ(card(0).getMixControl().getTextFromValue(0.5), "0.5");
+    EXPECT_DOUBLE_EQ(card(0).getQuickControl().getValueFromText("A4"), 440.0);
+}
+
+TEST_F(EffectCardTest, LookFollowsMixBypassAndSoloAndRepaintsOnlyOnChange)
+{
+    auto& c = card(2);
+    const int type = processor.getSlotChain().getSlotEffectType(2);
+    const auto mix = slotParameterId(2, type, "mix");
+    c.setVisible(true);
+    int repaints = 0;
+    zorv::test::countRepaints(c, repaints);
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+        EffectCard::Look look;
+    } steps[] = {
+        {"fresh slot at MIX 0", [] {}, EffectCard::Look::dry},
+        {"mix up", [&] { set(mix, 0.4f); }, EffectCard::Look::active},
+        {"bypassed", [&] { set(slotBypassParameterIdCopy(2), 1.0f); }, EffectCard::Look::off},
+        {"back on", [&] { set(slotBypassParameterIdCopy(2), 0.0f); }, EffectCard::Look::active},
+        {"another card soloed", [&] { card(6).getIoToggle().onRightClick(); }, EffectCard::Look::off},
+        {"this card soloed", [&] { c.getIoToggle().onRightClick(); }, EffectCard::Look::soloed},
+        {"solo ended", [&] { c.getIoToggle().onRightClick(); }, EffectCard::Look::active},
+    };
+    auto previous = c.getLook();
+    for (const auto& s : steps)
+    {
+        repaints = 0;
+        s.act(); // a right click on this card's own I|O shows at once, the rest within a tick
+        c.timerCallback();
+        EXPECT_EQ(c.getLook(), s.look) << s.step;
+        if (s.look != previous)
+            EXPECT_GT(repaints, 0) << s.step;
+        repaints = 0;
+        c.timerCallback();
+        EXPECT_EQ(repaints, 0) << s.step << ": a steady look repaints nothing";
+        previous = c.getLook();
+    }
 }
 
 TEST_F(EffectCardTest, BindsKnobsLearnIdsAndTooltipsToTheSlotsType)

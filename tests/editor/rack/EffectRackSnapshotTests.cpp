@@ -6,6 +6,7 @@
 #include "editor/theme/ZorvLookAndFeel.h"
 #include "editor/theme/ZorvTheme.h"
 #include "editor/rack/EffectRack.h"
+#include "model/EffectTypes.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
@@ -98,5 +99,60 @@ TEST_F(EffectRackSnapshot, SoloedCard)
         return brightest;
     };
     EXPECT_GT(lit(5), lit(0) + 0.1f);
+}
+
+// The looks that tell at a glance what a slot does: an active card, a bypassed one, one at MIX 0
+// (dry), and the soloed card with the cards its solo silenced.
+TEST_F(EffectRackSnapshot, BypassedDryAndSoloedCardsReadAsSuch)
+{
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        const int type = processor.getSlotChain().getSlotEffectType(slot);
+        set(slotParameterId(slot, type, "mix"), slot == 3 ? 0.0f : 0.6f);
+    }
+    set(slotBypassParameterIdCopy(1), 1.0f);
+    rack.refreshCards();
+    ASSERT_EQ(rack.getCard(0)->getLook(), EffectCard::Look::active);
+    ASSERT_EQ(rack.getCard(1)->getLook(), EffectCard::Look::off);
+    ASSERT_EQ(rack.getCard(3)->getLook(), EffectCard::Look::dry);
+    const auto picture = shoot("rack-bypassed-dry.png");
+
+    // The brightest pixel of a card's effect knob and of its MIX knob.
+    const auto brightest = [&](const juce::Image& image, int slot, bool mixKnob) {
+        auto& card = *rack.getCard(slot);
+        auto& knob = mixKnob ? static_cast<juce::Component&>(card.getMixControl())
+                             : static_cast<juce::Component&>(card.getQuickControl());
+        const auto area = knob.getBoundsInParent() + card.getPosition();
+        float most = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                most = juce::jmax(most, image.getPixelAt(x, y).getBrightness());
+        return most;
+    };
+    const float active = brightest(picture, 0, false);
+    EXPECT_LT(brightest(picture, 1, false), active * 0.7f) << "a bypassed card is veiled";
+    EXPECT_LT(brightest(picture, 1, true), active * 0.7f);
+    EXPECT_LT(brightest(picture, 3, false), active * 0.8f) << "a dry card veils its effect knob";
+    EXPECT_GT(brightest(picture, 3, true), active * 0.9f) << "and keeps MIX clear";
+
+    rack.getCard(5)->getIoToggle().onRightClick();
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        rack.getCard(slot)->isShowingNow = [] { return true; };
+        rack.getCard(slot)->timerCallback();
+    }
+    EXPECT_EQ(rack.getCard(5)->getLook(), EffectCard::Look::soloed);
+    EXPECT_EQ(rack.getCard(0)->getLook(), EffectCard::Look::off) << "a card silenced by the solo reads as off";
+    const auto soloed = shoot("rack-soloed.png");
+    EXPECT_LT(brightest(soloed, 0, false), active * 0.7f);
+    EXPECT_GT(brightest(soloed, 5, true), active * 0.9f);
+    // The soloed card's header carries the accent tag.
+    const auto magenta = ZorvTheme::mapColour(0xffff4fd8, ZorvTheme::magentaRole);
+    const auto header = rack.getCard(5)->getHeaderBounds() + rack.getCardBounds(5).getPosition();
+    int accentPixels = 0;
+    for (int y = header.getY(); y < header.getBottom(); ++y)
+        for (int x = header.getX(); x < header.getRight(); ++x)
+            accentPixels += zorv::test::nearRgb(soloed.getPixelAt(x, y), magenta, 50) ? 1 : 0;
+    EXPECT_GT(accentPixels, 20);
 }
 } // namespace
