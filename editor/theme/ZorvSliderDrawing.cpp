@@ -4,6 +4,7 @@
 #include "editor/theme/ZorvLookAndFeel.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -64,6 +65,20 @@ juce::Colour intensified(juce::Colour c, float brightnessFactor)
 }
 } // namespace
 
+namespace
+{
+// A signed slider (a range symmetric about 0, such as a route depth or a bias) fills from its
+// centre toward the value, so 0 reads as empty; the position of 0 in the slider's pixels.
+std::optional<float> signedOrigin(juce::Slider& slider)
+{
+    const auto range = slider.getRange();
+    if (!(range.getStart() < 0.0 && range.getEnd() > 0.0)
+        || std::abs(range.getStart() + range.getEnd()) > 1.0e-9 * range.getLength())
+        return std::nullopt;
+    return static_cast<float>(slider.getPositionOfValue(0.0));
+}
+} // namespace
+
 void ZorvLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                        float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
@@ -77,7 +92,11 @@ void ZorvLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
         const float cy = top + H / 2.0f;
         drawTrack(g, {left, cy - 4.0f, W, 8.0f});
         g.setColour(accent);
-        g.fillRoundedRectangle(left, cy - 3.0f, juce::jmax(1.0f, sliderPos - left), 6.0f, 3.0f);
+        if (const auto origin = signedOrigin(slider))
+            g.fillRoundedRectangle(juce::jmin(*origin, sliderPos), cy - 3.0f,
+                                   juce::jmax(1.0f, std::abs(sliderPos - *origin)), 6.0f, 3.0f);
+        else
+            g.fillRoundedRectangle(left, cy - 3.0f, juce::jmax(1.0f, sliderPos - left), 6.0f, 3.0f);
 
         if (mod.active)
         {
@@ -96,7 +115,11 @@ void ZorvLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
     const float cx = left + W / 2.0f, bottom = top + H;
     drawTrack(g, {cx - 4.0f, top, 8.0f, H});
     g.setColour(accent);
-    g.fillRoundedRectangle(cx - 3.0f, sliderPos, 6.0f, juce::jmax(1.0f, bottom - sliderPos), 3.0f);
+    if (const auto origin = signedOrigin(slider))
+        g.fillRoundedRectangle(cx - 3.0f, juce::jmin(*origin, sliderPos), 6.0f,
+                               juce::jmax(1.0f, std::abs(sliderPos - *origin)), 3.0f);
+    else
+        g.fillRoundedRectangle(cx - 3.0f, sliderPos, 6.0f, juce::jmax(1.0f, bottom - sliderPos), 3.0f);
 
     if (mod.active)
     {

@@ -458,4 +458,48 @@ TEST_F(MatrixPageTest, SnapshotOfBothBanks)
     }
     p.setLookAndFeel(nullptr);
 }
+
+// Signed depths fill from the slider's centre toward the value: 0 shows no bar, -0.5 the left and
+// 0.5 the right quarter of the track.
+TEST_F(MatrixPageTest, SignedDepthsFillFromTheCentre)
+{
+    ZorvLookAndFeel lookAndFeel;
+    auto& tree = processor->getParameterTree();
+    const float depths[] = {-0.5f, 0.0f, 0.5f};
+    for (int r = 0; r < 3; ++r)
+    {
+        setParameterNotifyingHost(tree, ids::routes[r].enabled, 1.0f);
+        setParameterNotifyingHost(tree, ids::routes[r].source, static_cast<float>(r + 1));
+        setParameterNotifyingHost(tree, ids::routes[r].destination, static_cast<float>(slotDestinationId(r, 1)));
+        setParameterNotifyingHost(tree, ids::routes[r].amount, depths[r]);
+    }
+    auto& p = makePage(1320, 760);
+    p.setLookAndFeel(&lookAndFeel);
+    p.setVisible(true);
+    juce::Image picture(juce::Image::RGB, p.getWidth(), p.getHeight(), true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(ZorvTheme::mapColour(ZorvTheme::colourRoles[ZorvTheme::backgroundRole].design));
+        p.paintEntireComponent(g, true);
+    }
+    EXPECT_TRUE(zorv::test::writeSnapshot(picture, "matrix-signed-depths.png").existsAsFile());
+    const auto detail = picture.getClippedImage({0, 80, 1320, 130}).rescaled(2640, 260, juce::Graphics::lowResamplingQuality);
+    EXPECT_TRUE(zorv::test::writeSnapshot(detail, "matrix-signed-depths-detail.png").existsAsFile());
+
+    const auto cyan = ZorvLookAndFeel::cyan();
+    for (int r = 0; r < 3; ++r)
+    {
+        auto& slider = p.getBankPanel(0).getRow(r).getDepthSlider();
+        const auto origin = slider.getLocalPoint(&p, juce::Point<int>()) * -1;
+        const int y = origin.y + slider.getHeight() / 2;
+        const int zero = origin.x + juce::roundToInt(slider.getPositionOfValue(0.0));
+        const int quarterLeft = origin.x + juce::roundToInt(slider.getPositionOfValue(-0.25));
+        const int quarterRight = origin.x + juce::roundToInt(slider.getPositionOfValue(0.25));
+        const auto filled = [&](int x) { return zorv::test::nearRgb(picture.getPixelAt(x, y), cyan, 60); };
+        SCOPED_TRACE(depths[r]);
+        EXPECT_EQ(filled(quarterLeft), depths[r] < 0.0f);
+        EXPECT_EQ(filled(quarterRight), depths[r] > 0.0f);
+    }
+    p.setLookAndFeel(nullptr);
+}
 } // namespace
