@@ -7,8 +7,10 @@
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ThemeManager.h"
 #include "editor/theme/ZorvLookAndFeel.h"
+#include "editor/modulation/MatrixRow.h"
 #include "editor/settings/MidiSettingsPage.h"
 #include "model/ModulationDestinations.h"
+#include "model/ModulationIds.h"
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/EditorTestHelpers.h"
@@ -638,6 +640,71 @@ TEST_F(EditorWindowDesktop, MidiSettingsPageFollowsTheProcessorAndOpensItsSetMen
     window.setLookAndFeel(nullptr);
 }
 
+
+// A press on a route's destination opens the real popup; closing it without a choice leaves the
+// route, its name and the undo history as they were, also for a destination the refilled list no
+// longer offers.
+TEST_F(EditorWindowDesktop, ADismissedDestinationMenuChangesNothing)
+{
+    ZorvVeskAudioProcessor processor;
+    ZorvLookAndFeel lookAndFeel;
+    auto& tree = processor.getParameterTree();
+    const auto& route = ZorvModIds::routes[0];
+    // A Vowel in slot 0 and a stored route to its Cutoff, which a Vowel does not have.
+    processor.getSlotActions().setSlotEffectType(0, 2, false);
+    const float stored = static_cast<float>(slotDestinationId(0, 2));
+    setRaw(processor, route.destination, stored);
+    setRaw(processor, route.source, 1.0f);
+    setRaw(processor, route.enabled, 1.0f);
+    processor.flushParameterValuesToState();
+    auto& undo = processor.getUndoManager();
+    undo.clearUndoHistory();
+    undo.beginNewTransaction("Earlier edit");
+    setRaw(processor, route.amount, 0.4f);
+    processor.flushParameterValuesToState();
+    undo.beginNewTransaction();
+
+    juce::Component window;
+    MatrixRow row(tree, processor, 0);
+    window.setLookAndFeel(&lookAndFeel);
+    window.addAndMakeVisible(row);
+    window.setBounds(40, 40, 900, 40);
+    row.setBounds(0, 0, 900, 28);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&] { return row.isShowing(); }, 5000));
+    row.getDestinationCombo().grabKeyboardFocus();
+    ASSERT_TRUE(zorv::test::dispatchMessagesUntil([] { return juce::Process::isForegroundProcess(); }, 5000));
+    const auto name = row.getDestinationCombo().displayName;
+    EXPECT_EQ(name, processor.getModulationMatrix().getDestinationShortName(static_cast<int>(stored)));
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
+    auto& combo = row.getDestinationCombo();
+    for (const bool escape : {true, false})
+    {
+        SCOPED_TRACE(escape ? "closed with Escape" : "closed from outside");
+        ZorvTest::pressAndRelease(combo, {20.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier);
+        ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&] { return desktop.getNumComponents() > windowsBefore; },
+                                                      5000));
+        zorv::test::dispatchMessagesUntil([] { return false; }, 200);
+        if (escape)
+            desktop.getComponent(desktop.getNumComponents() - 1)->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        else
+            juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE(zorv::test::dispatchMessagesUntil([&] { return desktop.getNumComponents() == windowsBefore; },
+                                                      5000));
+        zorv::test::dispatchMessagesUntil([] { return false; }, 200);
+        EXPECT_EQ(combo.displayName, name) << "the row still names what the route does";
+        EXPECT_EQ(tree.getRawParameterValue(route.destination)->load(), stored);
+        EXPECT_EQ(tree.getRawParameterValue(route.enabled)->load(), 1.0f);
+        processor.flushParameterValuesToState();
+        EXPECT_EQ(undo.getNumActionsInCurrentTransaction(), 0);
+        EXPECT_EQ(undo.getUndoDescription(), "Earlier edit");
+    }
+    window.removeChildComponent(&row);
+    window.setLookAndFeel(nullptr);
+}
 } // namespace
 
 // X11 last: its macros would clash with the framework's names above.
