@@ -1,6 +1,7 @@
 #include "editor/modulation/MatrixPage.h"
 
 #include "editor/theme/ZorvIcons.h"
+#include "editor/widgets/EditorShowing.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationIds.h"
 #include "dsp/SlotChain.h"
@@ -205,7 +206,7 @@ bool MatrixPage::followSlotChanges()
 void MatrixPage::timerCallback()
 {
     // Slot names follow the types and the order; a hidden page catches up once it shows.
-    if (isShowing())
+    if (ZorvShowing::isOnScreen(*this))
         followSlotChanges();
 }
 
