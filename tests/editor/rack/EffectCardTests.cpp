@@ -7,7 +7,7 @@
 #include "model/EffectTypes.h"
 #include "model/EffectParameterCatalogue.h"
 #include "editor/rack/QuickControl.h"
-#include "editor/VeskSlider.h"
+#include "editor/widgets/VeskSlider.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
 #include "model/SlotParameterIds.h"
