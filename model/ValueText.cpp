@@ -21,7 +21,9 @@ juce::String catalogueValueText(const EffectParameterSpec& spec, double value)
 
 bool startsWithNumber(const juce::String& text)
 {
-    auto p = text.trimStart().getCharPointer();
+    // The trimmed copy must outlive the pointer into it.
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     if (*p == '+' || *p == '-')
         ++p;
     if (*p == '.')
