@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 #ifndef ZORV_UPDATE_HOST
  #error "ZORV_UPDATE_HOST must name the maker's https update host"
@@ -134,17 +133,6 @@ juce::String httpsAuthority(const juce::String& text)
     }
 
     return authority;
-}
-
-// A fetch thread left running when its service went runs code of this module, which must then
-// stay loaded until the process ends, even if the host unloads it first.
-void keepThisModuleLoaded()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static juce::DynamicLibrary self;
-        (void) self.open(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName());
-    });
 }
 
 bool isRedirectStatus(int status)
@@ -315,42 +303,6 @@ ManifestVerdict evaluateManifest(const juce::String& body)
     return verdict;
 }
 
-struct Service::FetchJob
-{
-    explicit FetchJob(juce::URL address) : url(std::move(address)) {}
-
-    // Any thread: the fetch is no longer wanted; a stream it reads now is cancelled.
-    void abandon()
-    {
-        abandoned.store(true);
-        const juce::ScopedLock sl(streamLock);
-        if (stream != nullptr)
-            stream->cancel();
-    }
-
-    bool isAbandoned() const { return abandoned.load(); }
-
-    // The fetch thread: the stream it reads now, or null. False when the job was abandoned
-    // before the stream could be cancelled, which then must not be used.
-    bool adoptStream(juce::WebInputStream* newStream)
-    {
-        const juce::ScopedLock sl(streamLock);
-        stream = newStream;
-        return newStream == nullptr || ! abandoned.load();
-    }
-
-    const juce::URL url;
-    // Written by the fetch thread before `finished` is signalled; read only after it.
-    FetchOutcome outcome = FetchOutcome::unavailable;
-    juce::String body;
-    juce::WaitableEvent finished{true};
-
-private:
-    std::atomic<bool> abandoned{false};
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
-};
-
 //==============================================================================
 Service::Service()
     : Service(defaultManifestUrl(), defaultStateFile(), [] { return juce::Time::currentTimeMillis(); })
@@ -373,10 +325,10 @@ Service::~Service()
     wakeEvent.signal();
 
     {
-        // The worker leaves a fetch it is waiting for at once; the fetch is told to end too.
-        const juce::ScopedLock sl(jobLock);
-        if (activeJob != nullptr)
-            activeJob->abandon();
+        // A read blocked on a slow server would otherwise hold the stop wait.
+        const juce::ScopedLock sl(streamLock);
+        if (activeStream != nullptr)
+            activeStream->cancel();
     }
 
     stopThread(stopWaitMs);
@@ -592,16 +544,8 @@ void Service::run()
             lastAttemptMs = clock();
         }
 
-        auto job = std::make_shared<FetchJob>(manifestUrl);
-
-        if (! runFetch(job))
-        {
-            checking.store(false);
-            return;
-        }
-
-        const auto outcome = job->outcome;
-        const auto body = job->body;
+        juce::String body;
+        const auto outcome = fetchManifest(body);
 
         if (outcome == FetchOutcome::interrupted)
         {
@@ -655,54 +599,20 @@ void Service::recordCheckResult(const ManifestVerdict& verdict, bool manual, int
     }
 }
 
-bool Service::runFetch(const std::shared_ptr<FetchJob>& job)
+bool Service::adoptStream(juce::WebInputStream* stream)
 {
-    {
-        // The destructor raises the exit flag before it looks for a job to abandon, so a job
-        // published after that look is never started.
-        const juce::ScopedLock sl(jobLock);
-        if (threadShouldExit())
-            return false;
-        activeJob = job;
-    }
+    const juce::ScopedLock sl(streamLock);
+    activeStream = stream;
 
-    const auto clear = [this] {
-        const juce::ScopedLock sl(jobLock);
-        activeJob = nullptr;
-    };
-
-    // The fetch thread holds its own share of the job and nothing of the service.
-    const auto started = juce::Thread::launch(juce::Thread::Priority::low, [job] {
-        job->outcome = fetchManifest(*job, job->body);
-        job->finished.signal();
-    });
-
-    if (! started)
-    {
-        clear();
-        job->outcome = FetchOutcome::unavailable;
-        return true;
-    }
-
-    while (! job->finished.wait(fetchPollMs))
-    {
-        if (threadShouldExit())
-        {
-            job->abandon();
-            clear();
-            keepThisModuleLoaded();
-            return false;
-        }
-    }
-
-    clear();
-    return ! threadShouldExit();
+    // The destructor raises the exit flag before it looks for a stream to cancel, so a stream
+    // adopted after that look is refused here.
+    return stream == nullptr || ! threadShouldExit();
 }
 
-Service::FetchOutcome Service::fetchManifest(FetchJob& job, juce::String& body)
+Service::FetchOutcome Service::fetchManifest(juce::String& body)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchDeadlineMs;
-    auto address = job.url;
+    auto address = manifestUrl;
 
     // Redirects are followed here rather than by the network layer, which would follow one
     // to plain http and so let anyone on the path write the manifest.
@@ -713,16 +623,16 @@ Service::FetchOutcome Service::fetchManifest(FetchJob& job, juce::String& body)
 
         struct Release
         {
-            FetchJob& owner;
+            Service& owner;
             ~Release() { owner.adoptStream(nullptr); }
-        } release{job};
+        } release{*this};
 
-        if (! job.adoptStream(stream.get()))
+        if (! adoptStream(stream.get()))
             return FetchOutcome::interrupted;
 
         const auto connected = stream->connect(nullptr) && ! stream->isError();
 
-        if (job.isAbandoned())
+        if (threadShouldExit())
             return FetchOutcome::interrupted;
 
         if (! connected || juce::Time::getMillisecondCounterHiRes() > deadline)
@@ -756,7 +666,7 @@ Service::FetchOutcome Service::fetchManifest(FetchJob& job, juce::String& body)
         // flag and the deadline are looked at often even while a server trickles.
         for (;;)
         {
-            if (job.isAbandoned())
+            if (threadShouldExit())
                 return FetchOutcome::interrupted;
 
             if (juce::Time::getMillisecondCounterHiRes() > deadline)
@@ -772,7 +682,7 @@ Service::FetchOutcome Service::fetchManifest(FetchJob& job, juce::String& body)
                 return FetchOutcome::tooLarge;
         }
 
-        if (job.isAbandoned())
+        if (threadShouldExit())
             return FetchOutcome::interrupted;
 
         // A transfer that broke off leaves a truncated body that must not be judged.

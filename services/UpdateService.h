@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 
 namespace ZorvUpdate
 {
@@ -47,8 +46,6 @@ public:
     static constexpr int connectionTimeoutMs = 4500;
     static constexpr int maxRedirects = 2;
     static constexpr int stopWaitMs = 6500;
-    // How often the worker looks for a stop while a fetch runs.
-    static constexpr int fetchPollMs = 20;
     // Bounds a whole fetch, body included: a server that trickles bytes must not hold the worker.
     static constexpr int fetchDeadlineMs = 10000;
 
@@ -101,14 +98,9 @@ private:
         interrupted
     };
 
-    // One fetch, run on a thread of its own so that the worker never waits on the network: a
-    // transport that ignores the cancel (a stalled handshake some systems do not cut short) can
-    // keep only that thread, which touches nothing but its job, never the stop of the worker.
-    struct FetchJob;
-
     void run() override;
-    bool runFetch(const std::shared_ptr<FetchJob>& job);
-    static FetchOutcome fetchManifest(FetchJob& job, juce::String& body);
+    FetchOutcome fetchManifest(juce::String& body);
+    bool adoptStream(juce::WebInputStream* stream);
 
     const juce::URL manifestUrl;
     const juce::File stateFilePath;
@@ -131,9 +123,9 @@ private:
     juce::CriticalSection fileLock;
     juce::WaitableEvent wakeEvent;
 
-    // The fetch under way, so that the destructor can abandon it (and cancel a blocked read).
-    juce::CriticalSection jobLock;
-    std::shared_ptr<FetchJob> activeJob;
+    // The stream the worker is reading, so that the destructor can cancel a blocked read.
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Service)
 };
