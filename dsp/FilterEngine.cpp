@@ -228,12 +228,18 @@ void FilterEngine::process(juce::AudioBuffer<float>& buffer, const FilterEngineP
         if (mode <= 3)
         {
             if (isFilterSilent(filterA) && (params.slope < 1 || isFilterSilent(filterB)))
+            {
+                advanceWetRamp(numSamples);
                 return;
+            }
         }
         else if (mode == 5)
         {
             if (std::all_of(formants.begin(), formants.end(), [](const auto& f) { return isFilterSilent(f); }))
+            {
+                advanceWetRamp(numSamples);
                 return;
+            }
         }
         else
         {
@@ -244,6 +250,7 @@ void FilterEngine::process(juce::AudioBuffer<float>& buffer, const FilterEngineP
                 for (int i = 0; i < numSamples; ++i)
                     advanceSmoothedDelay(targetDelay, glide);
                 combWritePosition = (combWritePosition + numSamples % combLength) % combLength;
+                advanceWetRamp(numSamples);
                 return;
             }
             combSilent = false;
@@ -262,12 +269,7 @@ void FilterEngine::process(juce::AudioBuffer<float>& buffer, const FilterEngineP
         processComb(buffer, numChannels, numSamples, driveGain, bias, mix, params.resonance, targetDelay, glide,
                     feedback, damping);
 
-    if (wetResting)
-    {
-        wetRampDone += numSamples;
-        if (wetRampDone >= wetRampLength)
-            wetResting = false;
-    }
+    advanceWetRamp(numSamples);
 
     if (! inputSilent)
         return;
@@ -422,6 +424,17 @@ void FilterEngine::processComb(juce::AudioBuffer<float>& buffer, int numChannels
             for (std::size_t channel = 0; channel < static_cast<std::size_t>(numChannels); ++channel)
                 mixIn(outputs[channel].data(), channels[channel] + start, n, start, mix, false);
     }
+}
+
+// The ramp runs in time, also over silent blocks that skip the filters: otherwise an instance
+// whose mix was raised in silence would ramp at the first sound, unlike one restored at that mix.
+void FilterEngine::advanceWetRamp(int numSamples) noexcept
+{
+    if (! wetResting)
+        return;
+    wetRampDone += numSamples;
+    if (wetRampDone >= wetRampLength)
+        wetResting = false;
 }
 
 void FilterEngine::mixIn(float* wet, float* dry, int count, int offset, float mix, bool flushDenormals) const noexcept

@@ -74,6 +74,7 @@ private:
     // saturateAndMix() for the chunk of a block that starts at offset, with the mix ramped in
     // while a ramp from a rest runs.
     void mixIn(float* wet, float* dry, int count, int offset, float mix, bool flushDenormals) const noexcept;
+    void advanceWetRamp(int numSamples) noexcept;
     void processVowel(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float driveGain, float bias,
                       float mix, float weight1, float weight2, float norm) noexcept;
     void processComb(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float driveGain, float bias,

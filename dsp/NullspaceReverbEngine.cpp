@@ -277,6 +277,14 @@ void NullspaceReverbEngine::processChunk(float* left, float* right, int n, const
         updateFilters(params);
         for (int i = 0; i < n; ++i)
             stepGate();
+        // The wet ramp keeps time too, so a mix raised in silence has ramped in by the first sound.
+        if (wetResting)
+        {
+            if (params.mix <= 0.0f)
+                wetRampDone = 0;
+            else if ((wetRampDone += n) >= wetRampLength)
+                wetResting = false;
+        }
         return;
     }
     knownSilent = false;

@@ -105,3 +105,54 @@ TEST(MixAtZero, ReverbTailRampsInWhenTheMixRises)
     }
     EXPECT_FALSE(rig.as<ZorvSlotDSP::NullspaceReverbEffect>().getEngine().isWetResting());
 }
+
+// A mix raised while the input is silent ramps in over that silence, so the first sound after
+// it is heard exactly as from an instance that had the mix up all along (a restored state).
+TEST(MixAtZero, AMixRaisedInSilenceSoundsLikeOneThatWasUpAllAlong)
+{
+    struct RaiseCase
+    {
+        const char* name;
+        int type;
+    };
+    const std::vector<RaiseCase> cases {
+        {"aperture filter", 0},
+        {"comb", 1},
+        {"vowel", 2},
+        {"nullspace reverb", 9},
+    };
+    constexpr int silence = 4096, sound = 8192;
+    const Signal quiet(static_cast<size_t>(silence), 0.0f);
+    const Signal noise = lcgNoise(sound, 0.5f, 23u);
+
+    for (const auto& c : cases)
+    {
+        EffectTestRig raised(c.type, EffectTestRig::Options {});
+        raised.set("mix", 0.0f);
+        raised.run({quiet, quiet}, 512);
+        raised.set("mix", 1.0f);
+        raised.run({quiet, quiet}, 512);
+        const auto raisedOut = raised.run({noise, noise}, 512);
+
+        EffectTestRig restored(c.type, EffectTestRig::Options {});
+        restored.set("mix", 1.0f);
+        restored.run({quiet, quiet}, 512);
+        restored.run({quiet, quiet}, 512);
+        const auto restoredOut = restored.run({noise, noise}, 512);
+
+        ASSERT_EQ(raisedOut.size(), restoredOut.size()) << c.name;
+        for (size_t ch = 0; ch < raisedOut.size(); ++ch)
+        {
+            double worst = 0.0;
+            int firstOff = -1;
+            for (size_t i = 0; i < raisedOut[ch].size(); ++i)
+            {
+                const double d = std::abs(static_cast<double>(raisedOut[ch][i]) - restoredOut[ch][i]);
+                if (d > 1.0e-6 && firstOff < 0)
+                    firstOff = static_cast<int>(i);
+                worst = std::max(worst, d);
+            }
+            EXPECT_LE(worst, 1.0e-6) << c.name << " channel " << ch << ", first off at sample " << firstOff;
+        }
+    }
+}
