@@ -381,9 +381,23 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
     };
 
     // The mix ramp feeds nothing else in the loop: its sine and cosine gains are worked out a
-    // chunk ahead, several samples at once.
+    // chunk ahead, several samples at once, and only once while the ramp rests.
     constexpr int gainChunk = 64;
     std::array<float, gainChunk> mixAngles, wetGains, dryGains;
+    const auto fillGains = [&](int n) noexcept {
+        if (! mixRamp.isSmoothing())
+        {
+            float wet, dry;
+            fast::sinCos(mixRamp.getTargetValue() * juce::MathConstants<float>::halfPi, wet, dry);
+            std::fill_n(wetGains.begin(), n, wet);
+            std::fill_n(dryGains.begin(), n, dry);
+            return;
+        }
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+            mixAngles[k] = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+            fast::sinCos(mixAngles[k], wetGains[k], dryGains[k]);
+    };
 
     // A plain delay: no freeze, crossfade, bucket brigade (nor its blend on the way out), level
     // matching, repeat pitch or gate. The loop below then runs without the stages that would do
@@ -400,69 +414,84 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
         const float p = pitchRamp.getTargetValue();
         const float makeUp = makeUpRamp.getTargetValue();
         constexpr float unshifted = 0.08f;
-        for (int i = 0; i < numSamples; ++i)
+        // Nothing written in a run of samples shorter than the shortest tap is read within the
+        // run, so a run goes in three passes: taps, tone and what goes into the loop; the
+        // saturation of all of it at once; then the writes and the output.
+        const int tapRun = juce::jlimit(1, gainChunk, static_cast<int>(std::floor(juce::jmin(currentLeft, currentRight))) - 1);
+        std::array<float, gainChunk> wetLeftRun, wetRightRun, writeLeftRun, writeRightRun;
+        for (int chunkStart = 0; chunkStart < numSamples; chunkStart += gainChunk)
         {
-            const auto gainIndex = static_cast<size_t>(i % gainChunk);
-            if (gainIndex == 0)
+            const int chunkEnd = juce::jmin(chunkStart + gainChunk, numSamples);
+            fillGains(chunkEnd - chunkStart);
+            for (int runStart = chunkStart; runStart < chunkEnd; runStart += tapRun)
             {
-                const int n = juce::jmin(gainChunk, numSamples - i);
-                for (size_t k = 0; k < static_cast<size_t>(n); ++k)
-                    mixAngles[k] = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
-                for (size_t k = 0; k < static_cast<size_t>(n); ++k)
-                    fast::sinCos(mixAngles[k], wetGains[k], dryGains[k]);
+                const int runLength = juce::jmin(tapRun, chunkEnd - runStart);
+                const int runWritePosition = writePosition;
+                for (int k = 0; k < runLength; ++k)
+                {
+                    const int i = runStart + k;
+                    const float x0 = left[i];
+                    const float x1 = right != nullptr ? right[i] : x0;
+                    const float dL = read(bufferLeft, currentLeft);
+                    const float dR = read(bufferRight, currentRight);
+
+                    const float P = ((1.0f - diffusion) * dL + diffusion * dR) * (1.0f - toneCoefficient) + toneCoefficient * toneLeft;
+                    const float Q = ((1.0f - diffusion) * dR + diffusion * dL) * (1.0f - toneCoefficient) + toneCoefficient * toneRight;
+                    // Tiny loop values would otherwise decay through denormals.
+                    toneLeft = std::abs(P) < 1.0e-30f ? 0.0f : P;
+                    toneRight = std::abs(Q) < 1.0e-30f ? 0.0f : Q;
+
+                    wetLeftRun[static_cast<size_t>(k)] = u * smoothLeft + matchGain * (1.0f - u) * P;
+                    wetRightRun[static_cast<size_t>(k)] = u * smoothRight + matchGain * (1.0f - u) * Q;
+                    float V = u * smoothLeft + (1.0f - u) * P;
+                    float U = u * smoothRight + (1.0f - u) * Q;
+                    if (params.pingPong)
+                        std::swap(V, U);
+
+                    // The shifter passes the repeats through as they are, its line kept fed.
+                    mainShifter.feed(V, U, p, window);
+                    const float fL = unshifted * V + (1.0f - unshifted) * V;
+                    const float fR = unshifted * U + (1.0f - unshifted) * U;
+                    float inL = x0, inR = x1;
+                    if (params.pingPong)
+                    {
+                        inL = right != nullptr ? (x0 + x1) * 0.5f : x0;
+                        inR = 0.0f;
+                    }
+                    writeLeftRun[static_cast<size_t>(k)] = makeUp * feedback * fL + inL;
+                    writeRightRun[static_cast<size_t>(k)] = makeUp * feedback * fR + inR;
+                    // The next sample's reads see the count written so far, as if written.
+                    filled = juce::jmin(filled + 1, length);
+                    writePosition = writePosition + 1 >= length ? 0 : writePosition + 1;
+                }
+
+                fast::tanh(writeLeftRun.data(), writeLeftRun.data(), runLength);
+                fast::tanh(writeRightRun.data(), writeRightRun.data(), runLength);
+
+                int position = runWritePosition;
+                for (int k = 0; k < runLength; ++k)
+                {
+                    const int i = runStart + k;
+                    float writeLeft = writeLeftRun[static_cast<size_t>(k)];
+                    float writeRight = writeRightRun[static_cast<size_t>(k)];
+                    if (std::abs(writeLeft) < 1.0e-30f)
+                        writeLeft = 0.0f;
+                    if (std::abs(writeRight) < 1.0e-30f)
+                        writeRight = 0.0f;
+                    bufferLeft[static_cast<size_t>(position)] = writeLeft;
+                    bufferRight[static_cast<size_t>(position)] = writeRight;
+                    silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
+
+                    const auto gainIndex = static_cast<size_t>(i - chunkStart);
+                    const float wetGain = wetGains[gainIndex], dryGain = dryGains[gainIndex];
+                    const float x0 = left[i];
+                    const float x1 = right != nullptr ? right[i] : x0;
+                    left[i] = wetGain * wetLeftRun[static_cast<size_t>(k)] + dryGain * x0;
+                    if (right != nullptr)
+                        right[i] = wetGain * wetRightRun[static_cast<size_t>(k)] + dryGain * x1;
+                    position = position + 1 >= length ? 0 : position + 1;
+                }
             }
-
-            const float x0 = left[i];
-            const float x1 = right != nullptr ? right[i] : x0;
-            const float dL = read(bufferLeft, currentLeft);
-            const float dR = read(bufferRight, currentRight);
-
-            const float P = ((1.0f - diffusion) * dL + diffusion * dR) * (1.0f - toneCoefficient) + toneCoefficient * toneLeft;
-            toneLeft = P;
-            const float Q = ((1.0f - diffusion) * dR + diffusion * dL) * (1.0f - toneCoefficient) + toneCoefficient * toneRight;
-            toneRight = Q;
-
-            const float wetLeft = u * smoothLeft + matchGain * (1.0f - u) * P;
-            const float wetRight = u * smoothRight + matchGain * (1.0f - u) * Q;
-            float V = u * smoothLeft + (1.0f - u) * P;
-            float U = u * smoothRight + (1.0f - u) * Q;
-            if (params.pingPong)
-                std::swap(V, U);
-
-            // The shifter passes the repeats through as they are, its line kept fed.
-            mainShifter.feed(V, U, p, window);
-            const float fL = unshifted * V + (1.0f - unshifted) * V;
-            const float fR = unshifted * U + (1.0f - unshifted) * U;
-            float inL = x0, inR = x1;
-            if (params.pingPong)
-            {
-                inL = right != nullptr ? (x0 + x1) * 0.5f : x0;
-                inR = 0.0f;
-            }
-            float writeLeft = makeUp * feedback * fL + inL;
-            float writeRight = makeUp * feedback * fR + inR;
-            fast::tanh(writeLeft, writeRight);
-
-            if (std::abs(writeLeft) < 1.0e-30f)
-                writeLeft = 0.0f;
-            if (std::abs(writeRight) < 1.0e-30f)
-                writeRight = 0.0f;
-            if (std::abs(toneLeft) < 1.0e-30f)
-                toneLeft = 0.0f;
-            if (std::abs(toneRight) < 1.0e-30f)
-                toneRight = 0.0f;
-
-            bufferLeft[static_cast<size_t>(writePosition)] = writeLeft;
-            bufferRight[static_cast<size_t>(writePosition)] = writeRight;
-            filled = juce::jmin(filled + 1, length);
-            silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
-
-            const float wetGain = wetGains[gainIndex], dryGain = dryGains[gainIndex];
-            left[i] = wetGain * wetLeft + dryGain * x0;
-            if (right != nullptr)
-                right[i] = wetGain * wetRight + dryGain * x1;
-
-            writePosition = writePosition + 1 >= length ? 0 : writePosition + 1;
         }
         return;
     }
@@ -471,13 +500,7 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
     {
         const auto gainIndex = static_cast<size_t>(i % gainChunk);
         if (gainIndex == 0)
-        {
-            const int n = juce::jmin(gainChunk, numSamples - i);
-            for (size_t k = 0; k < static_cast<size_t>(n); ++k)
-                mixAngles[k] = mixRamp.getNextValue() * juce::MathConstants<float>::halfPi;
-            for (size_t k = 0; k < static_cast<size_t>(n); ++k)
-                fast::sinCos(mixAngles[k], wetGains[k], dryGains[k]);
-        }
+            fillGains(juce::jmin(gainChunk, numSamples - i));
 
         const float x0 = left[i];
         const float x1 = right != nullptr ? right[i] : x0;

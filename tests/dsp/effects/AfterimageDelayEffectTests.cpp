@@ -172,6 +172,60 @@ TEST(AfterimageDelayEffect, FreeTimeStereoOffsetAndPingPong)
     EXPECT_LT(std::abs(out.left[9600]), 1.0e-6f);
 }
 
+// A long block runs the loop in stretches shorter than the shortest tap; sample by sample it
+// has none. Delays of one or two samples, near the stretch length and beyond, from the empty
+// line on, in both routings: every sample must be the very one.
+TEST(AfterimageDelayEffect, BlockSizeChangesNoSampleWhateverTheDelay)
+{
+    // At 1 kHz a millisecond is a sample.
+    constexpr double rate = 1000.0;
+    struct Setting
+    {
+        float timeMs, stereoOffset;
+        bool pingPong;
+    };
+    const Setting settings[] = { { 1.0f, 0.0f, false }, { 1.5f, 0.5f, true }, { 2.0f, -0.5f, false },
+                                 { 2.5f, 0.2f, true },  { 63.0f, 0.0f, false }, { 64.0f, 0.0f, true },
+                                 { 64.5f, 0.0f, false }, { 65.0f, 0.0f, false }, { 66.0f, -0.01f, true },
+                                 { 130.25f, 0.37f, false } };
+    StereoSignal in { std::vector<float>(3000, 0.0f), std::vector<float>(3000, 0.0f) };
+    juce::AudioBuffer<float> noise(2, 1200);
+    fillNoise(noise, 17u, 0.8f);
+    for (size_t i = 0; i < 1200; ++i)
+    {
+        in.left[i] = noise.getSample(0, static_cast<int>(i));
+        in.right[i] = noise.getSample(1, static_cast<int>(i));
+    }
+    for (const auto& setting : settings)
+    {
+        auto p = plainParams();
+        p.time = setting.timeMs;
+        p.stereoOffset = setting.stereoOffset;
+        p.pingPong = setting.pingPong;
+        p.feedback = 0.93f;
+        p.tone = 300.0f;
+        p.diffusion = 0.4f;
+        p.mix = 0.8f;
+        AfterimageDelayEngine whole, single;
+        whole.prepare(rate);
+        single.prepare(rate);
+        const auto a = runEngine(whole, in, p, 120.0, 512);
+        const auto b = runEngine(single, in, p, 120.0, 1);
+        for (size_t i = 0; i < in.left.size(); ++i)
+        {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.left[i]), std::bit_cast<std::uint32_t>(b.left[i]))
+                << setting.timeMs << " ms, sample " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.right[i]), std::bit_cast<std::uint32_t>(b.right[i]))
+                << setting.timeMs << " ms, sample " << i;
+        }
+        // The echoes ring on after the input ends.
+        float tail = 0.0f;
+        for (size_t i = 1200; i < 1400; ++i)
+            tail += std::abs(a.left[i]) + std::abs(a.right[i]);
+        EXPECT_GT(tail, 0.1f) << setting.timeMs << " ms";
+    }
+}
+
 TEST(AfterimageDelayEffect, FreezeCirculatesTheLoopUnchanged)
 {
     AfterimageDelayEngine engine;
