@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace ZorvSlotDSP
 {
@@ -13,6 +16,48 @@ namespace
 {
 constexpr double sweepFloorHz = 30.0;
 constexpr int chunkLength = 64;
+
+// 2^y for the sweep's |y| <= 3: fast::exp2's series, summed in a tree rather than one term
+// after another, so that far fewer of its steps wait for the one before.
+constexpr double exp2Coefficients[] = { 1.0, 1.0, 1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0,
+                                        1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0,
+                                        1.0 / 39916800.0, 1.0 / 479001600.0 };
+
+double sweepExp2(double y) noexcept
+{
+    constexpr double roundMagic = 6755399441055744.0; // 1.5 * 2^52
+    const double shifted = y + roundMagic;
+    const double n = shifted - roundMagic;
+    const double r = (y - n) * 0.69314718055994530942;
+    const auto& c = exp2Coefficients;
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double low = (c[0] + c[1] * r) + (c[2] + c[3] * r) * r2 + ((c[4] + c[5] * r) + (c[6] + c[7] * r) * r2) * r4;
+    const double high = (c[8] + c[9] * r) + (c[10] + c[11] * r) * r2 + c[12] * r4;
+    const double p = low + high * r8;
+    const auto whole = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(roundMagic);
+    return p * std::bit_cast<double>((whole + 1023u) << 52);
+}
+
+#if ZORV_FAST_MATH_SSE2
+// sweepExp2() on two lanes, operation for operation.
+__m128d sweepExp2(__m128d y) noexcept
+{
+    const __m128d roundMagic = _mm_set1_pd(6755399441055744.0);
+    const __m128d shifted = _mm_add_pd(y, roundMagic);
+    const __m128d n = _mm_sub_pd(shifted, roundMagic);
+    const __m128d r = _mm_mul_pd(_mm_sub_pd(y, n), _mm_set1_pd(0.69314718055994530942));
+    const auto& c = exp2Coefficients;
+    const auto term = [r](double c0, double c1) { return _mm_add_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), r)); };
+    const __m128d r2 = _mm_mul_pd(r, r), r4 = _mm_mul_pd(r2, r2), r8 = _mm_mul_pd(r4, r4);
+    const __m128d low = _mm_add_pd(_mm_add_pd(term(c[0], c[1]), _mm_mul_pd(term(c[2], c[3]), r2)),
+                                   _mm_mul_pd(_mm_add_pd(term(c[4], c[5]), _mm_mul_pd(term(c[6], c[7]), r2)), r4));
+    const __m128d high = _mm_add_pd(_mm_add_pd(term(c[8], c[9]), _mm_mul_pd(term(c[10], c[11]), r2)),
+                                    _mm_mul_pd(_mm_set1_pd(c[12]), r4));
+    const __m128d p = _mm_add_pd(low, _mm_mul_pd(high, r8));
+    const __m128i whole = _mm_sub_epi64(_mm_castpd_si128(shifted), _mm_castpd_si128(roundMagic));
+    return _mm_mul_pd(p, _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(whole, _mm_set1_epi64x(1023)), 52)));
+}
+#endif
 } // namespace
 
 PhaserEffect::PhaserEffect()
@@ -114,6 +159,9 @@ void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         const float* coefficientsOf[2] = { coefficients[0].data(), rightCoefficients.data() };
         float* samplesOf[2] = { buffer.getWritePointer(0) + start,
                                 numChannels > 1 ? buffer.getWritePointer(1) + start : nullptr };
+#if ZORV_FAST_MATH_SSE2
+        runChainsSideBySide(samplesOf, coefficientsOf, n, stages, feedback, mix);
+#else
         for (int i = 0; i < n; ++i)
         {
             for (int channel = 0; channel < numChannels; ++channel)
@@ -134,15 +182,76 @@ void PhaserEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
                 samples[i] = x + (u - x) * mix;
             }
         }
+#endif
     }
 }
+
+#if ZORV_FAST_MATH_SSE2
+namespace
+{
+// flushTinyState() on each lane.
+inline __m128 flushTinyStates(__m128 value) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), value);
+    const __m128 kept = _mm_and_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(1.0e-15f)),
+                                   _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    return _mm_and_ps(value, kept);
+}
+} // namespace
+
+void PhaserEffect::runChainsSideBySide(float* const* samplesOf, const float* const* coefficientsOf, int count,
+                                       int stages, float feedback, float mix) noexcept
+{
+    // The left chain in the first lane, the right in the second: the same operations as one
+    // channel at a time, so each lane's results are the scalar ones. A mono block leaves the
+    // second lane's state as it was.
+    __m128 state[maximumStages];
+    for (int s = 0; s < stages; ++s)
+        state[s] = _mm_setr_ps(allPassState[0][s], allPassState[1][s], 0.0f, 0.0f);
+    __m128 memory = _mm_setr_ps(feedbackMemory[0], feedbackMemory[1], 0.0f, 0.0f);
+    const __m128 feedbackGain = _mm_set1_ps(feedback);
+    const __m128 mixGain = _mm_set1_ps(mix);
+    float* left = samplesOf[0];
+    float* right = samplesOf[1];
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128 a = _mm_setr_ps(coefficientsOf[0][i], coefficientsOf[1][i], 0.0f, 0.0f);
+        const __m128 x = _mm_setr_ps(left[i], right != nullptr ? right[i] : 0.0f, 0.0f, 0.0f);
+        __m128 u = _mm_add_ps(x, _mm_mul_ps(feedbackGain, memory));
+        for (int s = 0; s < stages; ++s)
+        {
+            auto& z = state[s];
+            const __m128 y = _mm_sub_ps(z, _mm_mul_ps(u, a));
+            z = flushTinyStates(_mm_add_ps(_mm_mul_ps(y, a), u));
+            u = y;
+        }
+        memory = flushTinyStates(u);
+        const __m128 out = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(memory, x), mixGain));
+        left[i] = _mm_cvtss_f32(out);
+        if (right != nullptr)
+            right[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    }
+    const int lanes = right != nullptr ? 2 : 1;
+    alignas(16) float values[4];
+    for (int s = 0; s < stages; ++s)
+    {
+        _mm_store_ps(values, state[s]);
+        for (int lane = 0; lane < lanes; ++lane)
+            allPassState[lane][s] = values[lane];
+    }
+    _mm_store_ps(values, memory);
+    for (int lane = 0; lane < lanes; ++lane)
+        feedbackMemory[lane] = values[lane];
+}
+#endif
 
 void PhaserEffect::sweepCoefficients(const double* phases, double offset, float* coefficients, int count,
                                      float centreHz, float depth) const noexcept
 {
-    // allPassCoefficient() step for step, with sin, exp2 and tan of FastMath.
+    // allPassCoefficient() with sin and exp2 of FastMath; (1 - tan w) / (1 + tan w) is tan(pi / 4 - w).
     const double ceiling = sweepCeilingHz(sampleRate);
     const double radiansPerHz = juce::MathConstants<double>::pi / sampleRate;
+    constexpr double quarterPi = 0.78539816339744830962;
     std::array<float, chunkLength> turns;
     for (int i = 0; i < count; ++i)
         turns[static_cast<std::size_t>(i)] = juce::MathConstants<float>::twoPi * static_cast<float>(wrapCycle(phases[i] + offset));
@@ -154,11 +263,10 @@ void PhaserEffect::sweepCoefficients(const double* phases, double offset, float*
         const __m128d sweep = fast::sin(_mm_cvtps_pd(
             _mm_set_ps(0.0f, 0.0f, turns[static_cast<std::size_t>(i) + 1], turns[static_cast<std::size_t>(i)])));
         const __m128d exponent = _mm_mul_pd(_mm_mul_pd(sweep, _mm_set1_pd(static_cast<double>(depth))), _mm_set1_pd(3.0));
-        const __m128d hz = _mm_mul_pd(_mm_set1_pd(static_cast<double>(centreHz)), fast::exp2(exponent));
+        const __m128d hz = _mm_mul_pd(_mm_set1_pd(static_cast<double>(centreHz)), sweepExp2(exponent));
         const __m128d clamped = _mm_max_pd(_mm_set1_pd(sweepFloorHz), _mm_min_pd(hz, _mm_set1_pd(ceiling)));
-        const __m128d g = fast::tanBelowQuarterTurn(_mm_mul_pd(_mm_set1_pd(radiansPerHz), clamped));
-        const __m128d one = _mm_set1_pd(1.0);
-        const __m128 a = _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(one, g), _mm_add_pd(one, g)));
+        const __m128d r = _mm_sub_pd(_mm_set1_pd(quarterPi), _mm_mul_pd(_mm_set1_pd(radiansPerHz), clamped));
+        const __m128 a = _mm_cvtpd_ps(_mm_div_pd(fast::detail::sinReduced(r), fast::detail::cosReduced(r)));
         coefficients[i] = _mm_cvtss_f32(a);
         coefficients[i + 1] = _mm_cvtss_f32(_mm_shuffle_ps(a, a, 1));
     }
@@ -166,10 +274,10 @@ void PhaserEffect::sweepCoefficients(const double* phases, double offset, float*
     for (; i < count; ++i)
     {
         const float sweep = fast::sin(static_cast<double>(turns[static_cast<std::size_t>(i)]));
-        const double hz = static_cast<double>(centreHz) * fast::exp2(static_cast<double>(sweep) * depth * 3.0);
+        const double hz = static_cast<double>(centreHz) * sweepExp2(static_cast<double>(sweep) * depth * 3.0);
         const double clamped = juce::jlimit(sweepFloorHz, ceiling, hz);
-        const double g = fast::tanBelowQuarterTurn(radiansPerHz * clamped);
-        coefficients[i] = static_cast<float>((1.0 - g) / (1.0 + g));
+        const double r = quarterPi - radiansPerHz * clamped;
+        coefficients[i] = static_cast<float>(fast::detail::sinReduced(r) / fast::detail::cosReduced(r));
     }
 }
 } // namespace ZorvSlotDSP

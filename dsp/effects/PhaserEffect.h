@@ -40,6 +40,9 @@ private:
     // The coefficients at the phases (each plus offset) for count samples.
     void sweepCoefficients(const double* phases, double offset, float* coefficients, int count, float centreHz,
                            float depth) const noexcept;
+    // The all-pass chains of a stretch of samples, both channels at once (right may be null).
+    void runChainsSideBySide(float* const* samplesOf, const float* const* coefficientsOf, int count, int stages,
+                             float feedback, float mix) noexcept;
 
     double sampleRate = 48000.0;
     double phase = 0.0;

@@ -2,6 +2,9 @@
 #include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace
 {
 using namespace zorv::test;
@@ -170,6 +173,84 @@ TEST(PhaserEffect, StereoPhaseOffsetsTheRightSweep)
     EXPECT_NE(offsetOut[0], offsetOut[1]);
     // Stereo 0: one coefficient for both channels, identical channels stay identical.
     EXPECT_EQ(idledOut[0], idledOut[1]);
+}
+
+// A fast, deep, stereo sweep through twelve stages with strong feedback, against the chain
+// worked out one channel and one sample at a time from the library-function coefficient. Blocks
+// of odd length end their stretches on a single sample; mono runs the left chain alone.
+TEST(PhaserEffect, SweptChainFollowsTheLibraryCoefficientInEveryBlockLength)
+{
+    const double rate = 48000.0;
+    const int total = 12000;
+    const auto left = randomNoise(total, 0.5f, 21);
+    const auto right = randomNoise(total, 0.5f, 22);
+    auto configure = [](EffectTestRig& rig) {
+        setStatic(rig, 1200.0f, 12);
+        rig.set("depth", 1.0f);
+        rig.set("feedback", 0.85f);
+        rig.set("mix", 0.7f);
+    };
+    EffectTestRig probe(phaser, {.sampleRate = rate});
+    configure(probe);
+    const float sweepHz = probe.set("rate", 7.0f);
+    const float stereo = probe.set("stereo", 0.35f);
+
+    const auto reference = [&](const Channels& input) {
+        Channels out = input;
+        float state[2][12] = {};
+        float memory[2] = {};
+        double phase = 0.0;
+        const double offsets[2] = { 0.0, static_cast<double>(stereo) * 0.5 };
+        for (size_t i = 0; i < out[0].size(); ++i)
+        {
+            for (size_t channel = 0; channel < out.size(); ++channel)
+            {
+                const float a = ZorvSlotDSP::PhaserEffect::allPassCoefficient(phase + offsets[channel], 1200.0f, 1.0f, rate);
+                const float x = out[channel][i];
+                float u = x + 0.85f * memory[channel];
+                for (auto& z : state[channel])
+                {
+                    const float y = z - u * a;
+                    z = ZorvSlotDSP::flushTinyState(y * a + u);
+                    u = y;
+                }
+                memory[channel] = ZorvSlotDSP::flushTinyState(u);
+                out[channel][i] = x + (memory[channel] - x) * 0.7f;
+            }
+            phase = ZorvSlotDSP::wrapCycle(phase + static_cast<double>(sweepHz) / rate);
+        }
+        return out;
+    };
+
+    for (const bool mono : { false, true })
+    {
+        const Channels input = mono ? Channels { left } : Channels { left, right };
+        const auto expected = reference(input);
+        Channels whole;
+        for (const int blockSize : { 512, 37, 1 })
+        {
+            EffectTestRig rig(phaser, {.sampleRate = rate});
+            configure(rig);
+            rig.set("rate", sweepHz);
+            rig.set("stereo", stereo);
+            const auto out = rig.run(input, blockSize);
+            for (size_t channel = 0; channel < input.size(); ++channel)
+            {
+                double worst = 0.0;
+                for (size_t i = 0; i < out[channel].size(); ++i)
+                    worst = std::max(worst, static_cast<double>(std::abs(out[channel][i] - expected[channel][i])));
+                EXPECT_LT(worst, 2.0e-5) << (mono ? "mono" : "stereo") << ", blocks of " << blockSize << ", channel " << channel;
+            }
+            // Two coefficients at once or one alone, the very same values.
+            if (whole.empty())
+                whole = out;
+            int moved = 0;
+            for (size_t channel = 0; channel < out.size(); ++channel)
+                for (size_t i = 0; i < out[channel].size(); ++i)
+                    moved += std::bit_cast<std::uint32_t>(out[channel][i]) != std::bit_cast<std::uint32_t>(whole[channel][i]) ? 1 : 0;
+            EXPECT_EQ(moved, 0) << (mono ? "mono" : "stereo") << ", blocks of " << blockSize;
+        }
+    }
 }
 
 TEST(PhaserEffect, SyncedSweepMatchesTheEquivalentFreeRate)
