@@ -4,6 +4,7 @@
 #include "model/ModulationIds.h"
 #include "model/NoteDivisions.h"
 #include "model/SlotParameterIds.h"
+#include "model/ModulationSources.h"
 
 #include <cmath>
 
@@ -281,18 +282,18 @@ void ModulationEngine::processBlock(const juce::AudioProcessorValueTreeState& tr
     for (int m = 0; m < 3; ++m)
         processMotion(tree, m, tempoBpm, n, dt);
     for (int j = 0; j < numRateModulators; ++j)
-        setSource(19 + j, getSourceValue(1 + j));
+        setSource(19 + j, getSourceValue(modulationSourceOfDisplay(j).id));
 
     processStepSequencer(0, tempoBpm, n, dt, restarted);
     processStepSequencer(1, tempoBpm, n, dt, restarted);
 
-    setSource(11, velocity);
-    setSource(12, 2.0f * note - 1.0f);
-    setSource(13, modWheel);
-    setSource(14, randomPerHit);
-    setSource(15, driftValue);
-    setSource(16, raw(bound.vesk));
-    setSource(17, std::max(inputEnvelope, noteEnvelope));
+    setSource(ModulationSourceId::velocity, velocity);
+    setSource(ModulationSourceId::midiNote, 2.0f * note - 1.0f);
+    setSource(ModulationSourceId::modWheel, modWheel);
+    setSource(ModulationSourceId::randomPerHit, randomPerHit);
+    setSource(ModulationSourceId::continuousRandom, driftValue);
+    setSource(ModulationSourceId::vesk, raw(bound.vesk));
+    setSource(ModulationSourceId::envelope, std::max(inputEnvelope, noteEnvelope));
 
     evaluateMatrix(tree);
 }
@@ -331,13 +332,14 @@ double ModulationEngine::rateIntermodFactor(const juce::AudioProcessorValueTreeS
 bool ModulationEngine::isSourceUnipolar(const juce::AudioProcessorValueTreeState& tree, int source) noexcept
 {
     bindIfOther(tree);
-    if (source >= 1 && source <= 9)
-        return raw(bound.modulatorUnipolar[source - 1]) >= 0.5f;
-    if (source == 10)
+    using namespace ModulationSourceId;
+    if (source >= lfo1 && source <= alter)
+        return raw(bound.modulatorUnipolar[modulationSource(source).display]) >= 0.5f;
+    if (source == stepSequencer1)
         return raw(bound.stepSequencer[0].bipolar) < 0.5f;
-    if (source == 18)
+    if (source == stepSequencer2)
         return raw(bound.stepSequencer[1].bipolar) < 0.5f;
-    return source == 11 || source == 13 || source == 16 || source == 17;
+    return source == velocity || source == modWheel || source == vesk || source == envelope;
 }
 
 float ModulationEngine::computeLfoWaveform(int shape, double phase, bool newCycle, LfoState& state,
@@ -462,7 +464,7 @@ void ModulationEngine::processLfo(const juce::AudioProcessorValueTreeState& tree
               * state.fadeLevel;
     if (raw(bound.lfo[k].unipolar) >= 0.5f)
         v = 0.5f * v + 0.5f;
-    setSource(1 + k, v);
+    setSource(ModulationSourceId::lfo1 + k, v);
 }
 
 void ModulationEngine::processMotion(const juce::AudioProcessorValueTreeState& tree, int m, double tempoBpm, int n,
@@ -502,7 +504,7 @@ void ModulationEngine::processMotion(const juce::AudioProcessorValueTreeState& t
     const double tauMax = std::max(0.72 * period, 0.02);
     const double tau = tauMin + (tauMax - tauMin) * s;
     state.value += static_cast<float>(1.0 - std::exp(-static_cast<double>(dt) / tau)) * (state.target - state.value);
-    setSource(7 + m, juce::jlimit(-1.0f, 1.0f, state.value));
+    setSource(ModulationSourceId::displace + m, juce::jlimit(-1.0f, 1.0f, state.value));
 }
 
 void ModulationEngine::processStepSequencer(int sequencer,
@@ -542,7 +544,7 @@ void ModulationEngine::processStepSequencer(int sequencer,
     const float smooth = raw(ids.smooth);
     const float k = (!(smooth > 1.0e-4f)) ? 1.0f : 1.0f - std::exp(-dt / (std::min(smooth, 1.0f) * 0.248f + 0.002f));
     state.level += (target - state.level) * k;
-    setSource(sequencer == 0 ? 10 : 18, juce::jlimit(-1.0f, 1.0f, state.level));
+    setSource(sequencer == 0 ? ModulationSourceId::stepSequencer1 : ModulationSourceId::stepSequencer2, juce::jlimit(-1.0f, 1.0f, state.level));
 }
 
 void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& tree) noexcept
@@ -573,8 +575,8 @@ void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& 
         int s = roundParameter(raw(route.source));
         if (s < 0)
             continue;
-        s = std::min(s, 18);
-        if (s == 0 || s == veskModulationSource)
+        s = std::min(s, numModulationSources - 1);
+        if (s == ModulationSourceId::off || s == veskModulationSource)
             continue;
         const float w = applyModulationCurve(getSourceValue(s), roundParameter(raw(route.curve)));
         veskSum = juce::jlimit(-1.0f, 1.0f, veskSum + raw(route.amount) * w * scale(s));
@@ -582,13 +584,13 @@ void ModulationEngine::evaluateMatrix(const juce::AudioProcessorValueTreeState& 
     offsets[veskDestination].store(veskSum, std::memory_order_relaxed);
     written(veskDestination);
     if (veskSum != 0.0f)
-        setSource(16, juce::jlimit(0.0f, 1.0f, getSourceValue(16) + veskSum));
+        setSource(veskModulationSource, juce::jlimit(0.0f, 1.0f, getSourceValue(veskModulationSource) + veskSum));
 
     for (const auto& route : bound.routes)
     {
         if (raw(route.enabled) < 0.5f)
             continue;
-        const int s = juce::jlimit(0, 18, roundParameter(raw(route.source)));
+        const int s = juce::jlimit(0, numModulationSources - 1, roundParameter(raw(route.source)));
         const int d = juce::jlimit(0, numModulationDestinations - 1, roundParameter(raw(route.destination)));
         if (s == 0 || d == 0 || d == 794)
             continue;

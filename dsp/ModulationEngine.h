@@ -11,8 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-constexpr int numModulationSources = 19;
-constexpr int numRateModulators = 9;
+constexpr int numRateModulators = numDisplayedModulationSources;
 
 // Curve shaping of a route's source value: 0 linear, 1 soft, 2 hard.
 float applyModulationCurve(float value, int curve) noexcept;
@@ -58,7 +57,7 @@ public:
                    : 0.0f;
     }
 
-    // Sources 0..18; callers pass ids in range.
+    // Source ids 0..18; callers pass ids in range.
     float getSourceValue(int source) const noexcept
     {
         return sourceValues[static_cast<size_t>(source)].load(std::memory_order_relaxed);

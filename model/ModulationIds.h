@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/ModulationSources.h"
+
 // Identifier string constants of the modulation parameters. Audio-thread readers use each
 // constant's address as its cache key, so these tables are the one place the strings live.
 // Routes of the modulation matrix.
 inline constexpr int numModulationRoutes = 32;
 // The modulation source identifier of the global Vesk control (0 is Off).
-inline constexpr int veskModulationSource = 16;
+inline constexpr int veskModulationSource = ModulationSourceId::vesk;
 
 namespace ZorvModIds
 {

@@ -4,6 +4,7 @@
 #include "model/ModulationIds.h"
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
+#include "model/ModulationSources.h"
 
 #include <cmath>
 
@@ -311,5 +312,5 @@ float ModulationMatrix::getModulationDestinationOffset(int destination) const
 
 float ModulationMatrix::getModulationSourceValue(int source) const
 {
-    return processor.getModulationEngine().getSourceValue(juce::jlimit(0, 18, source));
+    return processor.getModulationEngine().getSourceValue(juce::jlimit(0, numModulationSources - 1, source));
 }

@@ -4,6 +4,7 @@
 #include "model/NoteDivisions.h"
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
+#include "model/ModulationSources.h"
 
 #include <array>
 #include <cmath>
@@ -19,9 +20,14 @@ juce::NormalisableRange<float> rangeWithCentre(float start, float end, float cen
 
 const juce::String& modSourceName(int index)
 {
-    static const std::array<juce::String, 9> names = {"LFO 1", "LFO 2", "LFO 3",   "LFO 4", "LFO 5",
-                                                      "LFO 6", "Displace", "Affect", "Alter"};
-    return names[static_cast<size_t>(juce::jlimit(0, 8, index))];
+    static const auto names = []
+    {
+        std::array<juce::String, numDisplayedModulationSources> list;
+        for (int i = 0; i < numDisplayedModulationSources; ++i)
+            list[static_cast<size_t>(i)] = modulationSourceOfDisplay(i).name;
+        return list;
+    }();
+    return names[static_cast<size_t>(juce::jlimit(0, numDisplayedModulationSources - 1, index))];
 }
 
 void addFloatParameter(Layout& layout, const juce::String& id, const juce::String& name,

@@ -3,6 +3,7 @@
 #include "editor/shell/PluginEditor.h"
 #include "processor/ParameterLayout.h"
 #include "model/SlotParameterIds.h"
+#include "model/ModulationSources.h"
 
 float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float fallback)
 {
@@ -139,7 +140,7 @@ void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     context.tree = &parameters;
     context.modulation = &modulationEngine;
     context.tempoBpm = tempo;
-    context.noteNumber = (modulationEngine.getSourceValue(12) + 1.0f) * 63.5f;
+    context.noteNumber = (modulationEngine.getSourceValue(ModulationSourceId::midiNote) + 1.0f) * 63.5f;
     context.noteOn = noteOn;
     context.transient = transient;
     context.playing = playing;
@@ -277,7 +278,7 @@ void ZorvVeskAudioProcessor::pushModulationHistory(int sampleCount) noexcept
 {
     std::array<float, ModulationHistoryRing::numValues> values{};
     for (int i = 0; i < ModulationHistoryRing::numValues; ++i)
-        values[static_cast<size_t>(i)] = modulationEngine.getSourceValue(i + 1);
+        values[static_cast<size_t>(i)] = modulationEngine.getSourceValue(modulationSourceOfDisplay(i).id);
     historyRing.push(values, sampleCount);
 }
 

@@ -1,5 +1,6 @@
 #include "processor/RandomisationProfile.h"
 #include "model/EffectTypes.h"
+#include "model/ModulationSources.h"
 
 #include "processor/ParameterLayout.h"
 #include "services/GuardedReader.h"
@@ -112,10 +113,8 @@ const juce::StringArray& modulationSourceNames()
 {
     static const juce::StringArray names = [] {
         juce::StringArray list;
-        for (int i = modulatorLfo1; i < modulatorStepSequencer1; ++i)
-            list.add(modSourceName(i));
-        list.add("Step Sequencer 1");
-        list.add("Step Sequencer 2");
+        for (int i = 0; i < numProfileModulators; ++i)
+            list.add(modulationSourceOfModulator(i).name);
         return list;
     }();
     return names;

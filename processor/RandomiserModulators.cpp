@@ -4,6 +4,7 @@
 #include "processor/RandomDraws.h"
 
 #include "processor/ParameterLayout.h"
+#include "model/ModulationSources.h"
 
 #include <array>
 #include <cmath>
@@ -48,10 +49,7 @@ const char* settingSuffix(Setting setting)
 // Modulator index 0..8: LFO 1..6, Displace, Affect, Alter.
 juce::String settingId(int modulator, Setting setting)
 {
-    static const char* const motionPrefixes[] = {"displace", "affect", "alter"};
-    const juce::String prefix = modulator < numLfos ? "lfo" + juce::String(modulator + 1)
-                                                    : juce::String(motionPrefixes[modulator - numLfos]);
-    return prefix + settingSuffix(setting);
+    return juce::String(modulationSourceOfModulator(modulator).idPrefix) + settingSuffix(setting);
 }
 
 struct StepSequencerIds

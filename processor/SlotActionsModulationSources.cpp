@@ -3,18 +3,20 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterLayout.h"
+#include "model/ModulationSources.h"
 
 namespace
 {
-constexpr int numModSources = 9;
-constexpr int firstMotionSource = 6;
+constexpr int numModSources = numDisplayedModulationSources;
 
 juce::String sourcePrefix(int index)
 {
-    static const char* const motionPrefixes[] = {"displace", "affect", "alter"};
-    if (index < firstMotionSource)
-        return "lfo" + juce::String(index + 1);
-    return motionPrefixes[index - firstMotionSource];
+    return modulationSourceOfDisplay(index).idPrefix;
+}
+
+bool isLfo(int index)
+{
+    return modulationSourceOfDisplay(index).group == ModulationSourceGroup::lfo;
 }
 
 float normalisedValueOrZero(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
@@ -32,7 +34,8 @@ bool isValidModSource(int index)
 
 bool isSameModSourceGroup(int a, int b)
 {
-    return isValidModSource(a) && isValidModSource(b) && (a < firstMotionSource) == (b < firstMotionSource);
+    return isValidModSource(a) && isValidModSource(b)
+           && modulationSourceOfDisplay(a).group == modulationSourceOfDisplay(b).group;
 }
 
 juce::StringArray sourceParameterIds(int index)
@@ -44,7 +47,7 @@ juce::StringArray sourceParameterIds(int index)
 
     juce::StringArray ids;
     const auto prefix = sourcePrefix(juce::jlimit(0, numModSources - 1, index));
-    if (index < firstMotionSource)
+    if (isLfo(index))
         for (const auto* setting : lfoSettings)
             ids.add(prefix + setting);
     else

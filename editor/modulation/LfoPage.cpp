@@ -1,6 +1,7 @@
 #include "editor/modulation/LfoPage.h"
 
 #include "editor/widgets/ComponentProperties.h"
+#include "editor/modulation/ModSourceLook.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
@@ -71,7 +72,7 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
     for (int i = 0; i < 3; ++i)
     {
         motionPanels[static_cast<size_t>(i)] = std::make_unique<MotionPanel>(tree, owner, i, history);
-        tabs.addTab(modSourceName(6 + i).toUpperCase(), background, motionPanels[static_cast<size_t>(i)].get(), false);
+        tabs.addTab(modSourceName(firstMotionSourceIndex + i).toUpperCase(), background, motionPanels[static_cast<size_t>(i)].get(), false);
     }
     for (int i = 0; i < 2; ++i)
     {

@@ -2,6 +2,7 @@
 
 #include "editor/widgets/EditorShowing.h"
 #include "model/ModulationIds.h"
+#include "model/ModulationSources.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -201,7 +202,9 @@ void LfoPanel::resized()
 
 void LfoPanel::paint(juce::Graphics& g)
 {
-    const float value = strip.isEmpty() ? 0.0f : processor.getModulationEngine().getSourceValue(lfoIndex + 1);
+    const float value = strip.isEmpty() ? 0.0f
+                                        : processor.getModulationMatrix().getModulationSourceValue(
+                                              modulationSourceOfDisplay(lfoIndex).id);
     paintedStripValue = value;
     stripPainted = !strip.isEmpty();
     paintSourcePanel(g, getWidth(), getHeight(), strip, value);

@@ -6,6 +6,7 @@
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
+#include "model/ModulationSources.h"
 #include "model/ValueText.h"
 #include "processor/EditTransaction.h"
 #include "processor/ParameterLayout.h"
@@ -28,21 +29,6 @@ constexpr int destinationWidth = 280;
 constexpr int veskSourceItemId = veskModulationSource + 1;
 constexpr int veskDestinationItemId = veskDestination + 1;
 
-struct SourceItem
-{
-    const char* text;
-    int source;
-};
-
-// Above the separator the sources a route is mostly built from, below it the performance sources.
-constexpr SourceItem mainSourceItems[] = {{"Off", 0},       {"LFO 1", 1},     {"LFO 2", 2},
-                                          {"LFO 3", 3},     {"LFO 4", 4},     {"LFO 5", 5},
-                                          {"LFO 6", 6},     {"Displace", 7},  {"Affect", 8},
-                                          {"Alter", 9},     {"Step Sequencer 1", 10}, {"Step Sequencer 2", 18}};
-constexpr SourceItem performanceSourceItems[] = {{"Velocity", 11},          {"MIDI Note", 12},
-                                                 {"Mod Wheel", 13},         {"Random Per Hit", 14},
-                                                 {"Continuous Random", 15}, {"Vesk", veskModulationSource},
-                                                 {"Envelope", 17}};
 
 int rounded(float value)
 {
@@ -82,11 +68,15 @@ MatrixColumnSpans matrixColumnSpans(int left, int width, int curveWidth)
 
 void fillMatrixSourceItems(juce::ComboBox& combo)
 {
-    for (const auto& item : mainSourceItems)
-        combo.addItem(item.text, item.source + 1);
+    // Above the separator Off and the modulators in modulator order, the sources a route is mostly
+    // built from; below it the performance sources.
+    combo.addItem(modulationSource(ModulationSourceId::off).name, ModulationSourceId::off + 1);
+    for (int m = 0; m < numModulators; ++m)
+        combo.addItem(modulationSourceOfModulator(m).name, modulationSourceOfModulator(m).id + 1);
     combo.addSeparator();
-    for (const auto& item : performanceSourceItems)
-        combo.addItem(item.text, item.source + 1);
+    for (const auto& source : modulationSources)
+        if (source.group == ModulationSourceGroup::performance)
+            combo.addItem(source.name, source.id + 1);
 }
 
 MatrixRouteToggle::MatrixRouteToggle()

@@ -1,5 +1,6 @@
 #include "editor/modulation/ModSourceHistory.h"
 
+#include "model/ModulationSources.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ void ModSourceHistory::removeListener(Listener* listener)
 
 float ModSourceHistory::engineValue(int source) const noexcept
 {
-    const float value = processor.getModulationEngine().getSourceValue(source + 1);
+    const float value = processor.getModulationMatrix().getModulationSourceValue(modulationSourceOfDisplay(source).id);
     return std::isnan(value) ? 0.0f : juce::jlimit(-1.0f, 1.0f, value);
 }
 

@@ -6,9 +6,14 @@
 
 const juce::String& modSourceShortName(int index)
 {
-    static const std::array<juce::String, 9> names = {"LFO1", "LFO2", "LFO3", "LFO4", "LFO5",
-                                                      "LFO6", "DISP", "AFF",  "ALT"};
-    return names[static_cast<size_t>(juce::jlimit(0, 8, index))];
+    static const auto names = []
+    {
+        std::array<juce::String, numDisplayedModulationSources> list;
+        for (int i = 0; i < numDisplayedModulationSources; ++i)
+            list[static_cast<size_t>(i)] = modulationSourceOfDisplay(i).shortName;
+        return list;
+    }();
+    return names[static_cast<size_t>(juce::jlimit(0, numDisplayedModulationSources - 1, index))];
 }
 
 juce::Colour modSourceAccentColour(int index)

@@ -1,7 +1,9 @@
 #include "editor/modulation/MotionPanel.h"
 
+#include "editor/modulation/ModSourceLook.h"
 #include "editor/widgets/EditorShowing.h"
 #include "model/ModulationIds.h"
+#include "model/ModulationSources.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -20,7 +22,7 @@ MotionPanel::MotionPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudio
       processor(owner),
       themeManager(ZorvTheme::Manager::getShared()),
       motionIndex(clampMotion(motion)),
-      scope(history, owner, motionIndex + 6),
+      scope(history, owner, firstMotionSourceIndex + motionIndex),
       timingCombo(tree, ids::motionMode[motionIndex], "Timing", parameterChoiceTexts(tree, ids::motionMode[motionIndex])),
       rateSlider(tree, owner, ids::motionRate[motionIndex], "Rate", 0, VeskSlider::Horizontal, " Hz", 3),
       divisionCombo(tree, ids::motionDivision[motionIndex], "Division",
@@ -106,7 +108,9 @@ void MotionPanel::resized()
 
 void MotionPanel::paint(juce::Graphics& g)
 {
-    const float value = strip.isEmpty() ? 0.0f : processor.getModulationEngine().getSourceValue(motionIndex + 7);
+    const float value = strip.isEmpty() ? 0.0f
+                                        : processor.getModulationMatrix().getModulationSourceValue(
+                                              modulationSourceOfDisplay(firstMotionSourceIndex + motionIndex).id);
     paintedStripValue = value;
     stripPainted = !strip.isEmpty();
     paintSourcePanel(g, getWidth(), getHeight(), strip, value);
