@@ -252,6 +252,29 @@ bool writeChangesInPlace(juce::ValueTree& live, const juce::ValueTree& rebuilt)
             writeProperties(a, rebuilt.getChild(c));
     return true;
 }
+// The tree's lock and its flush of the parameter values are private to the framework, which
+// offers them only together with a copy of the whole tree (copyState). An explicit
+// instantiation may name private members; these two reach the very same lock and flush.
+template <typename Tag, typename Tag::Type member>
+struct FrameworkMember
+{
+    friend typename Tag::Type frameworkMember(Tag) { return member; }
+};
+
+struct TreeLock
+{
+    using Type = juce::CriticalSection juce::AudioProcessorValueTreeState::*;
+    friend Type frameworkMember(TreeLock);
+};
+
+struct TreeFlush
+{
+    using Type = bool (juce::AudioProcessorValueTreeState::*)();
+    friend Type frameworkMember(TreeFlush);
+};
+
+template struct FrameworkMember<TreeLock, &juce::AudioProcessorValueTreeState::valueTreeChanging>;
+template struct FrameworkMember<TreeFlush, &juce::AudioProcessorValueTreeState::flushParameterValuesToValueTree>;
 } // namespace
 
 // States before the slots had one fixed effect per legacy index i: slot i takes effect type i,
@@ -310,28 +333,30 @@ void StateCodec::setInitialStateProperties()
 
 void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
 {
-    // copyState flushes the parameter values and copies the tree under the tree's lock.
-    auto copy = processor.getParameterTree().copyState();
     const auto& chain = processor.getSlotChain();
-
-    copy.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(chain.getEffectOrder()), nullptr);
-    copy.setProperty(Randomiser::limiterLockProperty, processor.getRandomiser().isLimiterRandomLocked(), nullptr);
-    copy.setProperty(versionProperty, currentStateVersion, nullptr);
+    std::vector<ZorvStateXml::PropertySetting> settings;
+    settings.reserve(16);
+    settings.push_back({SlotActions::effectOrderProperty, formatEffectOrder(chain.getEffectOrder())});
+    settings.push_back({Randomiser::limiterLockProperty, processor.getRandomiser().isLimiterRandomLocked()});
+    settings.push_back({versionProperty, currentStateVersion});
     if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
-        copy.setProperty(colourHuesProperty, colours, nullptr);
-
+        settings.push_back({colourHuesProperty, colours});
     for (int s = 0; s < numEffectSlots; ++s)
-        copy.setProperty(slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, chain.getSlotEffectType(s)),
-                         nullptr);
+        settings.push_back({slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, chain.getSlotEffectType(s))});
 
     const auto size = processor.getEditorSize();
     if (size.width >= ZorvVeskAudioProcessor::minEditorWidth && size.height >= ZorvVeskAudioProcessor::minEditorHeight)
     {
-        copy.setProperty(editorWidthProperty, size.width, nullptr);
-        copy.setProperty(editorHeightProperty, size.height, nullptr);
+        settings.push_back({editorWidthProperty, size.width});
+        settings.push_back({editorHeightProperty, size.height});
     }
 
-    ZorvStateXml::writeBinary(copy, destination);
+    // What copyState() does, flushing the parameter values under the tree's lock, but the tree
+    // is then written where it is: copying it costs more than writing it.
+    auto& parameters = processor.getParameterTree();
+    const juce::ScopedLock lock(parameters.*frameworkMember(TreeLock{}));
+    (parameters.*frameworkMember(TreeFlush{}))();
+    ZorvStateXml::writeBinary(parameters.state, settings, destination);
 }
 
 void StateCodec::restoreStateFromBinary(const void* data, int sizeInBytes)

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <string>
+#include <vector>
 
 // The framework's text for a value tree, written straight from the tree: the same bytes as
 // ValueTree::createXml followed by XmlElement::writeTo on one line with the default header (and
@@ -19,4 +20,18 @@ bool appendTree(std::string& out, const juce::ValueTree& tree);
 
 // The block copyXmlToBinary makes of the tree's XML.
 void writeBinary(const juce::ValueTree& tree, juce::MemoryBlock& destination);
+
+// A root property written as ValueTree::setProperty would leave it: a name the root holds keeps
+// its place (and its value, when that equals the new one with the same type); a new name goes
+// at the end.
+struct PropertySetting
+{
+    juce::Identifier name;
+    juce::var value;
+};
+
+// The block for the tree with these settings applied to its root, in order, written without
+// copying or changing the tree.
+void writeBinary(const juce::ValueTree& tree, const std::vector<PropertySetting>& rootSettings,
+                 juce::MemoryBlock& destination);
 } // namespace ZorvStateXml

@@ -53,6 +53,21 @@ TEST(StateXmlWriter, NumbersReadAsTheFrameworkWritesThem)
     for (const auto value : table)
         EXPECT_EQ(writerText(value), frameworkText(value)) << value;
 
+    // Values that lie exactly halfway between two texts of the precision written: an odd multiple
+    // of 2^-k has k decimals, one more than that precision for these k, so its last digit is a 5
+    // that rounds to an even digit, in both directions, with carries through nines.
+    const std::pair<int, double> halfwayRanges[] = {{17, 0.1}, {18, 0.01}, {19, 1.0e-3}, {20, 1.0e-4}, {21, 1.0e-5},
+                                                    {16, 1.0},  {15, 10.0},  {14, 100.0},  {13, 1000.0}, {12, 1.0e4},
+                                                    {11, 1.0e5}};
+    for (const auto& [bits, low] : halfwayRanges)
+    {
+        const auto step = std::ldexp(1.0, -bits);
+        const auto first = std::ceil(low / step);
+        for (double k = first; k < first + 400.0; k += 1.0)
+            for (const double value : {k * step, -k * step, (std::floor(low * 10.0 / step) - k) * step})
+                EXPECT_EQ(writerText(value), frameworkText(value)) << std::hexfloat << value;
+    }
+
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
     std::uniform_int_distribution<int> exponent(-24, 24);
@@ -113,4 +128,46 @@ TEST(StateXmlWriter, TreesWriteTheFrameworksBlockByteForByte)
     EXPECT_FALSE(ZorvStateXml::appendTree(unused, root));
     EXPECT_TRUE(unused.empty());
     EXPECT_EQ(writerBinary(root), frameworkBinary(root));
+}
+
+// The state is written from the live tree with the save's own root properties laid over it, as
+// if they had been set on a copy: names it holds keep their places (and a value the tree sees as
+// equal stays as it was), new names follow in order, a name set twice takes its last value.
+TEST(StateXmlWriter, RootSettingsWriteAsIfSetOnACopy)
+{
+    juce::ValueTree root("ZorvVeskState");
+    root.setProperty("order", "0,1,2", nullptr);
+    root.setProperty("near", 0.1, nullptr);
+    root.setProperty("kind", 3, nullptr);
+    root.setProperty("flag", false, nullptr);
+    root.appendChild(juce::ValueTree("PARAM").setProperty("id", "a", nullptr).setProperty("value", 0.5, nullptr), nullptr);
+    const auto before = frameworkBinary(root);
+
+    const std::vector<ZorvStateXml::PropertySetting> settings = {
+        {"order", "2,1,0"},
+        {"near", 0.1 + 1.0e-17}, // within the tree's tolerance: the stored text stays
+        {"kind", "3"},           // another type: replaced
+        {"added", 7},
+        {"flag", true},
+        {"later", "x"},
+        {"added", 8},
+        {"order", "2,1,0"},
+        {"later", "x"},
+    };
+    const auto copyWithSettings = [&] {
+        auto copy = root.createCopy();
+        for (const auto& setting : settings)
+            copy.setProperty(setting.name, setting.value, nullptr);
+        return frameworkBinary(copy);
+    };
+
+    juce::MemoryBlock written;
+    ZorvStateXml::writeBinary(root, settings, written);
+    EXPECT_EQ(written, copyWithSettings());
+    EXPECT_EQ(frameworkBinary(root), before) << "the written tree itself is left alone";
+
+    // A value the writer leaves to the framework takes the framework's path with the settings too.
+    root.setProperty("blob", juce::MemoryBlock("abc", 3), nullptr);
+    ZorvStateXml::writeBinary(root, settings, written);
+    EXPECT_EQ(written, copyWithSettings());
 }
