@@ -418,7 +418,7 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
         // run, so a run goes in three passes: taps, tone and what goes into the loop; the
         // saturation of all of it at once; then the writes and the output.
         const int tapRun = juce::jlimit(1, gainChunk, static_cast<int>(std::floor(juce::jmin(currentLeft, currentRight))) - 1);
-        std::array<float, gainChunk> wetLeftRun, wetRightRun, writeLeftRun, writeRightRun;
+        std::array<float, gainChunk> wetLeftRun, wetRightRun, writeLeftRun, writeRightRun, shifterLeftRun, shifterRightRun;
         for (int chunkStart = 0; chunkStart < numSamples; chunkStart += gainChunk)
         {
             const int chunkEnd = juce::jmin(chunkStart + gainChunk, numSamples);
@@ -448,8 +448,8 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
                     if (params.pingPong)
                         std::swap(V, U);
 
-                    // The shifter passes the repeats through as they are, its line kept fed.
-                    mainShifter.feed(V, U, p, window);
+                    shifterLeftRun[static_cast<size_t>(k)] = V;
+                    shifterRightRun[static_cast<size_t>(k)] = U;
                     const float fL = unshifted * V + (1.0f - unshifted) * V;
                     const float fR = unshifted * U + (1.0f - unshifted) * U;
                     float inL = x0, inR = x1;
@@ -465,6 +465,8 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
                     writePosition = writePosition + 1 >= length ? 0 : writePosition + 1;
                 }
 
+                // The shifter passes the repeats through as they are, its line kept fed.
+                mainShifter.feed(shifterLeftRun.data(), shifterRightRun.data(), runLength, p, window);
                 fast::tanh(writeLeftRun.data(), writeLeftRun.data(), runLength);
                 fast::tanh(writeRightRun.data(), writeRightRun.data(), runLength);
 

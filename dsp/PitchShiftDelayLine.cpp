@@ -141,6 +141,31 @@ void PitchShiftDelayLine::feed(float inL, float inR, float semitones, float wind
     advanceWrite();
 }
 
+void PitchShiftDelayLine::feed(const float* inL, const float* inR, int count, float semitones, float windowMs) noexcept
+{
+    if (isEmpty())
+        return;
+    if (!passesThrough(semitones))
+    {
+        for (int i = 0; i < count; ++i)
+            feed(inL[i], inR[i], semitones, windowMs);
+        return;
+    }
+
+    // Without a shift only the line moves: the samples go in as up to two contiguous copies.
+    const int length = getLength();
+    for (int done = 0; done < count;)
+    {
+        const int piece = std::min(count - done, length - writePosition);
+        std::copy_n(inL + done, piece, channels[0].data() + writePosition);
+        std::copy_n(inR + done, piece, channels[1].data() + writePosition);
+        writePosition += piece;
+        if (writePosition >= length)
+            writePosition = 0;
+        done += piece;
+    }
+}
+
 void PitchShiftDelayLine::processSample(float semitones, float windowMs) noexcept
 {
     if (isEmpty())

@@ -22,6 +22,8 @@ public:
     // process() without its output: the input goes into the line and phase and write position
     // move on exactly as there.
     void feed(float inL, float inR, float semitones, float windowMs) noexcept;
+    // feed() for count samples.
+    void feed(const float* inL, const float* inR, int count, float semitones, float windowMs) noexcept;
 
     // One silent sample: writes zeros and keeps phase and write position moving as
     // process() would, without computing output.

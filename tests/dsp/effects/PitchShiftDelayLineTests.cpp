@@ -127,6 +127,44 @@ TEST(PitchShiftDelayLine, SilentStepTracksContinuousProcessingOfZeros)
     }
 }
 
+// Runs of samples fed at once, across the end of the line and with and without a shift, leave
+// the line as feeding them one by one does: the shifted output that follows is the very same.
+TEST(PitchShiftDelayLine, FeedingARunMatchesFeedingItSampleBySample)
+{
+    const auto left = zorv::test::randomNoise(3000, 0.7f, 3);
+    const auto right = zorv::test::randomNoise(3000, 0.7f, 4);
+    for (const float semitones : { 0.0f, 5.0f })
+    {
+        SCOPED_TRACE(semitones);
+        PitchShiftDelayLine runs, samples;
+        runs.prepare(48000.0, 10.0f); // a line of about 480 samples: the runs cross its end
+        samples.prepare(48000.0, 10.0f);
+        const int runLengths[] = { 1, 64, 63, 200, 7, 480, 64 };
+        size_t start = 0;
+        for (int round = 0; start + 500 < left.size(); ++round)
+        {
+            const int n = runLengths[static_cast<size_t>(round) % std::size(runLengths)];
+            runs.feed(left.data() + start, right.data() + start, n, semitones, 8.0f);
+            for (int i = 0; i < n; ++i)
+                samples.feed(left[start + static_cast<size_t>(i)], right[start + static_cast<size_t>(i)], semitones, 8.0f);
+            start += static_cast<size_t>(n);
+            ASSERT_EQ(runs.getWritePosition(), samples.getWritePosition());
+            ASSERT_EQ(runs.getReadPhase(), samples.getReadPhase());
+        }
+        float heard = 0.0f;
+        for (int i = 0; i < 600; ++i)
+        {
+            float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+            runs.process(0.0f, 0.0f, 7.0f, 8.0f, aL, aR);
+            samples.process(0.0f, 0.0f, 7.0f, 8.0f, bL, bR);
+            ASSERT_EQ(aL, bL) << i;
+            ASSERT_EQ(aR, bR) << i;
+            heard += std::abs(aL) + std::abs(aR);
+        }
+        EXPECT_GT(heard, 1.0f);
+    }
+}
+
 TEST(PitchShiftDelayLine, SilentStepWritesZerosAndBelowThresholdLeavesThePhase)
 {
     PitchShiftDelayLine line;
