@@ -112,6 +112,26 @@ constexpr WindowSize constrainToScalingMode(int modeIndex, WindowSize requested)
     return {width, clampInt(height, m.minimum.height, m.maximum.height)};
 }
 
+// The largest size the mode allows inside an available area (a window that a window manager or a
+// host sized): never larger than the area, except up to the mode's minimum. A size the mode
+// allows fits to itself.
+constexpr WindowSize fitInsideScalingMode(int modeIndex, WindowSize available)
+{
+    const auto& m = mode(modeIndex);
+    if (!m.scaled)
+        return {clampInt(available.width, m.minimum.width, m.maximum.width),
+                clampInt(available.height, m.minimum.height, m.maximum.height)};
+
+    // The widest width whose design-aspect height still fits.
+    auto width = clampInt(available.width, m.minimum.width, m.maximum.width);
+    const auto byHeight = static_cast<long long>(available.height) * m.baseWidth / m.baseHeight + 1;
+    if (byHeight < width)
+        width = clampInt(static_cast<int>(byHeight), m.minimum.width, m.maximum.width);
+    while (width > m.minimum.width && constrainToScalingMode(modeIndex, {width, 0}).height > available.height)
+        --width;
+    return constrainToScalingMode(modeIndex, {width, 0});
+}
+
 static_assert(modes[0].minimum == WindowSize{915, 570} && modes[0].maximum == WindowSize{2440, 1520});
 static_assert(modes[1].minimum == WindowSize{936, 564} && modes[1].maximum == WindowSize{2496, 1504});
 static_assert(unionMinimum() == WindowSize{915, 564} && unionMaximum() == WindowSize{2496, 1520});

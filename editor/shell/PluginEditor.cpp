@@ -240,7 +240,36 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     updateIoLabels();
 
     sizeTrackingEnabled = false;
-    setResizable(true, true);
+    // Our own constrainer and corner: a corner drag follows the pointer, any other resize gets
+    // the largest size the mode allows inside it.
+    setConstrainer(&sizeConstrainer);
+    // A window of its own (the standalone program's) that the window manager made a size the
+    // mode cannot take follows the size the editor took. The framework does not tell the window
+    // system while it handles the window system's own resize, so the window is brought up to date
+    // once that has been handled.
+    sizeConstrainer.onRequestChanged = [safeThis = juce::Component::SafePointer<juce::Component>(this)] {
+        juce::MessageManager::callAsync([safeThis] {
+            if (safeThis == nullptr)
+                return;
+            auto* window = dynamic_cast<juce::ResizableWindow*>(safeThis->getTopLevelComponent());
+            auto* content = window != nullptr ? window->getContentComponent() : nullptr;
+            if (content == nullptr || !window->isOnDesktop() || !content->isParentOf(safeThis))
+                return;
+            // The window around the editor's size. The framework may already hold that size
+            // without having told the window system, so the window is placed a pixel aside and
+            // back: each step reaches the window system, with the size, and moves nothing else.
+            const auto editorArea = content->getLocalArea(safeThis, safeThis->getLocalBounds());
+            const auto border = window->getContentComponentBorder();
+            const auto target = window->getBounds().withSize(editorArea.getRight() + border.getLeftAndRight(),
+                                                             editorArea.getBottom() + border.getTopAndBottom());
+            window->setBounds(target.translated(1, 0));
+            window->setBounds(target);
+        });
+    };
+    setResizable(true, false);
+    resizeCorner = std::make_unique<EditorResizeCorner>(*this, sizeConstrainer);
+    resizeCorner->setAlwaysOnTop(true);
+    addAndMakeVisible(*resizeCorner);
     applySizeLimits();
     restoreWindowSize();
 
@@ -630,12 +659,14 @@ ZorvScaling::WindowSize ZorvVeskAudioProcessorEditor::constrainToScalingMode(int
 
 void ZorvVeskAudioProcessorEditor::applySizeLimits()
 {
+    sizeConstrainer.setScalingMode(scalingMode);
+    // The limits apply to the current size at once; the mode's aspect is for
+    // constrainToScalingMode to fit.
     const auto& mode = currentMode();
-    // The limits first: they create the constrainer and fit the bounds with the old aspect, which
-    // leaves the new mode's own fitting to constrainToScalingMode.
-    setResizeLimits(mode.minimum.width, mode.minimum.height, mode.maximum.width, mode.maximum.height);
-    if (auto* bounds = getConstrainer())
-        bounds->setFixedAspectRatio(mode.scaled ? static_cast<double>(mode.baseWidth) / mode.baseHeight : 0.0);
+    const ZorvScaling::WindowSize limited{juce::jlimit(mode.minimum.width, mode.maximum.width, getWidth()),
+                                          juce::jlimit(mode.minimum.height, mode.maximum.height, getHeight())};
+    if (limited != currentSize())
+        setSize(limited.width, limited.height);
 }
 
 void ZorvVeskAudioProcessorEditor::resized()
@@ -644,23 +675,30 @@ void ZorvVeskAudioProcessorEditor::resized()
     layoutRoot.setTransform({});
     int contentWidth = getWidth();
     int contentHeight = getHeight();
-    if (!mode.scaled)
+    // CLASSIC lays out at the window's size; a host that makes the window smaller than the mode
+    // allows gets the smallest layout scaled down, so that nothing is cut off.
+    const bool belowClassic = !mode.scaled && (getWidth() < mode.minimum.width || getHeight() < mode.minimum.height);
+    if (!mode.scaled && !belowClassic)
     {
         layoutRoot.setBounds(getLocalBounds());
     }
     else
     {
-        layoutRoot.setBounds(0, 0, mode.baseWidth, mode.baseHeight);
-        const float s = juce::jmin(static_cast<float>(getHeight()) / static_cast<float>(mode.baseHeight),
-                                   static_cast<float>(getWidth()) / static_cast<float>(mode.baseWidth));
+        contentWidth = mode.scaled ? mode.baseWidth : juce::jmax(getWidth(), mode.minimum.width);
+        contentHeight = mode.scaled ? mode.baseHeight : juce::jmax(getHeight(), mode.minimum.height);
+        // Uniformly scaled and centred; the editor's own paint fills what the content leaves.
+        layoutRoot.setBounds(0, 0, contentWidth, contentHeight);
+        const float s = juce::jmin(static_cast<float>(getHeight()) / static_cast<float>(contentHeight),
+                                   static_cast<float>(getWidth()) / static_cast<float>(contentWidth));
         layoutRoot.setTransform(juce::AffineTransform::scale(s).translated(
-            (static_cast<float>(getWidth()) - static_cast<float>(mode.baseWidth) * s) * 0.5f,
-            (static_cast<float>(getHeight()) - static_cast<float>(mode.baseHeight) * s) * 0.5f));
-        contentWidth = mode.baseWidth;
-        contentHeight = mode.baseHeight;
+            (static_cast<float>(getWidth()) - static_cast<float>(contentWidth) * s) * 0.5f,
+            (static_cast<float>(getHeight()) - static_cast<float>(contentHeight) * s) * 0.5f));
     }
     layoutContent(contentWidth, contentHeight);
     manualViewer.setBounds(getLocalBounds());
+    if (resizeCorner != nullptr)
+        resizeCorner->setBounds(getLocalBounds().removeFromBottom(EditorResizeCorner::size)
+                                    .removeFromRight(EditorResizeCorner::size));
 
     if (!sizeTrackingEnabled)
         return;

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/shell/EditorConstrainer.h"
 #include "editor/widgets/EditorShowing.h"
 #include "editor/theme/HyperspaceSweep.h"
 #include "editor/shell/LogoArea.h"
@@ -147,6 +148,8 @@ private:
 
     ZorvVeskAudioProcessor& processorRef;
     const std::shared_ptr<ZorvTheme::Manager> theme;
+    EditorConstrainer sizeConstrainer;
+    std::unique_ptr<EditorResizeCorner> resizeCorner;
     ZorvLookAndFeel lookAndFeel;
     juce::Image logoImage;
     ScaledLayoutRoot layoutRoot;

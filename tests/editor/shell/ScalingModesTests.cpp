@@ -71,6 +71,52 @@ TEST(ScalingModes, ConstrainKeepsTheAspectOfTheScaledModesAndClampsClassic)
             << "mode " << c.mode << " " << c.requested.width << "x" << c.requested.height;
 }
 
+TEST(ScalingModes, FitInsideGivesTheLargestAllowedSizeThatAWindowHolds)
+{
+    struct Case
+    {
+        int mode;
+        WindowSize available;
+        WindowSize expected;
+    };
+    const Case cases[] = {
+        // Too tall for the aspect: the width holds and the height follows it.
+        {0, {1100, 1400}, {1100, 685}},
+        // Too wide: the height holds (1837 x 760 / 1220 rounds to 1144, 1838 to 1145).
+        {0, {1900, 1144}, {1837, 1144}},
+        {1, {2390, 1580}, {2390, 1440}},
+        {1, {2600, 1000}, {1660, 1000}},
+        // Below the minimum the minimum; above the maximum the maximum.
+        {0, {600, 400}, {915, 570}},
+        {0, {3000, 2000}, {2440, 1520}},
+        {1, {5000, 600}, {996, 600}},
+        // CLASSIC clamps each side on its own.
+        {2, {1200, 800}, {1220, 800}},
+        {2, {2300, 1500}, {2200, 1500}},
+        {2, {1700, 2000}, {1700, 1500}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.available.width << "x" << c.available.height);
+        const auto fitted = ZorvScaling::fitInsideScalingMode(c.mode, c.available);
+        EXPECT_EQ(fitted, c.expected);
+        // An allowed size: the mode's own constraint keeps it, and fitting it again changes nothing.
+        EXPECT_EQ(ZorvScaling::constrainToScalingMode(c.mode, fitted), fitted);
+        EXPECT_EQ(ZorvScaling::fitInsideScalingMode(c.mode, fitted), fitted);
+    }
+
+    // Every allowed size of the scaled modes fits to itself (fitting gives the widest that fits).
+    for (const int m : {ZorvScaling::compactMode, ZorvScaling::relaxedMode})
+    {
+        const auto& mode = ZorvScaling::mode(m);
+        for (int width = mode.minimum.width; width <= mode.maximum.width; ++width)
+        {
+            const auto allowed = ZorvScaling::constrainToScalingMode(m, {width, 0});
+            ASSERT_EQ(ZorvScaling::fitInsideScalingMode(m, allowed), allowed) << width;
+        }
+    }
+}
+
 TEST(ScalingModes, HalfwayHeightsRoundToEven)
 {
     // Exact halves go to the even neighbour, everything else to the nearest.
