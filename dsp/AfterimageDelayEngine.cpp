@@ -135,6 +135,16 @@ float AfterimageDelayEngine::readTap(const std::vector<float>& channel, double d
     return a + (channel[static_cast<size_t>(next)] - a) * fraction;
 }
 
+void AfterimageDelayEngine::writeLoop(int position, float left, float right) noexcept
+{
+    // Tiny loop values would otherwise decay through denormals.
+    left = std::abs(left) < 1.0e-30f ? 0.0f : left;
+    right = std::abs(right) < 1.0e-30f ? 0.0f : right;
+    bufferLeft[static_cast<size_t>(position)] = left;
+    bufferRight[static_cast<size_t>(position)] = right;
+    silentRun = (left == 0.0f && right == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
+}
+
 bool AfterimageDelayEngine::stepGate(const DelayParams& params, double baseDelay, double releaseSamples) noexcept
 {
     if (params.freeze || params.gateMode == 0)
@@ -474,15 +484,7 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
                 for (int k = 0; k < runLength; ++k)
                 {
                     const int i = runStart + k;
-                    float writeLeft = writeLeftRun[static_cast<size_t>(k)];
-                    float writeRight = writeRightRun[static_cast<size_t>(k)];
-                    if (std::abs(writeLeft) < 1.0e-30f)
-                        writeLeft = 0.0f;
-                    if (std::abs(writeRight) < 1.0e-30f)
-                        writeRight = 0.0f;
-                    bufferLeft[static_cast<size_t>(position)] = writeLeft;
-                    bufferRight[static_cast<size_t>(position)] = writeRight;
-                    silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
+                    writeLoop(position, writeLeftRun[static_cast<size_t>(k)], writeRightRun[static_cast<size_t>(k)]);
 
                     const auto gainIndex = static_cast<size_t>(i - chunkStart);
                     const float wetGain = wetGains[gainIndex], dryGain = dryGains[gainIndex];
@@ -685,19 +687,13 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
         }
 
         // Tiny loop values would otherwise decay through denormals.
-        if (std::abs(writeLeft) < 1.0e-30f)
-            writeLeft = 0.0f;
-        if (std::abs(writeRight) < 1.0e-30f)
-            writeRight = 0.0f;
         if (std::abs(toneLeft) < 1.0e-30f)
             toneLeft = 0.0f;
         if (std::abs(toneRight) < 1.0e-30f)
             toneRight = 0.0f;
 
-        bufferLeft[static_cast<size_t>(writePosition)] = writeLeft;
-        bufferRight[static_cast<size_t>(writePosition)] = writeRight;
+        writeLoop(writePosition, writeLeft, writeRight);
         filled = juce::jmin(filled + 1, length);
-        silentRun = (writeLeft == 0.0f && writeRight == 0.0f) ? juce::jmin(silentRun + 1, length) : 0;
 
         const float wetGain = wetGains[gainIndex], dryGain = dryGains[gainIndex];
         left[i] = wetGain * wetLeft * h + dryGain * x0;

@@ -65,6 +65,8 @@ public:
 private:
     void loopClear() noexcept;
     float readTap(const std::vector<float>& channel, double delaySamples) const noexcept;
+    // One sample pair into the loop at a position, tiny values flushed, the silent run counted.
+    void writeLoop(int position, float left, float right) noexcept;
     // Gate counting and release of one sample; true when the release ended and cleared the loop.
     bool stepGate(const DelayParams& params, double baseDelay, double releaseSamples) noexcept;
 
