@@ -2,13 +2,18 @@
 #include "editor/shell/EditorSizeFile.h"
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ThemeManager.h"
+#include "editor/theme/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
 #include "services/ExternalOpen.h"
 
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
+#include "tests/support/PaintProbeHelpers.h"
+#include "tests/support/SnapshotHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -287,6 +292,102 @@ TEST_F(PluginEditorTest, ScaledModesScaleUniformlyAndCentre)
     EXPECT_TRUE(editor->getManualViewer().getTransform().isIdentity());
     // The design layout does not move with the window.
     EXPECT_EQ(editor->getEffectRack().getBounds(), juce::Rectangle<int>(10, 158, 1200, 330));
+}
+
+// A host that ignores the size rules sets the editor's bounds directly, as a window manager sized
+// the host's window. Every pixel is painted, the layout takes the largest size that fits and the
+// rest is the theme's ground, and the header's right end and the rack's right column are inside.
+TEST_F(PluginEditorTest, AHostWindowOfAnySizeIsFilledWithNothingCutOff)
+{
+    struct Case
+    {
+        int mode;
+        int width, height;
+    };
+    const Case cases[] = {
+        {ZorvScaling::compactMode, 1900, 1110}, // wider than the aspect (a host window with a toolbar)
+        {ZorvScaling::compactMode, 1100, 1400}, // taller
+        {ZorvScaling::relaxedMode, 2000, 900},
+        {ZorvScaling::relaxedMode, 700, 450},    // below the minimum
+        {ZorvScaling::classicMode, 1000, 640},   // below the minimum both ways
+        {ZorvScaling::classicMode, 1100, 1300},  // narrower than the minimum only
+        {ZorvScaling::classicMode, 2700, 1700},  // past the maximum
+    };
+    const auto ground = ZorvTheme::mapColour(0xff060918);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.width << "x" << c.height);
+        useMode(c.mode);
+        auto editor = open();
+        editor->setBounds(0, 0, c.width, c.height);
+        ASSERT_EQ(sizeOf(*editor), (WindowSize{c.width, c.height}));
+
+        const auto picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        const char* modeNames[] = {"compact", "relaxed", "classic"};
+        ASSERT_NE(zorv::test::writeSnapshot(picture, juce::String("editor-host-") + modeNames[c.mode] + "-"
+                                                         + juce::String(c.width) + "x" + juce::String(c.height)
+                                                         + ".png"),
+                  juce::File());
+        int unpainted = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                unpainted += picture.getPixelAt(x, y).getAlpha() < 255 ? 1 : 0;
+        EXPECT_EQ(unpainted, 0);
+
+        // The layout, uniformly scaled, spans the window one way and is centred the other; what it
+        // leaves is the ground.
+        auto& root = editor->getLayoutRoot();
+        const auto layout = editor->getLocalArea(&root, root.getLocalBounds().toFloat());
+        EXPECT_NEAR(root.getTransform().mat00, root.getTransform().mat11, 1e-6f);
+        const bool spansWidth = std::abs(layout.getWidth() - static_cast<float>(c.width)) < 1.0f;
+        const bool spansHeight = std::abs(layout.getHeight() - static_cast<float>(c.height)) < 1.0f;
+        EXPECT_TRUE(spansWidth || spansHeight) << layout.toString();
+        EXPECT_NEAR(layout.getCentreX(), c.width * 0.5f, 1.0f);
+        EXPECT_NEAR(layout.getCentreY(), c.height * 0.5f, 1.0f);
+        // Midway across the band the layout leaves, if any.
+        std::optional<juce::Point<int>> band;
+        if (!spansHeight && layout.getY() >= 2.0f)
+            band = juce::Point<int>(c.width / 2, static_cast<int>(layout.getY()) / 2);
+        else if (!spansWidth && layout.getX() >= 2.0f)
+            band = juce::Point<int>(static_cast<int>(layout.getX()) / 2, c.height / 2);
+        if (band)
+        {
+            EXPECT_TRUE(zorv::test::nearRgb(picture.getPixelAt(band->x, band->y), ground, 2))
+                << picture.getPixelAt(band->x, band->y).toDisplayString(true);
+        }
+
+        auto& rack = editor->getEffectRack();
+        const std::pair<const char*, juce::Rectangle<int>> parts[] = {
+            {"OUTPUT knob", editor->getLocalArea(&editor->getLevelControl(3), editor->getLevelControl(3).getLocalBounds())},
+            {"rack column, top", editor->getLocalArea(&rack, rack.getCardBounds(4))},
+            {"rack column, bottom", editor->getLocalArea(&rack, rack.getCardBounds(9))},
+            {"deep editor", editor->getLocalArea(&editor->getDeepEditor(), editor->getDeepEditor().getLocalBounds())},
+        };
+        for (const auto& [name, area] : parts)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(editor->getLocalBounds().contains(area)) << area.toString();
+            // Something is drawn there: the part is not left as bare ground.
+            const auto clipped = area.getIntersection(editor->getLocalBounds());
+            int drawn = 0;
+            const auto first = picture.getPixelAt(clipped.getX(), clipped.getY());
+            for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+                for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+                    drawn += std::abs(picture.getPixelAt(x, y).getBrightness() - first.getBrightness()) > 0.15f ? 1 : 0;
+            EXPECT_GT(drawn, clipped.getWidth());
+        }
+
+        // The header buttons keep room for their whole text.
+        for (auto* button : editor->getHeaderButtons())
+            if (auto* text = dynamic_cast<juce::TextButton*>(button); text != nullptr && text->getButtonText().isNotEmpty())
+            {
+                const auto font = text->getLookAndFeel().getTextButtonFont(*text, text->getHeight());
+                juce::GlyphArrangement glyphs;
+                glyphs.addLineOfText(font, text->getButtonText(), 0.0f, 0.0f);
+                EXPECT_LE(glyphs.getBoundingBox(0, -1, true).getWidth(), static_cast<float>(text->getWidth()))
+                    << text->getButtonText();
+            }
+    }
 }
 
 TEST_F(PluginEditorTest, ButtonsGoOnOneLineFromWindowWidth1694InClassic)
