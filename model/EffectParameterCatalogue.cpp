@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 namespace
 {
@@ -393,36 +394,47 @@ constexpr EffectParameterSpec pannerSpecs[] = {
 
 // The registry, in type order. The Trance Gate's list is generated, so its row holds none.
 constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
-    {EffectType::apertureFilter, "aperture", "APERTURE FILTER", "CORE", "Aperture Filter", apertureSpecs, 0.25f, 0.87f},
-    {EffectType::comb, "comb", "COMB", "CORE", "Comb", combSpecs, 1.0f, 1.0f},
-    {EffectType::vowel, "vowel", "VOWEL", "CORE", "Vowel", vowelSpecs, 0.33f, 1.0f},
-    {EffectType::corrode, "corrode", "CORRODE", "CORE", "Corrode", corrodeSpecs, 0.25f, 0.2f},
-    {EffectType::ringMod, "ring", "RING", "CORE", "Ring Mod", ringSpecs, 0.5f, 0.88f},
-    {EffectType::resonator, "resonator", "RESONATOR", "CORE", "Resonator", resonatorSpecs, 1.0f, 1.0f},
-    {EffectType::frequencyShifter, "shift", "SHIFT", "CORE", "Frequency Shifter", shiftSpecs, 0.33f, 0.84f},
-    {EffectType::ratchet, "ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet", ratchetSpecs, 1.0f, 1.0f},
+    {EffectType::apertureFilter, "aperture", "APERTURE FILTER", "CORE", "Aperture Filter", apertureSpecs, 0.25f, 0.87f,
+     DeepLayout::apertureFilter, ""},
+    {EffectType::comb, "comb", "COMB", "CORE", "Comb", combSpecs, 1.0f, 1.0f, DeepLayout::grid, ""},
+    {EffectType::vowel, "vowel", "VOWEL", "CORE", "Vowel", vowelSpecs, 0.33f, 1.0f, DeepLayout::grid, ""},
+    {EffectType::corrode, "corrode", "CORRODE", "CORE", "Corrode", corrodeSpecs, 0.25f, 0.2f, DeepLayout::grid, ""},
+    {EffectType::ringMod, "ring", "RING", "CORE", "Ring Mod", ringSpecs, 0.5f, 0.88f, DeepLayout::grid, ""},
+    {EffectType::resonator, "resonator", "RESONATOR", "CORE", "Resonator", resonatorSpecs, 1.0f, 1.0f,
+     DeepLayout::grid, ""},
+    {EffectType::frequencyShifter, "shift", "SHIFT", "CORE", "Frequency Shifter", shiftSpecs, 0.33f, 0.84f,
+     DeepLayout::grid, ""},
+    {EffectType::ratchet, "ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet", ratchetSpecs, 1.0f, 1.0f,
+     DeepLayout::ratchet, ""},
     {EffectType::afterimageDelay, "afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE", "Afterimage Delay",
-     afterimageSpecs, 0.75f, 0.93f},
+     afterimageSpecs, 0.75f, 0.93f, DeepLayout::afterimageDelay, "pingPong|freeze"},
     {EffectType::nullspaceReverb, "nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE", "Nullspace Reverb",
-     nullspaceSpecs, 0.66f, 0.89f},
-    {EffectType::flange, "flange", "FLANGE", "CORE", "Flange", flangeSpecs, 0.65f, 0.73f},
-    {EffectType::phaser, "phaser", "PHASER", "CORE", "Phaser", phaserSpecs, 0.65f, 0.65f},
-    {EffectType::doubler, "doubler", "DOUBLER", "CORE", "Doubler", doublerSpecs, 0.55f, 0.66f},
+     nullspaceSpecs, 0.66f, 0.89f, DeepLayout::nullspaceReverb, "freeze|gateEnabled"},
+    {EffectType::flange, "flange", "FLANGE", "CORE", "Flange", flangeSpecs, 0.65f, 0.73f, DeepLayout::tempoSynced, ""},
+    {EffectType::phaser, "phaser", "PHASER", "CORE", "Phaser", phaserSpecs, 0.65f, 0.65f, DeepLayout::tempoSynced, ""},
+    {EffectType::doubler, "doubler", "DOUBLER", "CORE", "Doubler", doublerSpecs, 0.55f, 0.66f, DeepLayout::grid, ""},
     {EffectType::hyperprismChorus, "hyperprism", "HYPERPRISM CHORUS", "CORE", "Hyperprism Chorus", hyperprismSpecs,
-     0.6f, 0.63f},
-    {EffectType::pitchShifter, "pitch", "PITCH SHIFTER", "CORE", "Pitch Shifter", pitchSpecs, 0.5f, 0.59f},
-    {EffectType::wavefolder, "wavefolder", "WAVEFOLDER", "CORE", "Wavefolder", wavefolderSpecs, 0.55f, 0.36f},
+     0.6f, 0.63f, DeepLayout::grid, ""},
+    {EffectType::pitchShifter, "pitch", "PITCH SHIFTER", "CORE", "Pitch Shifter", pitchSpecs, 0.5f, 0.59f,
+     DeepLayout::pitchShifter, ""},
+    {EffectType::wavefolder, "wavefolder", "WAVEFOLDER", "CORE", "Wavefolder", wavefolderSpecs, 0.55f, 0.36f,
+     DeepLayout::grid, ""},
     {EffectType::granularDelay, "granular", "GRANULAR DELAY", "CORE|GRAINS", "Granular Delay", granularSpecs, 0.55f,
-     0.64f},
+     0.64f, DeepLayout::granularDelay, "freeze|timing|division"},
     {EffectType::spectralDoppler, "doppler", "SPECTRAL DOPPLER", "CORE", "Spectral Doppler", dopplerSpecs, 0.55f,
-     0.56f},
-    {EffectType::tranceGate, "trancegate", "TRANCE GATE", "CORE|PATTERN", "Trance Gate", {}, 0.65f, 0.41f},
+     0.56f, DeepLayout::grid, ""},
+    {EffectType::tranceGate, "trancegate", "TRANCE GATE", "CORE|PATTERN", "Trance Gate", {}, 0.65f, 0.41f,
+     DeepLayout::tranceGate, "step##|prob##|gateLengthMode|autoRandomise|autoRandomiseBinary"},
     {EffectType::barberpolePhaser, "barberpole", "BARBERPOLE PHASER", "CORE", "Barberpole Phaser", barberpoleSpecs,
-     0.6f, 0.75f},
-    {EffectType::beatRepeater, "repeater", "BEAT REPEATER", "CORE", "Beat Repeater", repeaterSpecs, 0.55f, 0.63f},
-    {EffectType::bufferShuffler, "shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler", shufflerSpecs, 0.55f, 0.63f},
-    {EffectType::timeSlicer, "timeslicer", "TIME SLICER", "CORE", "Time Slicer", timeSlicerSpecs, 0.25f, 0.15f},
-    {EffectType::multibandPanner, "panner", "MULTIBAND PANNER", "CORE", "Multiband Panner", pannerSpecs, 0.0f, 0.0f},
+     0.6f, 0.75f, DeepLayout::barberpolePhaser, "direction"},
+    {EffectType::beatRepeater, "repeater", "BEAT REPEATER", "CORE", "Beat Repeater", repeaterSpecs, 0.55f, 0.63f,
+     DeepLayout::beatRepeater, ""},
+    {EffectType::bufferShuffler, "shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler", shufflerSpecs, 0.55f, 0.63f,
+     DeepLayout::grid, ""},
+    {EffectType::timeSlicer, "timeslicer", "TIME SLICER", "CORE", "Time Slicer", timeSlicerSpecs, 0.25f, 0.15f,
+     DeepLayout::timeSlicer, ""},
+    {EffectType::multibandPanner, "panner", "MULTIBAND PANNER", "CORE", "Multiband Panner", pannerSpecs, 0.0f, 0.0f,
+     DeepLayout::multibandPanner, ""},
 }};
 
 constexpr bool rowsAreInTypeOrder()
@@ -526,6 +538,26 @@ const CatalogueLists& catalogueLists()
 const EffectTypeRecord& effectTypeRecord(int type)
 {
     return registry[static_cast<size_t>(std::clamp(type, 0, numEffectTypes - 1))];
+}
+
+bool isShownOutsideDeepGrid(int type, const char* parameterId)
+{
+    const std::string_view id(parameterId != nullptr ? parameterId : "");
+    std::string_view list(effectTypeRecord(type).deepShownElsewhere);
+    while (!list.empty())
+    {
+        const auto bar = list.find('|');
+        const auto entry = list.substr(0, bar);
+        list = bar == std::string_view::npos ? std::string_view{} : list.substr(bar + 1);
+        if (entry.size() != id.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < entry.size() && same; ++i)
+            same = entry[i] == '#' ? (id[i] >= '0' && id[i] <= '9') : entry[i] == id[i];
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 const std::vector<EffectParameterSpec>& effectParameterSpecs(int type)

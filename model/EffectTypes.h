@@ -40,6 +40,24 @@ enum : int
 constexpr int numEffectSlots = 10;
 constexpr int numEffectTypes = 24;
 
+// The deep-editor section that lays out a type; types without special rules share the grid.
+enum class DeepLayout : unsigned char
+{
+    grid,
+    tempoSynced, // a free rate or length knob that gives way to a division while synced
+    apertureFilter,
+    ratchet,
+    afterimageDelay,
+    nullspaceReverb,
+    pitchShifter,
+    granularDelay,
+    tranceGate,
+    barberpolePhaser,
+    beatRepeater,
+    timeSlicer,
+    multibandPanner
+};
+
 // One row of the effect-type registry: everything the model knows about a type. The catalogue,
 // the slot identifiers, the factory and the randomisation profile all read these rows.
 struct EffectTypeRecord
@@ -54,7 +72,14 @@ struct EffectTypeRecord
     // Profile defaults of whole-processor randomisation: amount and presence.
     float randomAmount;
     float randomPresence;
+    DeepLayout deepLayout;
+    // Parameters the deep editor shows outside its grid (header, pattern), "|"-separated; "#"
+    // stands for one digit.
+    const char* deepShownElsewhere;
 };
 
 // The registry row of a type; any type outside 0..23 gives type 0's row.
 const EffectTypeRecord& effectTypeRecord(int type);
+
+// Whether the type's row lists the parameter among those the deep editor shows outside its grid.
+bool isShownOutsideDeepGrid(int type, const char* parameterId);

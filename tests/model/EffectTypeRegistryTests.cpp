@@ -43,3 +43,29 @@ TEST(EffectTypeRegistry, CatalogueListsAndFactoryFollowTheRows)
         EXPECT_EQ(ZorvSlotDSP::createSlotEffect(type)->typeId(), type);
     }
 }
+
+TEST(EffectTypeRegistry, DeepEditorListsMatchWholeIdsAndDigitsOnly)
+{
+    struct Case
+    {
+        int type;
+        const char* id;
+        bool listed;
+    };
+    const Case cases[] = {
+        {EffectType::tranceGate, "step07", true},
+        {EffectType::tranceGate, "prob16", true},
+        {EffectType::tranceGate, "autoRandomiseBinary", true},
+        {EffectType::tranceGate, "stepLength", false}, // a knob of the grid, though it starts like a step
+        {EffectType::tranceGate, "step7", false},
+        {EffectType::tranceGate, "step0x", false},
+        {EffectType::tranceGate, "autoRandom", false},
+        {EffectType::granularDelay, "division", true},
+        {EffectType::afterimageDelay, "division", false},
+        {EffectType::comb, "mix", false},
+        {EffectType::comb, "", false},
+        {EffectType::comb, nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isShownOutsideDeepGrid(c.type, c.id), c.listed) << c.type << " " << (c.id != nullptr ? c.id : "null");
+}

@@ -9,6 +9,8 @@
 #include "editor/shell/PluginEditor.h"
 #include "editor/rack/DeepEditor.h"
 #include "editor/rack/TranceGatePattern.h"
+#include "editor/rack/deep/DelaySections.h"
+#include "editor/rack/deep/TranceGateSection.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
@@ -53,6 +55,8 @@ protected:
     void set(const char* parameter, float plain) { setParameterNotifyingHost(tree(), id(parameter), plain); }
 
     juce::StringArray shown() const { return page->visibleControlIds(); }
+    // The shown page's Trance Gate section; a bad cast fails the test on any other type.
+    TranceGateSection& trance() const { return dynamic_cast<TranceGateSection&>(page->getSection()); }
 
     std::unique_ptr<ZorvVeskAudioProcessor> processor = std::make_unique<ZorvVeskAudioProcessor>();
     std::unique_ptr<ShownDeepEditor> page;
@@ -162,15 +166,21 @@ TEST_F(DeepEditorTest, EveryTypeBuildsItsControlsTabsAndTitle)
         EXPECT_EQ(shown(), expectedShown);
 
         EXPECT_EQ(p.getDice().isVisible(), c.dice);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(p.getTranceModeButton(i).isVisible(), c.type == EffectType::tranceGate);
-        EXPECT_EQ(p.getFillButton(0) != nullptr, c.type == EffectType::tranceGate);
-        EXPECT_EQ(p.getAutoRandomButton() != nullptr, c.type == EffectType::tranceGate);
-        EXPECT_EQ(p.getFreezeToggle() != nullptr, c.type == EffectType::afterimageDelay
-                                                      || c.type == EffectType::nullspaceReverb
-                                                      || c.type == EffectType::granularDelay);
-        EXPECT_EQ(p.getGateEnabledToggle() != nullptr, c.type == EffectType::nullspaceReverb);
-        EXPECT_EQ(p.getPingPongToggle() != nullptr, c.type == EffectType::afterimageDelay);
+        auto* trance = p.sectionAs<TranceGateSection>();
+        ASSERT_EQ(trance != nullptr, c.type == EffectType::tranceGate);
+        if (trance != nullptr)
+        {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(trance->getModeButton(i).isVisible());
+            EXPECT_NE(trance->getFillButton(0), nullptr);
+            EXPECT_NE(trance->getAutoRandomButton(), nullptr);
+        }
+        const auto& section = p.getSection();
+        EXPECT_EQ(section.headerToggle("freeze") != nullptr, c.type == EffectType::afterimageDelay
+                                                                 || c.type == EffectType::nullspaceReverb
+                                                                 || c.type == EffectType::granularDelay);
+        EXPECT_EQ(section.headerToggle("gateEnabled") != nullptr, c.type == EffectType::nullspaceReverb);
+        EXPECT_EQ(section.headerToggle("pingPong") != nullptr, c.type == EffectType::afterimageDelay);
         const bool pairedHeader = c.type == EffectType::timeSlicer || c.type == EffectType::multibandPanner;
         EXPECT_EQ(p.getContextButton(0).isVisible(), pairedHeader);
         EXPECT_EQ(p.getContextCombo().isVisible(),
@@ -187,8 +197,8 @@ TEST_F(DeepEditorTest, WidgetsFollowTheParameterKind)
     auto* bbd = dynamic_cast<ParameterToggle*>(p.findControl("bbd"));
     ASSERT_NE(bbd, nullptr);
     EXPECT_TRUE(bbd->isLearnable());
-    EXPECT_TRUE(p.getFreezeToggle()->isLearnable());
-    EXPECT_FALSE(p.getPingPongToggle()->isLearnable());
+    EXPECT_TRUE(p.getSection().headerToggle("freeze")->isLearnable());
+    EXPECT_FALSE(p.getSection().headerToggle("pingPong")->isLearnable());
     auto* tone = dynamic_cast<VeskSlider*>(p.findControl("tone"));
     EXPECT_EQ(tone->getVeskDestination(), slotDestinationId(8, 24));
     EXPECT_EQ(tone->getStyle(), VeskSlider::Rotary);
@@ -302,7 +312,7 @@ TEST_F(DeepEditorTest, LayoutRectanglesOfAThousandByFourHundredPage)
     EXPECT_EQ(page->findControl("depth")->getBounds(), juce::Rectangle<int>(682, 126, 282, 60));
     EXPECT_EQ(page->findControl("__pattern")->getBounds(), juce::Rectangle<int>(390, 8, 574, 112));
     EXPECT_EQ(page->findControl("mix")->getBounds(), juce::Rectangle<int>(6, 12, 114, 150));
-    EXPECT_EQ(page->getTranceModeButton(3).getBounds(), juce::Rectangle<int>(7 + 426, 12, 99, 32));
+    EXPECT_EQ(trance().getModeButton(3).getBounds(), juce::Rectangle<int>(7 + 426, 12, 99, 32));
 
     show(0, EffectType::barberpolePhaser);
     EXPECT_EQ(page->findControl("__phaseDisplayCore")->getBounds(), juce::Rectangle<int>(570, 12, 394, 320));
@@ -327,11 +337,11 @@ TEST_F(DeepEditorTest, LayoutRectanglesOfAThousandByFourHundredPage)
     EXPECT_EQ(page->findControl("mix")->getX(), 130 + 12);
 
     show(9, EffectType::nullspaceReverb);
-    EXPECT_FALSE(page->getFreezeToggle()->isVisible());
-    EXPECT_FALSE(page->getGateEnabledToggle()->isVisible());
+    EXPECT_FALSE(page->getSection().headerToggle("freeze")->isVisible());
+    EXPECT_FALSE(page->getSection().headerToggle("gateEnabled")->isVisible());
     page->selectTab(2);
-    EXPECT_TRUE(page->getGateEnabledToggle()->isVisible());
-    EXPECT_EQ(page->getGateEnabledToggle()->getBounds(), juce::Rectangle<int>(7 + 292, 7 + 4 - 8, 112, 42));
+    EXPECT_TRUE(page->getSection().headerToggle("gateEnabled")->isVisible());
+    EXPECT_EQ(page->getSection().headerToggle("gateEnabled")->getBounds(), juce::Rectangle<int>(7 + 292, 7 + 4 - 8, 112, 42));
 }
 
 TEST_F(DeepEditorTest, NarrowViewKeepsTheMinimumContentWidth)
@@ -391,14 +401,18 @@ TEST_F(DeepEditorTest, GranularDelayRightClickFlipsTimingAndTheTimerRebinds)
     EXPECT_EQ(delay->slider.getTextFromValue(9.4), "1/32T");
     EXPECT_TRUE(delay->slider.getTooltip().startsWith("Delay selects a host-synchronised division"));
     const int rebuilds = p.getRebuildCount();
-    p.toggleGranularTiming();
+    auto* granular = p.sectionAs<GranularDelaySection>();
+    ASSERT_NE(granular, nullptr);
+    granular->toggleTiming();
     p.timerCallback();
     EXPECT_EQ(p.getRebuildCount(), rebuilds + 1);
     delay = dynamic_cast<VeskSlider*>(p.findControl("delay"));
     EXPECT_TRUE(delay->slider.getTextFromValue(delay->slider.getValue()).endsWith(" ms"));
-    // Not a Granular Delay: the switch does nothing.
-    show(1, EffectType::comb);
-    page->toggleGranularTiming();
+    // Not a Granular Delay any more: a late switch does nothing.
+    processor->getSlotActions().setSlotEffectType(0, EffectType::comb, false);
+    p.setSlot(0);
+    ASSERT_EQ(p.getEffectType(), EffectType::comb);
+    granular->toggleTiming();
     EXPECT_EQ(tree().getRawParameterValue(slotParameterIdCopy(0, EffectType::granularDelay, "timing"))->load(), 0.0f);
 }
 
@@ -531,7 +545,7 @@ TEST_F(DeepEditorTest, BandLinksWaitWhileThePageIsOffScreenOrInOneBand)
 TEST_F(DeepEditorTest, AutoRandomClicksCycleTheModes)
 {
     auto& p = show(0, EffectType::tranceGate);
-    auto* button = p.getAutoRandomButton();
+    auto* button = trance().getAutoRandomButton();
     ASSERT_NE(button, nullptr);
     struct Step
     {
@@ -545,7 +559,7 @@ TEST_F(DeepEditorTest, AutoRandomClicksCycleTheModes)
             ZorvTest::pressAndRelease(*button, {5, 5}, juce::ModifierKeys::rightButtonModifier);
         else
             button->onClick();
-        EXPECT_EQ(p.tranceAutoMode(), s.mode);
+        EXPECT_EQ(trance().autoMode(), s.mode);
         EXPECT_EQ(raw("autoRandomise"), s.mode != 0 ? 1.0f : 0.0f);
         EXPECT_EQ(raw("autoRandomiseBinary"), s.mode == 2 ? 1.0f : 0.0f);
         EXPECT_EQ(ZorvProperty::get(*button, ZorvProperty::tranceAutoMode), s.mode);
@@ -584,7 +598,7 @@ TEST_F(DeepEditorTest, FillButtonsWriteTheirPatternsAndLeaveProbabilities)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.kind) + (c.right ? " right" : " left"));
-        auto* button = p.getFillButton(c.kind);
+        auto* button = trance().getFillButton(c.kind);
         if (c.right)
             ZorvTest::pressAndRelease(*button, {5, 5}, juce::ModifierKeys::rightButtonModifier);
         else
@@ -600,41 +614,44 @@ TEST_F(DeepEditorTest, FillButtonsWriteTheirPatternsAndLeaveProbabilities)
 TEST_F(DeepEditorTest, ManualFillTurnsAutoRandomOffButKeepsBinary)
 {
     auto& p = show(0, EffectType::tranceGate);
-    p.setTranceAutoMode(2);
-    p.fillTrancePattern(0, false);
+    trance().setAutoMode(2);
+    trance().fillPattern(0, false);
     EXPECT_EQ(raw("autoRandomise"), 0.0f);
     EXPECT_EQ(raw("autoRandomiseBinary"), 1.0f);
-    EXPECT_EQ(ZorvProperty::get(*p.getAutoRandomButton(), ZorvProperty::tranceAutoMode), 0);
+    EXPECT_EQ(ZorvProperty::get(*trance().getAutoRandomButton(), ZorvProperty::tranceAutoMode), 0);
 
     // A stale click after the slot changed type does nothing.
-    auto& comb = show(1, EffectType::comb);
+    auto& stale = trance();
+    processor->getSlotActions().setSlotEffectType(0, EffectType::comb, false);
+    p.setSlot(0);
+    ASSERT_EQ(p.getEffectType(), EffectType::comb);
     const auto before = tree().copyState().toXmlString();
-    comb.fillTrancePattern(0, false);
-    comb.setTranceAutoMode(1);
-    comb.selectTranceMode(3);
+    stale.fillPattern(0, false);
+    stale.setAutoMode(1);
+    stale.selectMode(3);
     EXPECT_EQ(tree().copyState().toXmlString(), before);
 }
 
 TEST_F(DeepEditorTest, ModeButtonsSetPaintAndGateLengthModes)
 {
     auto& p = show(0, EffectType::tranceGate);
-    EXPECT_TRUE(p.getTranceModeButton(0).getToggleState());
-    EXPECT_TRUE(p.getTranceModeButton(2).getToggleState());
-    p.getTranceModeButton(1).triggerClick();
+    EXPECT_TRUE(trance().getModeButton(0).getToggleState());
+    EXPECT_TRUE(trance().getModeButton(2).getToggleState());
+    trance().getModeButton(1).triggerClick();
     zorv::test::dispatchPendingMessages();
-    EXPECT_EQ(p.getPaintMode(), 1);
-    EXPECT_EQ(p.getTrancePattern()->getPaintMode(), 1);
-    EXPECT_TRUE(p.getTranceModeButton(1).getToggleState());
-    EXPECT_FALSE(p.getTranceModeButton(0).getToggleState());
-    p.getTranceModeButton(3).triggerClick();
+    EXPECT_EQ(trance().getPaintMode(), 1);
+    EXPECT_EQ(trance().getPattern()->getPaintMode(), 1);
+    EXPECT_TRUE(trance().getModeButton(1).getToggleState());
+    EXPECT_FALSE(trance().getModeButton(0).getToggleState());
+    trance().getModeButton(3).triggerClick();
     zorv::test::dispatchPendingMessages();
     EXPECT_EQ(raw("gateLengthMode"), 1.0f);
-    EXPECT_TRUE(p.getTranceModeButton(3).getToggleState());
-    EXPECT_FALSE(p.getTranceModeButton(2).getToggleState());
+    EXPECT_TRUE(trance().getModeButton(3).getToggleState());
+    EXPECT_FALSE(trance().getModeButton(2).getToggleState());
     // The paint mode survives a rebuild of the pattern editor.
     p.setSlot(1);
     p.setSlot(0);
-    EXPECT_EQ(p.getTrancePattern()->getPaintMode(), 1);
+    EXPECT_EQ(trance().getPattern()->getPaintMode(), 1);
 }
 
 // ---- Parameter access ----
