@@ -252,6 +252,48 @@ bool writeChangesInPlace(juce::ValueTree& live, const juce::ValueTree& rebuilt)
             writeProperties(a, rebuilt.getChild(c));
     return true;
 }
+// Calls take(target, value) for each incoming child whose id is one of ids (the first of a
+// repeated id in ids wins) and whose value is a usable number. A stored state lists its
+// parameters in the order the tree holds them, so each one is looked for after the one before;
+// only one out of order needs the map.
+template <typename Take>
+void forEachStoredValue(const juce::ValueTree& incoming, const std::vector<const juce::String*>& ids, Take&& take)
+{
+    std::unordered_map<juce::String, size_t> indexById;
+    size_t next = 0;
+    for (const auto& child : incoming)
+    {
+        const auto id = child.getProperty(idProperty).toString();
+        size_t target = ids.size();
+        if (next < ids.size() && *ids[next] == id)
+        {
+            target = next;
+        }
+        else
+        {
+            if (indexById.empty())
+                for (size_t i = ids.size(); i-- > 0;)
+                    indexById[*ids[i]] = i;
+            if (const auto found = indexById.find(id); found != indexById.end())
+                target = found->second;
+        }
+        if (target == ids.size())
+            continue;
+        next = target + 1;
+        // Numbers only reach the tree: the framework's own text reading overflows.
+        const auto& value = child.getProperty(valueProperty);
+        if (!storedNumber(value))
+            continue;
+        take(target, juce::var(ZorvGuarded::numberFromVar(value).value_or(0.0)));
+    }
+}
+
+// What ValueTree::setProperty leaves in a property that holds held (nullptr: none).
+juce::var valueAfterSetting(const juce::var* held, const juce::var& value)
+{
+    return held != nullptr && held->equalsWithSameType(value) ? *held : value;
+}
+
 // The tree's lock and its flush of the parameter values are private to the framework, which
 // offers them only together with a copy of the whole tree (copyState). An explicit
 // instantiation may name private members; these two reach the very same lock and flush.
@@ -453,7 +495,33 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     }
 
     const auto types = storedSlotTypes(incoming);
+    std::vector<ZorvStateXml::PropertySetting> rootSettings = {
+        {SlotActions::effectOrderProperty, formatEffectOrder(order)},
+        {Randomiser::limiterLockProperty, limiterLocked},
+        {versionProperty, currentStateVersion}};
+    for (int s = 0; s < numEffectSlots; ++s)
+        rootSettings.push_back({slotTypePropertyId(s), types[static_cast<size_t>(s)]});
 
+    if (writeValuesInPlace(incoming, rootSettings))
+        mergeStoredMidiMappings(parameters.state, storedMappings, mode);
+    else
+        replaceWithRebuiltState(incoming, rootSettings, storedMappings, mode);
+    writeParameterValuesBack();
+
+    // Applied later on the message thread, never within this call.
+    if (incoming.hasProperty(colourHuesProperty))
+        ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
+
+    finishRestore(order, limiterLocked);
+}
+
+// The tree made anew from a copy of the live one, written into the live tree where the layout
+// allows, else put in its place.
+void StateCodec::replaceWithRebuiltState(const juce::ValueTree& incoming,
+                                         const std::vector<ZorvStateXml::PropertySetting>& rootSettings,
+                                         const juce::ValueTree& storedMappings, StateRestoreMode mode)
+{
+    auto& parameters = processor.getParameterTree();
     auto rebuilt = parameters.copyState();
 
     // Every parameter the incoming state does not mention returns to its default.
@@ -477,41 +545,12 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         }
     }
 
-    // A stored state lists its parameters in the order this tree holds them, so each one is
-    // looked for after the one before; only one out of order needs the map.
-    std::unordered_map<juce::String, size_t> indexById;
-    size_t next = 0;
-    for (const auto& child : incoming)
-    {
-        const auto id = child.getProperty(idProperty).toString();
-        size_t target = children.size();
-        if (next < children.size() && *childIds[next] == id)
-        {
-            target = next;
-        }
-        else
-        {
-            if (indexById.empty())
-                for (size_t i = children.size(); i-- > 0;)
-                    indexById[*childIds[i]] = i; // the first of a repeated id wins
-            if (const auto found = indexById.find(id); found != indexById.end())
-                target = found->second;
-        }
-        if (target == children.size())
-            continue;
-        next = target + 1;
-        // Numbers only reach the tree: the framework's own text reading overflows.
-        const auto& value = child.getProperty(valueProperty);
-        if (!storedNumber(value))
-            continue;
-        children[target].setProperty(valueProperty, ZorvGuarded::numberFromVar(value).value_or(0.0), nullptr);
-    }
+    forEachStoredValue(incoming, childIds, [&children](size_t target, const juce::var& value) {
+        children[target].setProperty(valueProperty, value, nullptr);
+    });
 
-    rebuilt.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(order), nullptr);
-    rebuilt.setProperty(Randomiser::limiterLockProperty, limiterLocked, nullptr);
-    rebuilt.setProperty(versionProperty, currentStateVersion, nullptr);
-    for (int s = 0; s < numEffectSlots; ++s)
-        rebuilt.setProperty(slotTypePropertyId(s), types[static_cast<size_t>(s)], nullptr);
+    for (const auto& setting : rootSettings)
+        rebuilt.setProperty(setting.name, setting.value, nullptr);
 
     if (writeChangesInPlace(parameters.state, rebuilt))
     {
@@ -522,12 +561,73 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
         mergeStoredMidiMappings(rebuilt, storedMappings, mode);
         parameters.replaceState(rebuilt);
     }
-    writeParameterValuesBack();
+}
 
-    // Applied later on the message thread, never within this call.
-    if (incoming.hasProperty(colourHuesProperty))
-        ZorvColourRecall::recallColoursFromState(incoming.getProperty(colourHuesProperty).toString());
+// Writes into the live tree what the rebuilt tree would say, without building it: every child
+// with an id takes its parameter's default and then the stored value, each as setProperty would
+// leave it, and the root takes the settings. False, with nothing written, where the rebuilt
+// tree could not be written in place (see writeChangesInPlace).
+bool StateCodec::writeValuesInPlace(const juce::ValueTree& incoming,
+                                    const std::vector<ZorvStateXml::PropertySetting>& rootSettings)
+{
+    auto& parameters = processor.getParameterTree();
+    {
+        // copyState()'s flush, which the rebuilt tree starts from.
+        const juce::ScopedLock lock(parameters.*frameworkMember(TreeLock{}));
+        (parameters.*frameworkMember(TreeFlush{}))();
+    }
+    auto& live = parameters.state;
+    const auto& current = handlesFor(live);
+    const auto numChildren = static_cast<size_t>(live.getNumChildren());
 
+    std::vector<juce::var> targets(numChildren);
+    std::vector<size_t> positions;
+    std::vector<const juce::String*> ids;
+    positions.reserve(numChildren);
+    ids.reserve(numChildren);
+    for (size_t i = 0; i < numChildren; ++i)
+    {
+        const auto child = live.getChild(static_cast<int>(i));
+        if (child.hasType(paramType) && child.getNumChildren() > 0)
+            return false;
+        if (!child.hasProperty(idProperty))
+            continue;
+        const auto* held = child.getPropertyPointer(valueProperty);
+        auto& target = targets[i];
+        if (held != nullptr)
+            target = *held;
+        if (auto* parameter = current[i].parameter)
+            target = valueAfterSetting(held != nullptr ? &target : nullptr,
+                                       static_cast<double>(parameter->convertFrom0to1(parameter->getDefaultValue())));
+        positions.push_back(i);
+        ids.push_back(&current[i].id);
+    }
+    forEachStoredValue(incoming, ids, [&](size_t index, const juce::var& value) {
+        auto& target = targets[positions[index]];
+        target = valueAfterSetting(target.isVoid() ? nullptr : &target, value);
+    });
+
+    for (const auto i : positions)
+    {
+        const auto child = live.getChild(static_cast<int>(i));
+        const auto* held = child.getPropertyPointer(valueProperty);
+        if (targets[i].isVoid())
+            continue; // nothing was set on it
+        if (held == nullptr || hiddenChange(held, targets[i]) || (!child.hasType(paramType) && *held != targets[i]))
+            return false;
+    }
+
+    // The root first, so that a parameter's listeners already see the new slot types and order.
+    for (const auto& setting : rootSettings)
+        live.setProperty(setting.name, setting.value, nullptr);
+    for (const auto i : positions)
+        if (!targets[i].isVoid())
+            live.getChild(static_cast<int>(i)).setProperty(valueProperty, targets[i], nullptr);
+    return true;
+}
+
+void StateCodec::finishRestore(const EffectOrder& order, bool limiterLocked)
+{
     processor.getMidiLearn().refreshMidiAssignmentsFromState();
     processor.getModulationMatrix().clearSuspendedVeskRoutes();
 

@@ -4,6 +4,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "model/EffectOrder.h"
+#include "services/StateXmlWriter.h"
+
 #include <atomic>
 #include <vector>
 
@@ -62,6 +65,15 @@ private:
     const std::vector<ParameterHandle>& handlesFor(const juce::ValueTree& tree);
     // After the state is replaced the tree says exactly what each parameter holds.
     void writeParameterValuesBack();
+
+    // The restored values and root settings written into the live tree; false (nothing written)
+    // where only replacing the tree can make it say them.
+    bool writeValuesInPlace(const juce::ValueTree& incoming, const std::vector<ZorvStateXml::PropertySetting>& rootSettings);
+    void replaceWithRebuiltState(const juce::ValueTree& incoming,
+                                 const std::vector<ZorvStateXml::PropertySetting>& rootSettings,
+                                 const juce::ValueTree& storedMappings, StateRestoreMode mode);
+    // Order, locks, assignments, slot types and undo history follow the restored tree.
+    void finishRestore(const EffectOrder& order, bool limiterLocked);
 
     // Puts the stored "MidiCcMappings" child (invalid when the state held none) into the new tree.
     void mergeStoredMidiMappings(juce::ValueTree& newState, const juce::ValueTree& storedMappings,
