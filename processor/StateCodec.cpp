@@ -424,9 +424,13 @@ juce::ValueTree StateCodec::parseState(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return {};
-    if (const auto xml = ZorvGuarded::parseXmlFromBinaryGuarded(data, sizeInBytes))
-        return parseState(*xml);
-    return {};
+    // The stored values read as numbers here, once, instead of as texts read again later; every
+    // reader of them takes a number text and its number alike.
+    auto state = ZorvGuarded::parseValueTreeFromBinaryGuarded(data, sizeInBytes,
+                                                              ZorvGuarded::NumberAttribute{"PARAM", "value"});
+    if (!state.isValid() || !state.hasType(stateType))
+        return {};
+    return state;
 }
 
 juce::ValueTree StateCodec::parseState(const juce::XmlElement& xml)

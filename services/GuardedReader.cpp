@@ -85,6 +85,78 @@ bool isScalarValue(juce::uint32 c) noexcept
     return c > 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
 }
 
+std::string_view withoutBlanks(std::string_view s) noexcept
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Sign, digits with at most one point, optional exponent: the whole text, nothing else. Longer
+// texts are no number anyone wrote; the bound also keeps the conversion cheap.
+bool hasNumberForm(std::string_view s)
+{
+    if (s.empty() || s.size() > 400)
+        return false;
+    size_t i = 0;
+    const auto digits = [&] {
+        const auto start = i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        return i - start;
+    };
+    if (s[i] == '+' || s[i] == '-')
+        ++i;
+    auto mantissa = digits();
+    if (i < s.size() && s[i] == '.')
+    {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == s.size();
+}
+
+// A number text's value (blanks at both ends allowed); beyond the double range an infinity of
+// its sign, below it 0.
+std::optional<double> saturatedNumberOf(std::string_view text)
+{
+    const auto s = withoutBlanks(text);
+    if (!hasNumberForm(s))
+        return std::nullopt;
+    // The conversion takes no plus sign; it never overflows, it reports the range instead.
+    const auto* first = s.data() + (s[0] == '+' ? 1 : 0);
+    const auto* last = s.data() + s.size();
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        const auto exponent = s.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && s.substr(exponent + 1, 1) == "-";
+        const bool negative = s[0] == '-';
+        return tiny ? 0.0 : (negative ? -1.0 : 1.0) * std::numeric_limits<double>::infinity();
+    }
+    if (result.ec != std::errc() || result.ptr != last)
+        return std::nullopt;
+    return value;
+}
+
+std::string_view bytesOf(const juce::String& text) noexcept
+{
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+}
+
 juce::String stringOf(std::string_view utf8)
 {
     return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
@@ -125,12 +197,68 @@ private:
 };
 
 //==============================================================================
+// Builds the framework's XML elements.
+struct XmlElementSink
+{
+    using Node = std::unique_ptr<juce::XmlElement>;
+
+    static Node element(const juce::Identifier& tag) { return std::make_unique<juce::XmlElement>(tag); }
+    static void attribute(Node& element, const juce::Identifier& name, std::string_view, std::string_view value, int)
+    {
+        element->setAttribute(name, stringOf(value));
+    }
+    static void text(std::vector<Node>& children, std::string_view value)
+    {
+        children.push_back(Node(juce::XmlElement::createTextElement(stringOf(value))));
+    }
+    static void attachChildren(Node& element, std::vector<Node>& children)
+    {
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            element->prependChildElement(it->release());
+    }
+};
+
+// Builds what ValueTree::fromXml makes of those elements (text is dropped), with the number texts
+// of one attribute of the root's children held as doubles when asked.
+struct ValueTreeSink
+{
+    using Node = juce::ValueTree;
+
+    std::optional<NumberAttribute> numbers;
+
+    static Node element(const juce::Identifier& tag) { return juce::ValueTree(tag); }
+    void attribute(Node& element, const juce::Identifier& name, std::string_view nameText, std::string_view value,
+                   int depth) const
+    {
+        if (numbers && depth == 2 && nameText == numbers->attribute
+            && bytesOf(element.getType().toString()) == numbers->element)
+            if (const auto number = saturatedNumberOf(value); number && std::isfinite(*number))
+            {
+                element.setProperty(name, *number, nullptr);
+                return;
+            }
+        element.setProperty(name, stringOf(value), nullptr);
+    }
+    static void text(std::vector<Node>&, std::string_view) {}
+    static void attachChildren(Node& element, std::vector<Node>& children)
+    {
+        for (const auto& child : children)
+            element.appendChild(child, nullptr);
+    }
+};
+
+template <typename Sink>
 class XmlReader
 {
 public:
-    XmlReader(std::string_view textToRead, const Limits& limits) : text(textToRead), budget(limits) {}
+    using Node = typename Sink::Node;
 
-    std::unique_ptr<juce::XmlElement> read()
+    XmlReader(std::string_view textToRead, const Limits& limits, Sink builder = {})
+        : text(textToRead), budget(limits), sink(std::move(builder))
+    {
+    }
+
+    Node read()
     {
         for (;;)
         {
@@ -206,9 +334,18 @@ private:
 
     RecentName* findRecentName(std::string_view name) noexcept
     {
-        for (auto& recent : recentNames)
+        // Names come round in a fixed cycle (tag, attributes, next tag), and each is looked up
+        // twice in a row, so the search starts at the last one found.
+        for (size_t k = 0; k < recentNames.size(); ++k)
+        {
+            const auto index = (lastFound + k) % recentNames.size();
+            auto& recent = recentNames[index];
             if (!recent.text.empty() && recent.text == name)
+            {
+                lastFound = index;
                 return &recent;
+            }
+        }
         return nullptr;
     }
 
@@ -269,14 +406,27 @@ private:
         }
     }
 
-    juce::String readAttributeValue()
+    // The value's text: a view of the document where it holds no reference, else of a scratch
+    // copy that is valid until the next call.
+    std::string_view readAttributeValue()
     {
         const auto quote = peek();
         if (quote != '"' && quote != '\'')
             refuse();
         ++pos;
-        std::string value;
-        for (;;)
+        const auto start = pos;
+        auto stop = pos;
+        while (stop < text.size() && text[stop] != quote && text[stop] != '<' && text[stop] != '&')
+            ++stop;
+        if (stop == text.size())
+            refuse();
+        if (text[stop] == quote)
+        {
+            pos = stop + 1;
+            return text.substr(start, stop - start);
+        }
+        scratch.assign(text.data() + start, stop - start);
+        for (pos = stop;;)
         {
             if (atEnd())
                 refuse();
@@ -284,28 +434,30 @@ private:
             if (c == quote)
             {
                 ++pos;
-                return stringOf(value);
+                return scratch;
             }
             if (c == '<')
                 refuse();
             ++pos;
             if (c == '&')
-                readReference(value);
+                readReference(scratch);
             else
-                value += c;
+                scratch += c;
         }
     }
 
     // At '<' of a start tag.
-    std::unique_ptr<juce::XmlElement> readElement(int depth)
+    Node readElement(int depth)
     {
         budget.enter(depth);
         budget.node();
         ++pos;
         const auto tag = readName();
         // The framework pools tag names either way; from an identifier it finds no pool entry again.
-        auto element = std::make_unique<juce::XmlElement>(identifierOf(tag));
-        std::vector<juce::Identifier> names;
+        auto element = Sink::element(identifierOf(tag));
+        // Attributes are read before any child, so one list serves every element.
+        auto& names = attributeNames;
+        names.clear();
 
         for (;;)
         {
@@ -336,17 +488,17 @@ private:
             skipBlanks();
             expect('=');
             skipBlanks();
-            element->setAttribute(name, readAttributeValue());
+            sink.attribute(element, name, nameText, readAttributeValue(), depth);
         }
 
-        readContent(*element, tag, depth);
+        readContent(element, tag, depth);
         return element;
     }
 
-    void readContent(juce::XmlElement& element, std::string_view tag, int depth)
+    void readContent(Node& element, std::string_view tag, int depth)
     {
         // Children are collected and attached at the end, each in constant time.
-        std::vector<std::unique_ptr<juce::XmlElement>> children;
+        std::vector<Node> children;
         std::string pendingText;
 
         const auto flushText = [&] {
@@ -356,7 +508,7 @@ private:
                 return;
             }
             budget.node();
-            children.push_back(std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(stringOf(pendingText))));
+            Sink::text(children, pendingText);
             pendingText.clear();
         };
 
@@ -386,8 +538,7 @@ private:
                 if (name != tag)
                     refuse();
                 flushText();
-                for (auto it = children.rbegin(); it != children.rend(); ++it)
-                    element.prependChildElement(it->release());
+                Sink::attachChildren(element, children);
                 return;
             }
             else if (startsWith("<!--"))
@@ -422,8 +573,12 @@ private:
     std::string_view text;
     size_t pos = 0;
     Budget budget;
+    Sink sink;
+    std::string scratch;
+    std::vector<juce::Identifier> attributeNames;
     std::array<RecentName, 8> recentNames;
     size_t nextRecentName = 0;
+    size_t lastFound = 0;
 };
 
 //==============================================================================
@@ -764,7 +919,7 @@ std::unique_ptr<juce::XmlElement> parseXmlGuarded(const void* data, size_t sizeI
         const auto text = documentText(data, sizeInBytes, limits);
         if (!text)
             return nullptr;
-        return XmlReader(*text, limits).read();
+        return XmlReader<XmlElementSink>(*text, limits).read();
     });
 }
 
@@ -786,10 +941,13 @@ std::unique_ptr<juce::XmlElement> parseXmlFileGuarded(const juce::File& file, co
     });
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, int sizeInBytes, const Limits& limits)
+namespace
+{
+// The text inside the framework's binary form; nothing when the framing is not there.
+std::optional<std::pair<const void*, size_t>> binaryXmlText(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
-        return nullptr;
+        return std::nullopt;
     const auto* bytes = static_cast<const juce::uint8*>(data);
     const auto word = [bytes](int offset) {
         return static_cast<juce::uint32>(bytes[offset]) | (static_cast<juce::uint32>(bytes[offset + 1]) << 8)
@@ -799,9 +957,30 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, in
     // The framework reads the length as a signed number: 2 GB and more is no state either.
     const auto length = static_cast<juce::int32>(word(4));
     if (word(0) != binaryXmlMagic || length <= 0)
-        return nullptr;
+        return std::nullopt;
     const auto available = static_cast<size_t>(sizeInBytes - 8);
-    return parseXmlGuarded(bytes + 8, std::min(available, static_cast<size_t>(length)), limits);
+    return std::pair<const void*, size_t>{bytes + 8, std::min(available, static_cast<size_t>(length))};
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, int sizeInBytes, const Limits& limits)
+{
+    const auto text = binaryXmlText(data, sizeInBytes);
+    return text ? parseXmlGuarded(text->first, text->second, limits) : nullptr;
+}
+
+juce::ValueTree parseValueTreeFromBinaryGuarded(const void* data, int sizeInBytes,
+                                                const std::optional<NumberAttribute>& numbers, const Limits& limits)
+{
+    return guarded<juce::ValueTree>([&]() -> juce::ValueTree {
+        const auto framed = binaryXmlText(data, sizeInBytes);
+        if (!framed)
+            return {};
+        const auto text = documentText(framed->first, framed->second, limits);
+        if (!text)
+            return {};
+        return XmlReader<ValueTreeSink>(*text, limits, ValueTreeSink{numbers}).read();
+    });
 }
 
 std::optional<juce::var> parseJsonGuarded(const void* data, size_t sizeInBytes, const Limits& limits)
@@ -828,81 +1007,16 @@ std::optional<juce::var> parseJsonFileGuarded(const juce::File& file, const Limi
 }
 
 //==============================================================================
-namespace
-{
-std::string_view trimmedBlanks(const juce::String& text)
-{
-    std::string_view s(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Sign, digits with at most one point, optional exponent: the whole text, nothing else. Longer
-// texts are no number anyone wrote; the bound also keeps the conversion cheap.
-bool hasNumberForm(std::string_view s)
-{
-    if (s.empty() || s.size() > 400)
-        return false;
-    size_t i = 0;
-    const auto digits = [&] {
-        const auto start = i;
-        while (i < s.size() && isDigit(s[i]))
-            ++i;
-        return i - start;
-    };
-    if (s[i] == '+' || s[i] == '-')
-        ++i;
-    auto mantissa = digits();
-    if (i < s.size() && s[i] == '.')
-    {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
-    {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == s.size();
-}
-} // namespace
-
 bool isNumberText(const juce::String& text)
 {
-    return hasNumberForm(trimmedBlanks(text));
+    return hasNumberForm(withoutBlanks(bytesOf(text)));
 }
 
 namespace
 {
-// A number text's value; beyond the double range an infinity of its sign, below it 0.
 std::optional<double> saturatedNumber(const juce::String& text)
 {
-    const auto s = trimmedBlanks(text);
-    if (!hasNumberForm(s))
-        return std::nullopt;
-    // The conversion takes no plus sign; it never overflows, it reports the range instead.
-    const auto* first = s.data() + (s[0] == '+' ? 1 : 0);
-    const auto* last = s.data() + s.size();
-    double value = 0.0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec == std::errc::result_out_of_range)
-    {
-        const auto exponent = s.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && s.substr(exponent + 1, 1) == "-";
-        const bool negative = s[0] == '-';
-        return tiny ? 0.0 : (negative ? -1.0 : 1.0) * std::numeric_limits<double>::infinity();
-    }
-    if (result.ec != std::errc() || result.ptr != last)
-        return std::nullopt;
-    return value;
+    return saturatedNumberOf(bytesOf(text));
 }
 } // namespace
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 // Readers for XML and JSON that come from outside the program: host states, presets, map,
 // settings and profile files, the update manifest and the update state file. Each accepts only
@@ -44,6 +46,21 @@ std::unique_ptr<juce::XmlElement> parseXmlFileGuarded(const juce::File& file, co
 // another magic or L, read as signed, is 0 or less.
 std::unique_ptr<juce::XmlElement> parseXmlFromBinaryGuarded(const void* data, int sizeInBytes,
                                                             const Limits& limits = {});
+
+// An attribute of the elements of one name directly below the root.
+struct NumberAttribute
+{
+    std::string_view element;
+    std::string_view attribute;
+};
+
+// The same reading of the same binary form, straight into what juce::ValueTree::fromXml makes of
+// the elements (text content is dropped); an invalid tree where that reader gives nothing. Where
+// numbers names an attribute, a value of it that parseNumber reads is held as that double instead
+// of its text.
+juce::ValueTree parseValueTreeFromBinaryGuarded(const void* data, int sizeInBytes,
+                                                const std::optional<NumberAttribute>& numbers = {},
+                                                const Limits& limits = {});
 
 // Strict JSON (RFC 8259): double-quoted strings only, no duplicate member names, numbers as int,
 // 64-bit int or double as the framework's reader gives them; a number that does not fit a finite

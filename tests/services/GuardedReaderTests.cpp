@@ -327,3 +327,83 @@ TEST(GuardedFuzz, JsonReaderNeverCrashesAndWhatItTakesSurvivesARoundTrip)
     });
     EXPECT_GT(accepted, 0);
 }
+
+namespace
+{
+// Every property of the two trees alike, but where numbered holds a double: there the other holds
+// a text that parseNumber reads as exactly that double. Only "value" of the root's "PARAM"
+// children may be numbered.
+void expectSameTreeButNumbers(const juce::ValueTree& text, const juce::ValueTree& numbered, int depth)
+{
+    ASSERT_EQ(text.getType(), numbered.getType());
+    ASSERT_EQ(text.getNumProperties(), numbered.getNumProperties());
+    ASSERT_EQ(text.getNumChildren(), numbered.getNumChildren());
+    for (int i = 0; i < text.getNumProperties(); ++i)
+    {
+        const auto name = text.getPropertyName(i);
+        ASSERT_EQ(name, numbered.getPropertyName(i));
+        const auto& a = text.getProperty(name);
+        const auto& b = numbered.getProperty(name);
+        ASSERT_TRUE(a.isString());
+        if (!b.isDouble())
+        {
+            ASSERT_TRUE(b.isString());
+            ASSERT_EQ(a.toString(), b.toString());
+            ASSERT_FALSE(depth == 2 && text.hasType("PARAM") && name.toString() == "value" && parseNumber(a.toString()))
+                << a.toString().toStdString() << " stayed a text";
+            continue;
+        }
+        ASSERT_TRUE(depth == 2 && text.hasType("PARAM") && name.toString() == "value") << name.toString();
+        const auto number = parseNumber(a.toString());
+        ASSERT_TRUE(number.has_value()) << a.toString();
+        ASSERT_TRUE(juce::exactlyEqual(*number, static_cast<double>(b))) << a.toString();
+    }
+    for (int c = 0; c < text.getNumChildren(); ++c)
+        expectSameTreeButNumbers(text.getChild(c), numbered.getChild(c), depth + 1);
+}
+} // namespace
+
+// The value-tree reader refuses what the element reader refuses and otherwise gives what the
+// framework's conversion makes of the elements; asked to, it holds the numbers of one attribute
+// of the root's children as doubles and leaves every other text as it is.
+TEST(GuardedFuzz, ValueTreeReaderGivesWhatTheElementReaderAndTheFrameworkGive)
+{
+    const juce::Array<juce::MemoryBlock> seeds{
+        bytesOf("<S version=\"24\" order=\"0,1,2\"><PARAM id=\"a\" value=\"0.5\"/><PARAM id=\"b\" value=\" -1e-3 \"/>"
+                "<PARAM id=\"c\" value=\"1e999\"/><PARAM id=\"d\" value=\"nan\"/><PARAM id=\"e\" value=\"+7\"/>"
+                "<PARAM id=\"f\" value=\"&#49;.5\"/><PARAM id='g' value='2'>text<PARAM id=\"h\" value=\"3\"/></PARAM>"
+                "<OTHER value=\"4\"/><M><PARAM id=\"i\" value=\"5\"/></M>words &amp; <![CDATA[more]]></S>"),
+        bytesOf("<PARAM id=\"root\" value=\"1\"><x value=\"2\"/></PARAM>")};
+
+    int accepted = 0;
+    zorv::test::runFuzzCases("value-tree reader", seeds, 4000, [&](const juce::MemoryBlock& input) {
+        const auto blob = blobOfText(static_cast<const char*>(input.getData()), input.getSize());
+        const auto blobSize = static_cast<int>(blob.getSize());
+        const auto xml = parseXmlFromBinaryGuarded(blob.getData(), blobSize);
+        const auto plain = parseValueTreeFromBinaryGuarded(blob.getData(), blobSize);
+        const auto numbered = parseValueTreeFromBinaryGuarded(blob.getData(), blobSize, NumberAttribute{"PARAM", "value"});
+        ASSERT_EQ(xml != nullptr, plain.isValid());
+        ASSERT_EQ(plain.isValid(), numbered.isValid());
+        if (xml == nullptr)
+            return;
+        ++accepted;
+        ASSERT_TRUE(plain.isEquivalentTo(juce::ValueTree::fromXml(*xml)));
+        expectSameTreeButNumbers(plain, numbered, 1);
+    });
+    EXPECT_GT(accepted, 0);
+
+    // The seed itself: which values became numbers.
+    const auto seed = blobOfText(static_cast<const char*>(seeds[0].getData()), seeds[0].getSize());
+    const auto state = parseValueTreeFromBinaryGuarded(seed.getData(), static_cast<int>(seed.getSize()),
+                                                       NumberAttribute{"PARAM", "value"});
+    ASSERT_TRUE(state.isValid());
+    const auto valueOf = [&](int child) { return state.getChild(child).getProperty("value"); };
+    EXPECT_TRUE(valueOf(0).isDouble() && juce::exactlyEqual(static_cast<double>(valueOf(0)), 0.5));
+    EXPECT_TRUE(valueOf(1).isDouble() && juce::exactlyEqual(static_cast<double>(valueOf(1)), -1.0e-3));
+    EXPECT_TRUE(valueOf(2).isString()) << "beyond the double range";
+    EXPECT_TRUE(valueOf(3).isString());
+    EXPECT_TRUE(valueOf(4).isDouble() && juce::exactlyEqual(static_cast<double>(valueOf(4)), 7.0));
+    EXPECT_TRUE(valueOf(5).isDouble() && juce::exactlyEqual(static_cast<double>(valueOf(5)), 1.5));
+    EXPECT_TRUE(state.getChild(6).getChild(0).getProperty("value").isString()) << "deeper than the root's children";
+    EXPECT_TRUE(state.getChild(7).getProperty("value").isString()) << "another element";
+}
