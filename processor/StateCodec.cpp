@@ -252,6 +252,12 @@ bool writeChangesInPlace(juce::ValueTree& live, const juce::ValueTree& rebuilt)
             writeProperties(a, rebuilt.getChild(c));
     return true;
 }
+// Equal bytes are equal texts; only texts whose bytes differ go through the character comparison.
+bool sameText(const juce::String& a, const juce::String& b) noexcept
+{
+    return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) == 0 || a == b;
+}
+
 // Calls take(target, value) for each incoming child whose id is one of ids (the first of a
 // repeated id in ids wins) and whose value is a usable number. A stored state lists its
 // parameters in the order the tree holds them, so each one is looked for after the one before;
@@ -265,7 +271,7 @@ void forEachStoredValue(const juce::ValueTree& incoming, const std::vector<const
     {
         const auto id = child.getProperty(idProperty).toString();
         size_t target = ids.size();
-        if (next < ids.size() && *ids[next] == id)
+        if (next < ids.size() && sameText(*ids[next], id))
         {
             target = next;
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -866,6 +867,17 @@ bool isValidUtf8(const void* data, size_t size) noexcept
     const auto* s = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < size;)
     {
+        // Eight plain ASCII bytes at a time: a state is nearly all of them.
+        if (size - i >= 8)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, s + i, sizeof(word));
+            if ((word & 0x8080808080808080ull) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
         const juce::uint32 lead = s[i];
         if (lead < 0x80)
         {
