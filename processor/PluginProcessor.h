@@ -7,6 +7,7 @@
 #include "dsp/SlotChain.h"
 #include "model/ScalingModes.h"
 #include "processor/EditTransaction.h"
+#include "processor/ParameterAccess.h"
 #include "processor/ModulationHistoryRing.h"
 #include "processor/MessageThreadExclusion.h"
 #include "processor/MidiLearn.h"
@@ -23,17 +24,6 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-// Raw (denormalised) value of a tree parameter by identifier; the fallback when the tree has none.
-float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
-                       float fallback = 0.0f);
-
-// Host-visible edits: one begin-set-end gesture per changed parameter, none when the change is 1e-7
-// (normalised) or less; unknown identifiers are ignored.
-void setParameterNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
-                               float plainValue);
-void setParameterNormalisedNotifyingHost(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
-                                         float normalisedValue);
 
 class ZorvVeskAudioProcessor : public juce::AudioProcessor
 {
@@ -98,6 +88,7 @@ public:
     SlotChain& getSlotChain() { return slotChain; }
     const SlotChain& getSlotChain() const { return slotChain; }
     ModulationEngine& getModulationEngine() { return modulationEngine; }
+    const ModulationEngine& getModulationEngine() const { return modulationEngine; }
 
     // The parts the processor owns; each is reached only through the processor.
     StateCodec& getStateCodec() noexcept { return stateCodec; }

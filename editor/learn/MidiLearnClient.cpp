@@ -2,7 +2,7 @@
 
 #include "editor/widgets/ComponentProperties.h"
 #include "editor/theme/ZorvTheme.h"
-#include "processor/PluginProcessor.h"
+#include "processor/MidiLearn.h"
 
 namespace
 {
@@ -12,15 +12,15 @@ constexpr juce::uint32 accentDesign = 0xffff3fd0;
 constexpr juce::uint32 badgeFillDesign = 0xee0b0b10;
 } // namespace
 
-MidiLearnClient::MidiLearnClient(ZorvVeskAudioProcessor& p) : processor(p)
+MidiLearnClient::MidiLearnClient(ZorvVeskAudioProcessor& p) : midi(EditorContext(p).getMidiLearn()), context(p)
 {
-    processor.getMidiLearn().addMidiActivityListener(this);
+    midi.addMidiActivityListener(this);
 }
 
 MidiLearnClient::~MidiLearnClient()
 {
     cancelLearnAimedHere();
-    processor.getMidiLearn().removeMidiActivityListener(this);
+    midi.removeMidiActivityListener(this);
 }
 
 void MidiLearnClient::setParameterId(const juce::String& id)
@@ -30,7 +30,7 @@ void MidiLearnClient::setParameterId(const juce::String& id)
 
     cancelLearnAimedHere();
     parameterId = id;
-    parameterIndex = id.isNotEmpty() ? processor.getParameterIndex(id) : -1;
+    parameterIndex = id.isNotEmpty() ? context.getParameterIndex(id) : -1;
     if (parameterIndex < 0)
         parameterId = {};
     unprimeMidiActivity();
@@ -39,7 +39,6 @@ void MidiLearnClient::setParameterId(const juce::String& id)
 
 void MidiLearnClient::cancelLearnAimedHere()
 {
-    auto& midi = processor.getMidiLearn();
     if (parameterIndex >= 0 && midi.getLearnParameterIndex() == parameterIndex)
         midi.cancelMidiLearn();
 }
@@ -64,7 +63,6 @@ bool MidiLearnClient::isLearningOrMapped() const
 {
     if (parameterIndex < 0)
         return false;
-    const auto& midi = processor.getMidiLearn();
     const int learning = midi.getLearnParameterIndex();
     if (learning < 0 && midi.countActiveMidiAssignments() == 0)
         return false;
@@ -77,7 +75,7 @@ MidiLearnClient::LearnIndicator MidiLearnClient::getLearnIndicator() const
     if (parameterIndex < 0)
         return indicator;
 
-    if (processor.getMidiLearn().getLearnParameterIndex() == parameterIndex)
+    if (midi.getLearnParameterIndex() == parameterIndex)
     {
         indicator.visible = true;
         indicator.learning = true;
@@ -86,7 +84,7 @@ MidiLearnClient::LearnIndicator MidiLearnClient::getLearnIndicator() const
     }
 
     bool enabled = true;
-    const int controller = processor.getMidiLearn().findMidiAssignmentForParameter(parameterIndex, &enabled);
+    const int controller = midi.findMidiAssignmentForParameter(parameterIndex, &enabled);
     if (controller < 0)
         return indicator;
 

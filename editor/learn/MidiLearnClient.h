@@ -2,14 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/EditorContext.h"
 #include "processor/MidiLearnListener.h"
 
+class MidiLearn;
 class ZorvVeskAudioProcessor;
 
 // The side of MIDI learn that every learnable widget mixes in: it names the parameter the widget
 // edits, tells whether that parameter is being learned or mapped, draws the learn indicator and
 // hands right clicks to the nearest MidiLearnHost. Learn state and assignments live in the
-// processor; the client derives what it shows from them at paint time.
+// MIDI learn part; the client derives what it shows from them at paint time.
 class MidiLearnClient : public MidiLearnListener
 {
 public:
@@ -53,12 +55,13 @@ protected:
     // A right press that a learn host took; the widget must not see it.
     bool takeRightPressForLearn(const juce::MouseEvent& e, juce::Component& widget);
 
-    ZorvVeskAudioProcessor& getMidiLearnProcessor() const noexcept { return processor; }
+    MidiLearn& getMidiLearn() const noexcept { return midi; }
 
 private:
     void cancelLearnAimedHere();
 
-    ZorvVeskAudioProcessor& processor;
+    MidiLearn& midi;
+    const EditorContext context; // for the parameter index
     juce::String parameterId;
     int parameterIndex = -1;
 

@@ -3,7 +3,9 @@
 #include "editor/theme/ZorvLookAndFeel.h"
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/SlotActions.h"
 
 #include <set>
 
@@ -152,7 +154,7 @@ void DynamicDestinationCombo::paintOverChildren(juce::Graphics& g)
     g.drawFittedText(displayName, area, juce::Justification::centredLeft, 1, 0.7f);
 }
 
-int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioProcessor& processor, int sourceItemId,
+int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext& context, int sourceItemId,
                             int selectedSlot)
 {
     const int previousId = juce::jmax(0, combo.getSelectedId());
@@ -160,7 +162,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioP
 
     juce::StringArray names;
     juce::Array<int> identifiers;
-    processor.getModulationMatrix().buildDestinationChoices(names, identifiers);
+    context.getModulationMatrix().buildDestinationChoices(names, identifiers);
 
     selectedSlot = juce::jlimit(0, 9, selectedSlot);
     std::vector<DestinationGroup> groups;
@@ -196,7 +198,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioP
             continue;
         if (slot != lastSlot)
         {
-            const auto slotName = processor.getSlotActions().getSlotDisplayName(slot);
+            const auto slotName = context.getSlotActions().getSlotDisplayName(slot);
             groups.push_back({slotName, {}, slot == selectedSlot});
             combo.addSectionHeading(slotName);
             lastSlot = slot;
@@ -212,7 +214,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioP
     if (previousId > 0)
         combo.setSelectedId(previousId, juce::dontSendNotification);
     const int selected = combo.getSelectedId();
-    combo.displayName = processor.getModulationMatrix().getDestinationShortName(juce::jmax(selected, 1) - 1);
+    combo.displayName = context.getModulationMatrix().getDestinationShortName(juce::jmax(selected, 1) - 1);
     combo.repaint();
     return selected;
 }

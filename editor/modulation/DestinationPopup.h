@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-class ZorvVeskAudioProcessor;
+class EditorContext;
 
 // One heading of the destination popup with its items; an item id is the destination + 1.
 struct DestinationGroup
@@ -58,5 +58,5 @@ private:
 // Refills the combo's items and groups from the processor's current destination choices, keeps the
 // selection while it is still offered and sets the full display name. "VESK" is left out for the
 // Vesk source (source item id) unless it is already chosen. Returns the selected id afterwards.
-int rebuildDestinationItems(DynamicDestinationCombo& combo, const ZorvVeskAudioProcessor& processor, int sourceItemId,
+int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext& context, int sourceItemId,
                             int selectedSlot);

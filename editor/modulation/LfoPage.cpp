@@ -4,7 +4,9 @@
 #include "editor/modulation/ModSourceLook.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/Randomiser.h"
+#include "processor/SlotActions.h"
 
 namespace
 {
@@ -40,7 +42,7 @@ bool sameGroup(int a, int b)
 } // namespace
 
 LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, ModSourceHistory& history)
-    : processor(owner)
+    : context(owner)
 {
     addMiniDisplays(*this, miniDisplays, history, owner);
 
@@ -49,8 +51,8 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
         "SHUFFLE LFOs exchanges eligible LFO identities and settings between sources. Left-click preserves each LFO "
         "Free/Sync timing mode and both Step Sequencer playback-sync choices; right-click performs the unrestricted "
         "shuffle including timing modes.");
-    shuffleButton->onClick = [this] { processor.getRandomiser().shuffleLfos(true); };
-    shuffleButton->onRightClick = [this] { processor.getRandomiser().shuffleLfos(false); };
+    shuffleButton->onClick = [this] { context.getRandomiser().shuffleLfos(true); };
+    shuffleButton->onRightClick = [this] { context.getRandomiser().shuffleLfos(false); };
     addAndMakeVisible(*shuffleButton);
 
     randomiseButton = makeDiceButton(
@@ -58,8 +60,8 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
         "RANDOMISE MODS generates new eligible settings for the modulation sources. Left-click preserves each LFO "
         "Free/Sync mode and both sequencers' playback-sync choices; right-click performs unrestricted modulator "
         "randomisation.");
-    randomiseButton->onClick = [this] { processor.getRandomiser().randomiseModulators(true); };
-    randomiseButton->onRightClick = [this] { processor.getRandomiser().randomiseModulators(false); };
+    randomiseButton->onClick = [this] { context.getRandomiser().randomiseModulators(true); };
+    randomiseButton->onRightClick = [this] { context.getRandomiser().randomiseModulators(false); };
     addAndMakeVisible(*randomiseButton);
 
     tabs.setTabBarDepth(28);
@@ -168,12 +170,12 @@ void LfoPage::mouseDown(const juce::MouseEvent& e)
 void LfoPage::randomiseTabHeader(int tab)
 {
     if (tab >= 0 && tab < 6)
-        processor.getRandomiser().randomiseLfoHeader(tab);
+        context.getRandomiser().randomiseLfoHeader(tab);
     else if (tab >= 6 && tab < 9)
-        processor.getRandomiser().randomiseMotionSourceHeader(tab - 6);
+        context.getRandomiser().randomiseMotionSourceHeader(tab - 6);
     else if (tab >= 9 && tab < numTabs)
     {
-        processor.getRandomiser().randomiseStepSequencerHeader(tab - 9);
+        context.getRandomiser().randomiseStepSequencerHeader(tab - 9);
         stepSequencerPanels[static_cast<size_t>(tab - 9)]->getGrid().repaint();
     }
 }
@@ -236,9 +238,9 @@ void LfoPage::itemDropped(const SourceDetails& details)
         return;
     const int swap = parseDragSourceIndex(details, modSwapDragPrefix);
     if (swap >= 0)
-        processor.getSlotActions().swapModulationSources(swap, tab);
+        context.getSlotActions().swapModulationSources(swap, tab);
     else
-        processor.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
+        context.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
 }
 
 void LfoPage::themeChanged()

@@ -7,6 +7,7 @@
 #include "editor/modulation/ModSourceMiniDisplay.h"
 #include "editor/modulation/MotionPanel.h"
 #include "editor/modulation/StepSequencerPanel.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,7 +67,7 @@ private:
     juce::Rectangle<int> tabBounds(int tab) const;
 
     ModSourceMiniDisplays miniDisplays;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     std::unique_ptr<SvgIconButton> shuffleButton, randomiseButton;
     juce::TabbedComponent tabs{juce::TabbedButtonBar::TabsAtTop};
     std::array<std::unique_ptr<LfoPanel>, 6> lfoPanels;

@@ -3,7 +3,7 @@
 #include "editor/widgets/EditorShowing.h"
 #include "model/ModulationIds.h"
 #include "model/ModulationSources.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ void placeInset(juce::Component& c, juce::Rectangle<int> cell, int dx, int dy)
 LfoPanel::LfoPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int lfo,
                    ModSourceHistory& history)
     : parameters(tree),
-      processor(owner),
+      context(owner),
       themeManager(ZorvTheme::Manager::getShared()),
       lfoIndex(clampLfo(lfo)),
       scope(history, owner, lfoIndex),
@@ -159,7 +159,7 @@ void LfoPanel::timerCallback()
     updateTimingVisibility();
     if (strip.isEmpty() || !ZorvShowing::isOnScreen(*this))
         return;
-    const float value = processor.getModulationEngine().getSourceValue(lfoIndex + 1);
+    const float value = context.live().sourceValue(modulationSourceOfDisplay(lfoIndex).id);
     if (!stripPainted || !juce::exactlyEqual(value, paintedStripValue))
         repaint(strip);
 }
@@ -203,8 +203,7 @@ void LfoPanel::resized()
 void LfoPanel::paint(juce::Graphics& g)
 {
     const float value = strip.isEmpty() ? 0.0f
-                                        : processor.getModulationMatrix().getModulationSourceValue(
-                                              modulationSourceOfDisplay(lfoIndex).id);
+                                        : context.live().sourceValue(modulationSourceOfDisplay(lfoIndex).id);
     paintedStripValue = value;
     stripPainted = !strip.isEmpty();
     paintSourcePanel(g, getWidth(), getHeight(), strip, value);

@@ -8,6 +8,7 @@
 #include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "editor/modulation/ModSourceScopeDisplay.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,7 +52,7 @@ private:
     void writeSwitch(const char* id, float value);
 
     juce::AudioProcessorValueTreeState& parameters;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int lfoIndex;
     bool syncMode = false, playbackOn = true, retriggerOn = false;

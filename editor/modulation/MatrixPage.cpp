@@ -4,8 +4,8 @@
 #include "editor/widgets/EditorShowing.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationIds.h"
-#include "dsp/SlotChain.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/Randomiser.h"
 
 namespace
 {
@@ -111,7 +111,7 @@ void MatrixBankPanel::paint(juce::Graphics& g)
 
 MatrixPage::MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                        ModSourceHistory& history)
-    : processor(owner)
+    : context(owner)
 {
     addMiniDisplays(*this, miniDisplays, history, owner);
 
@@ -136,10 +136,10 @@ MatrixPage::MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
         "The Matrix 17-32 page lock protects all routes in the second Matrix bank from Scramble Routes, Randomise Page "
         "and Randomise All. Click to lock or unlock the bank; individual row locks remain stored underneath it.");
 
-    scrambleButton->onClick = [this] { processor.getRandomiser().shuffleMatrixSourcesAction(shownFirstRoute()); };
-    scrambleButton->onRightClick = [this] { processor.getRandomiser().scrambleMatrixRoutesAction(shownFirstRoute()); };
-    randomiseButton->onClick = [this] { processor.getRandomiser().randomiseMatrixPage(shownFirstRoute()); };
-    randomiseButton->onRightClick = [this] { processor.getRandomiser().randomiseMatrixAmountsAction(shownFirstRoute()); };
+    scrambleButton->onClick = [this] { context.getRandomiser().shuffleMatrixSourcesAction(shownFirstRoute()); };
+    scrambleButton->onRightClick = [this] { context.getRandomiser().scrambleMatrixRoutesAction(shownFirstRoute()); };
+    randomiseButton->onClick = [this] { context.getRandomiser().randomiseMatrixPage(shownFirstRoute()); };
+    randomiseButton->onRightClick = [this] { context.getRandomiser().randomiseMatrixAmountsAction(shownFirstRoute()); };
 
     for (auto* button : {scrambleButton.get(), randomiseButton.get(), pageLock1Button.get(), pageLock2Button.get()})
         addAndMakeVisible(button);
@@ -185,13 +185,13 @@ int MatrixPage::shownFirstRoute() const
 
 bool MatrixPage::followSlotChanges()
 {
-    const auto& chain = processor.getSlotChain();
+    const auto live = context.live();
     std::array<int, 2 * numEffectSlots> slots{};
-    const auto order = chain.getEffectOrder();
+    const auto order = live.effectOrder();
     for (int i = 0; i < numEffectSlots; ++i)
     {
         slots[static_cast<size_t>(i)] = order[static_cast<size_t>(i)];
-        slots[static_cast<size_t>(numEffectSlots + i)] = chain.getSlotEffectType(i);
+        slots[static_cast<size_t>(numEffectSlots + i)] = live.slotEffectType(i);
     }
     if (namesMade && slots == namedSlots)
         return false;
@@ -219,7 +219,7 @@ void MatrixPage::mouseDown(const juce::MouseEvent& e)
     for (int i = 0; i < bar.getNumTabs(); ++i)
         if (e.eventComponent == bar.getTabButton(i))
         {
-            processor.getRandomiser().randomiseMatrixPage(i * routesPerBank);
+            context.getRandomiser().randomiseMatrixPage(i * routesPerBank);
             return;
         }
 }

@@ -6,6 +6,7 @@
 #include "editor/modulation/ModSourceHistory.h"
 #include "editor/modulation/ModSourceMiniDisplay.h"
 #include "model/EffectTypes.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -69,7 +70,7 @@ public:
 private:
     void timerCallback() override;
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     // The slot order followed by the ten slot types the row names were last made from.
     std::array<int, 2 * numEffectSlots> namedSlots{};
     bool namesMade = false;

@@ -10,7 +10,9 @@
 #include "model/ValueText.h"
 #include "processor/EditTransaction.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/SlotActions.h"
 
 #include <cmath>
 
@@ -120,7 +122,7 @@ void MatrixSourceCombo::paintOverChildren(juce::Graphics& g)
 }
 
 MatrixRow::MatrixRow(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int route)
-    : parameters(tree), processor(owner), routeIndex(juce::jlimit(0, numModulationRoutes - 1, route)),
+    : parameters(tree), context(owner), routeIndex(juce::jlimit(0, numModulationRoutes - 1, route)),
       depthSlider(owner)
 {
     const auto& ids = ZorvModIds::routes[routeIndex];
@@ -134,7 +136,7 @@ MatrixRow::MatrixRow(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProc
     enableToggle.setTooltip("Matrix route: left-click enables or disables this row without losing its settings. "
                             "Right-click clears this row's source, destination, depth and curve; the randomisation "
                             "lock is preserved.");
-    enableToggle.onRightClick = [this] { processor.getModulationMatrix().clearMatrixRow(routeIndex); };
+    enableToggle.onRightClick = [this] { context.getModulationMatrix().clearMatrixRow(routeIndex); };
 
     sourceCombo.setTooltip("Mod Source selects the signal that drives this Matrix route. Choose a modulation source "
                            "from the list.");
@@ -221,7 +223,7 @@ void MatrixRow::sourceChosen()
     if (sourceAttachment != nullptr)
         sourceAttachment->setValueAsCompleteGesture(static_cast<float>(juce::jmax(id, 1) - 1));
     enableRoute(id > 1);
-    processor.getModulationMatrix().invalidateMatrixCache();
+    context.getModulationMatrix().invalidateMatrixCache();
 }
 
 void MatrixRow::destinationChosen()
@@ -236,7 +238,7 @@ void MatrixRow::destinationChosen()
     setDestinationDisplayName(destination);
     updateVeskSourceItem();
     enableRoute(id > 1);
-    processor.getModulationMatrix().invalidateMatrixCache();
+    context.getModulationMatrix().invalidateMatrixCache();
 }
 
 void MatrixRow::enableRoute(bool somethingChosen)
@@ -259,7 +261,7 @@ void MatrixRow::updateVeskSourceItem()
 void MatrixRow::setDestinationDisplayName(int destination)
 {
     auto name = destination <= 0 ? juce::String("Off")
-                                 : processor.getModulationMatrix().getDestinationShortName(destination);
+                                 : context.getModulationMatrix().getDestinationShortName(destination);
     if (name == destinationCombo.displayName)
         return;
     destinationCombo.displayName = std::move(name);
@@ -279,7 +281,8 @@ void MatrixRow::refreshDestinationName()
 
 void MatrixRow::rebuildDestinationMenu()
 {
-    rebuildDestinationItems(destinationCombo, processor, sourceCombo.getSelectedId(), processor.getSlotActions().getSelectedSlot());
+    rebuildDestinationItems(destinationCombo, context, sourceCombo.getSelectedId(),
+                            context.getSlotActions().getSelectedSlot());
     // The row names what the route does, also when the new list no longer offers it.
     if (destinationAttachment != nullptr)
         refreshDestinationName();
@@ -348,11 +351,11 @@ void MatrixRow::itemDropped(const SourceDetails& details)
     const int index = parseDragSourceIndex(details, modSourceDragPrefix);
     if (index < 0 || sourceAttachment == nullptr)
         return;
-    EditTransaction(parameters, processor.getUndoManager())
+    EditTransaction(parameters, context.getUndoManager())
         .begin("Matrix " + juce::String(routeIndex + 1) + " source: " + modSourceName(index));
     sourceAttachment->setValueAsCompleteGesture(static_cast<float>(index + 1));
     enableRoute(true);
-    processor.getModulationMatrix().invalidateMatrixCache();
+    context.getModulationMatrix().invalidateMatrixCache();
     // The values join the drop's own step now, not whichever step is open at the tree's next flush.
-    processor.flushParameterValuesToState();
+    context.flushParameterValuesToState();
 }

@@ -3,6 +3,7 @@
 #include "editor/learn/MidiLearnWidgets.h"
 #include "editor/widgets/SvgIconButton.h"
 #include "editor/modulation/DestinationPopup.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,7 +107,7 @@ private:
     int storedDestination() const;
 
     juce::AudioProcessorValueTreeState& parameters;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     int routeIndex;
     juce::Label routeLabel;
     MatrixRouteToggle enableToggle;

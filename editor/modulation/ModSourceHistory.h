@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/EditorContext.h"
 #include "processor/ModulationHistoryRing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,7 +61,7 @@ private:
     void notifyListeners();
     float engineValue(int source) const noexcept;
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     std::function<double()> nowMs;
 
     std::array<std::array<float, pointsPerRing>, numSources> displayRings{};

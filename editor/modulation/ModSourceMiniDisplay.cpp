@@ -3,7 +3,8 @@
 #include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourceLook.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/SlotActions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,7 @@ int parseDragSourceIndex(const juce::DragAndDropTarget::SourceDetails& details, 
 }
 
 ModSourceMiniDisplay::ModSourceMiniDisplay(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner, int source)
-    : history(feed), processor(owner), sourceIndex(juce::jlimit(0, ModSourceHistory::numSources - 1, source))
+    : history(feed), context(owner), sourceIndex(juce::jlimit(0, ModSourceHistory::numSources - 1, source))
 {
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
 
@@ -178,9 +179,9 @@ void ModSourceMiniDisplay::itemDropped(const SourceDetails& details)
     setDropHint(noDrop);
     // The processor names the undo step and decides between a full copy and a timing copy.
     if (action == swapDrop)
-        processor.getSlotActions().swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix), sourceIndex);
+        context.getSlotActions().swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix), sourceIndex);
     else if (action == copyDrop || action == timingDrop)
-        processor.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), sourceIndex);
+        context.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), sourceIndex);
 }
 
 juce::String ModSourceMiniDisplay::dragDescriptionFor(const juce::MouseEvent& e) const

@@ -2,6 +2,7 @@
 
 #include "editor/widgets/EditorShowing.h"
 #include "editor/modulation/ModSourceHistory.h"
+#include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,7 +68,7 @@ private:
     void setDropHint(int hint);
 
     ModSourceHistory& history;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     int sourceIndex;
     int dropHint = noDrop;
     bool selected = false;

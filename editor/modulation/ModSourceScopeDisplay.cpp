@@ -3,7 +3,7 @@
 #include "editor/modulation/ModSourceLook.h"
 #include "model/ModulationIds.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
 
 #include <cmath>
 
@@ -39,7 +39,7 @@ juce::ColourGradient edgeFadeGradient(juce::Colour accent, juce::uint8 alpha, ju
 
 ModSourceScopeDisplay::ModSourceScopeDisplay(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner, int source)
     : history(feed),
-      processor(owner),
+      context(owner),
       themeManager(ZorvTheme::Manager::getShared()),
       sourceIndex(juce::jlimit(0, ModSourceHistory::numSources - 1, source))
 {
@@ -64,7 +64,7 @@ bool ModSourceScopeDisplay::isStaticMode() const
 
 float ModSourceScopeDisplay::rawParameter(const char* id) const
 {
-    if (auto* value = processor.getParameterTree().getRawParameterValue(id))
+    if (auto* value = context.getParameterTree().getRawParameterValue(id))
         return value->load(std::memory_order_relaxed);
     return 0.0f;
 }

@@ -3,6 +3,7 @@
 #include "editor/widgets/EditorShowing.h"
 #include "editor/theme/ThemeManager.h"
 #include "editor/modulation/ModSourceHistory.h"
+#include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,7 +52,7 @@ private:
     ShapeSettings readShapeSettings() const;
 
     ModSourceHistory& history;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int sourceIndex;
     std::uint64_t lastShapeSignature = 0;

@@ -4,7 +4,7 @@
 #include "editor/widgets/EditorShowing.h"
 #include "model/ModulationIds.h"
 #include "model/ModulationSources.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ int clampMotion(int motion)
 MotionPanel::MotionPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int motion,
                          ModSourceHistory& history)
     : parameters(tree),
-      processor(owner),
+      context(owner),
       themeManager(ZorvTheme::Manager::getShared()),
       motionIndex(clampMotion(motion)),
       scope(history, owner, firstMotionSourceIndex + motionIndex),
@@ -75,7 +75,8 @@ void MotionPanel::timerCallback()
     updateTimingVisibility();
     if (strip.isEmpty() || !ZorvShowing::isOnScreen(*this))
         return;
-    const float value = processor.getModulationEngine().getSourceValue(motionIndex + 7);
+    const float value =
+        context.live().sourceValue(modulationSourceOfDisplay(firstMotionSourceIndex + motionIndex).id);
     if (!stripPainted || !juce::exactlyEqual(value, paintedStripValue))
         repaint(strip);
 }
@@ -109,7 +110,7 @@ void MotionPanel::resized()
 void MotionPanel::paint(juce::Graphics& g)
 {
     const float value = strip.isEmpty() ? 0.0f
-                                        : processor.getModulationMatrix().getModulationSourceValue(
+                                        : context.live().sourceValue(
                                               modulationSourceOfDisplay(firstMotionSourceIndex + motionIndex).id);
     paintedStripValue = value;
     stripPainted = !strip.isEmpty();

@@ -5,7 +5,8 @@
 #include "editor/theme/ZorvTheme.h"
 #include "editor/modulation/ModSourcePanelParts.h"
 #include "model/ModulationIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/Randomiser.h"
 
 #include <cmath>
 
@@ -44,7 +45,7 @@ std::unique_ptr<SvgIconButton> makeDiceButton()
 
 StepSequencerGrid::StepSequencerGrid(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                                      int sequencer)
-    : parameters(tree), processor(owner), sequencerIndex(clampSequencer(sequencer))
+    : parameters(tree), context(owner), sequencerIndex(clampSequencer(sequencer))
 {
     setMouseCursor(juce::MouseCursor::CrosshairCursor);
     setTooltip("The Step Sequencer grid defines a 16-step modulation pattern with eight available levels per step. "
@@ -75,7 +76,7 @@ int StepSequencerGrid::getPatternLength() const
 
 int StepSequencerGrid::currentStep() const
 {
-    return processor.getModulationEngine().getStepSequencerStep(sequencerIndex);
+    return context.live().stepSequencerStep(sequencerIndex);
 }
 
 void StepSequencerGrid::mouseDown(const juce::MouseEvent& e)
@@ -185,7 +186,7 @@ void StepSequencerGrid::paint(juce::Graphics& g)
 
 StepSequencerPanel::StepSequencerPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                                        int sequencer)
-    : processor(owner),
+    : context(owner),
       sequencerIndex(clampSequencer(sequencer)),
       rateCombo(tree, idsOf(sequencerIndex).division, "Step rate",
                 parameterChoiceTexts(tree, idsOf(sequencerIndex).division)),
@@ -223,7 +224,7 @@ StepSequencerPanel::~StepSequencerPanel()
 
 void StepSequencerPanel::randomiseStepSequencerPattern()
 {
-    processor.getRandomiser().randomiseStepSequencerAction(sequencerIndex);
+    context.getRandomiser().randomiseStepSequencerAction(sequencerIndex);
     repaint();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/widgets/ParameterToggle.h"
 #include "editor/widgets/SvgIconButton.h"
 #include "editor/widgets/VeskSlider.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,7 +41,7 @@ private:
     int currentStep() const;
 
     juce::AudioProcessorValueTreeState& parameters;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     int sequencerIndex;
     int displayedStep = -1;
     int lastPaintedStep = -1;
@@ -70,7 +71,7 @@ public:
     ParameterToggle& getSyncToggle() noexcept { return syncToggle; }
 
 private:
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     int sequencerIndex;
     ParameterCombo rateCombo;
     ParameterCombo feelCombo;

@@ -1,6 +1,7 @@
 #include "editor/presets/PresetDialogLayer.h"
 
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/StateCodec.h"
 #include "services/UserFolders.h"
 
 const UserFileKind& presetFileKind()
@@ -22,7 +23,7 @@ juce::File userPresetFolder()
         .getChildFile("Presets");
 }
 
-PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : processor(owner)
+PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : context(owner)
 {
     styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, nameEditor, presetList, "Preset name");
     nameEditor.onReturnKey = [this] { savePreset(); };
@@ -74,7 +75,7 @@ void PresetDialogLayer::showLoad(const juce::File& presetFolder)
     mode = load;
     folder = presetFolder;
     folder.createDirectory();
-    processor.getStateCodec().writeStateToBlock(snapshot);
+    context.getStateCodec().writeStateToBlock(snapshot);
     auditioned = false;
     pendingOverwrite = juce::File();
     titleLabel.setText("ZORVVESK PRESET BROWSER", juce::dontSendNotification);
@@ -180,13 +181,13 @@ void PresetDialogLayer::selectedRowsChanged(int row)
     {
         juce::MemoryBlock bytes;
         if (userPresetFiles[index].loadFileAsData(bytes) && bytes.getSize() > 0)
-            ok = processor.getStateCodec().loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+            ok = context.getStateCodec().loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
     }
     else
     {
         const auto& entry = factoryPresets[index];
         ok = entry.size > 0
-             && processor.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
+             && context.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
     }
     if (!ok)
         return;
@@ -221,7 +222,7 @@ void PresetDialogLayer::cancel()
 {
     if (mode == load && auditioned && !snapshot.isEmpty())
     {
-        processor.getStateCodec().restoreStateFromBinary(snapshot.getData(), static_cast<int>(snapshot.getSize()));
+        context.getStateCodec().restoreStateFromBinary(snapshot.getData(), static_cast<int>(snapshot.getSize()));
         if (onPresetLoaded)
             onPresetLoaded();
     }
@@ -250,7 +251,7 @@ void PresetDialogLayer::savePreset()
         return;
     }
     juce::MemoryBlock state;
-    processor.getStateCodec().writeStateToBlock(state);
+    context.getStateCodec().writeStateToBlock(state);
     if (!target.replaceWithData(state.getData(), state.getSize()))
     {
         pendingOverwrite = juce::File();

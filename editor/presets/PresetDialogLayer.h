@@ -2,6 +2,7 @@
 
 #include "editor/presets/FactoryPresetBank.h"
 #include "editor/settings/FileDialogs.h"
+#include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,7 +80,7 @@ private:
     int rowCount() const;
     juce::String rowName(int row) const;
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     int mode = hidden;
     int tab = factoryTab;
     juce::File folder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/widgets/EditorShowing.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,7 +47,7 @@ private:
     const juce::String& idOf(const char* parameterId) const;
 
     juce::AudioProcessorValueTreeState& state;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     const int slot;
     float shownPhase = -1.0f;
     float shownFeedback = -999.0f;

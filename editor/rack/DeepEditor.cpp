@@ -3,7 +3,8 @@
 #include "editor/theme/ZorvIcons.h"
 #include "editor/theme/ZorvTheme.h"
 #include "model/SlotParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/Randomiser.h"
+#include "processor/SlotActions.h"
 
 namespace
 {
@@ -29,19 +30,8 @@ void setTextIfChanged(juce::Button& button, const juce::String& text)
 }
 } // namespace
 
-int slotEffectTypeOf(const ZorvVeskAudioProcessor& processor, int slot)
-{
-    return juce::jlimit(0, numEffectTypes - 1,
-                        processor.getSlotChain().getSlotEffectType(juce::jlimit(0, numEffectSlots - 1, slot)));
-}
-
-float slotEffectPhase(const ZorvVeskAudioProcessor& processor, int slot)
-{
-    return processor.getSlotChain().getSlotDisplayPhase(juce::jlimit(0, numEffectSlots - 1, slot));
-}
-
 DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& owner)
-    : apvts(state), processor(owner),
+    : apvts(state), context(owner),
       dice("Randomise effect", diceArtwork().data, diceArtwork().size, {}, false)
 {
     viewport.setViewedComponent(&content, false);
@@ -50,8 +40,8 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
 
     dice.setIconOnly();
     dice.setIconScale(0.7f);
-    dice.onClick = [this] { processor.getRandomiser().nudgeSlot(slot); };
-    dice.onRightClick = [this] { processor.getRandomiser().randomiseSlot(slot); };
+    dice.onClick = [this] { context.getRandomiser().nudgeSlot(slot); };
+    dice.onRightClick = [this] { context.getRandomiser().randomiseSlot(slot); };
     addAndMakeVisible(dice);
 
     for (auto& button : contextButtons)
@@ -66,7 +56,7 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
     }
     addChildComponent(contextCombo);
 
-    setSlot(juce::jlimit(0, numEffectSlots - 1, processor.getSlotActions().getSelectedSlot()));
+    setSlot(juce::jlimit(0, numEffectSlots - 1, context.getSlotActions().getSelectedSlot()));
     startTimer(timerIntervalMs);
 }
 
@@ -91,7 +81,7 @@ DeepSection& DeepEditor::sectionFor(int type)
 void DeepEditor::setSlot(int newSlot)
 {
     const int s = juce::jlimit(0, numEffectSlots - 1, newSlot);
-    const int t = slotEffectTypeOf(processor, s);
+    const int t = context.live().slotEffectType(s);
     if (s == slot && t == effectType)
     {
         if (section->needsRebuild())
@@ -127,7 +117,7 @@ void DeepEditor::rebuild()
         button.onClick = nullptr;
     }
 
-    effectType = slotEffectTypeOf(processor, slot);
+    effectType = context.live().slotEffectType(slot);
     const int type = effectType;
     section = &sectionFor(type);
     const auto* mode = section->modeParameter();

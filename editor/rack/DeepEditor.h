@@ -5,6 +5,7 @@
 #include "editor/rack/DeepEditorControls.h"
 #include "editor/rack/deep/DeepSection.h"
 #include "model/EffectParameterCatalogue.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 class ZorvVeskAudioProcessor;
-
-// The effect type the slot plays now, 0..23 (slot clamped to 0..9).
-int slotEffectTypeOf(const ZorvVeskAudioProcessor& processor, int slot);
-// The phase display tap of the slot's current effect, 0 while the slot has none.
-float slotEffectPhase(const ZorvVeskAudioProcessor& processor, int slot);
 
 // Every parameter of the selected slot's effect, built from the parameter catalogue by kind and
 // sorted into section tabs, with the few extras some types carry in the header row; what differs
@@ -86,7 +82,7 @@ private:
     DeepSection& sectionFor(int type);
 
     juce::AudioProcessorValueTreeState& apvts;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     int slot = 0;
     int effectType = numEffectTypes;
     juce::String title;

@@ -8,7 +8,9 @@
 #include "model/EffectParameterCatalogue.h"
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/SlotActions.h"
 
 #include <cmath>
 
@@ -52,7 +54,7 @@ EffectCard::EffectCard(juce::AudioProcessorValueTreeState& parameterTree, ZorvVe
           container.startDragging(description, this, juce::ScaledImage(), false);
       }),
       tree(parameterTree),
-      processor(owner),
+      context(owner),
       rack(ownerRack),
       slot(juce::jlimit(0, numEffectSlots - 1, slotIndex)),
       quickControl(owner),
@@ -108,14 +110,14 @@ EffectCard::~EffectCard()
 
 void EffectCard::refreshType(bool force)
 {
-    const int type = processor.getSlotChain().getSlotEffectType(slot);
+    const int type = context.live().slotEffectType(slot);
     if (!force && type == currentType)
     {
-        title = processor.getSlotActions().getSlotDisplayName(slot);
+        title = context.getSlotActions().getSlotDisplayName(slot);
         return;
     }
     currentType = type;
-    title = processor.getSlotActions().getSlotDisplayName(slot);
+    title = context.getSlotActions().getSlotDisplayName(slot);
 
     const auto* primary = findEffectParameterSpec(type, primaryParameterForType(type));
     const auto* mix = findEffectParameterSpec(type, "mix");
@@ -216,11 +218,11 @@ void EffectCard::resized()
 void EffectCard::updateLook()
 {
     Look look = Look::active;
-    const auto& matrix = processor.getModulationMatrix();
+    const auto& matrix = context.getModulationMatrix();
     // The same rule as the I|O button: a modulated I|O follows its activation, else the bypass.
     const bool bypassed = bypassValue != nullptr && bypassValue->load() >= 0.5f;
     const bool on = matrix.getDisplaySlotModulated(slot) ? matrix.getDisplaySlotActivation(slot) >= 0.5f : !bypassed;
-    if (processor.getSlotActions().getSoloedSlot() == slot)
+    if (context.getSlotActions().getSoloedSlot() == slot)
         look = Look::soloed;
     else if (!on)
         look = Look::off;
@@ -332,7 +334,7 @@ void EffectCard::mouseUp(const juce::MouseEvent&)
 
 juce::PopupMenu EffectCard::createEffectMenu() const
 {
-    const int type = processor.getSlotChain().getSlotEffectType(slot);
+    const int type = context.live().slotEffectType(slot);
     juce::PopupMenu menu;
     for (int i = 0; i < numTypes; ++i)
         menu.addItem(i + 1, effectTypeTitle(i), true, i == type);
@@ -352,7 +354,7 @@ void EffectCard::effectMenuResult(int result)
 {
     if (result <= 0)
         return;
-    processor.getSlotActions().setSlotEffectType(slot, result - 1, true);
+    context.getSlotActions().setSlotEffectType(slot, result - 1, true);
     refreshType(true);
     rack.refreshCards();
     if (onSelected)
@@ -363,7 +365,7 @@ void EffectCard::solo()
 {
     if (onSelected)
         onSelected(slot);
-    processor.getSlotActions().soloSlot(slot);
+    context.getSlotActions().soloSlot(slot);
     ioToggle.repaint();
     updateLook();
 }
@@ -373,12 +375,12 @@ void EffectCard::timerCallback()
     if (!isShowingNow || !isShowingNow())
         return;
     refreshType(false);
-    title = processor.getSlotActions().getSlotDisplayName(slot);
+    title = context.getSlotActions().getSlotDisplayName(slot);
     updateModulationDisplay(quickControl, quickDestination, quickDisplay);
     updateModulationDisplay(mixControl, mixDestination, mixDisplay);
     updateLook();
 
-    const auto& matrix = processor.getModulationMatrix();
+    const auto& matrix = context.getModulationMatrix();
     const bool modulated = matrix.getDisplaySlotModulated(slot);
     const float activation = juce::jlimit(0.0f, 1.0f, matrix.getDisplaySlotActivation(slot));
     if (modulated == shownIoModulated && std::abs(activation - shownIoActivation) <= 0.01f)
@@ -392,7 +394,7 @@ void EffectCard::timerCallback()
 
 void EffectCard::updateModulationDisplay(juce::Slider& knob, int destination, ModDisplayState& record)
 {
-    auto& matrix = processor.getModulationMatrix();
+    auto& matrix = context.getModulationMatrix();
     bool routed = false;
     if (destination >= 1 && destination <= veskDestination)
     {

@@ -3,6 +3,7 @@
 #include "editor/widgets/RightClickControls.h"
 #include "editor/widgets/SvgIconButton.h"
 #include "editor/rack/QuickControl.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -93,7 +94,7 @@ private:
     juce::Rectangle<int> soloTagBounds() const;
 
     juce::AudioProcessorValueTreeState& tree;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     EffectRack& rack;
     const int slot;
     int currentType = 24;

@@ -2,6 +2,7 @@
 
 #include "editor/rack/EffectCard.h"
 #include "model/EffectOrder.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -78,7 +79,7 @@ private:
     juce::Image backgroundCache;
     BackgroundKey backgroundKey;
     int backgroundRenders = 0;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     std::array<std::unique_ptr<EffectCard>, numEffectSlots> cards;
     std::array<juce::Rectangle<int>, numEffectSlots> cardBounds{};
     int selectedSlot = 0;

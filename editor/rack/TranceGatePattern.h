@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/widgets/EditorShowing.h"
+#include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,7 +62,7 @@ private:
     const juce::String& idOf(const char* parameterId) const;
 
     juce::AudioProcessorValueTreeState& state;
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     const int slot;
     int shownStep = -1;
     float shownGateLength = -1.0f;

@@ -2,7 +2,9 @@
 
 #include "editor/theme/ThemeManager.h"
 #include "editor/theme/ZorvTheme.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/MidiLearn.h"
+#include "processor/Randomiser.h"
 #include "services/UserFolders.h"
 
 #include <algorithm>
@@ -407,7 +409,7 @@ void UserFileDialog::resized()
 
 //==============================================================================
 RandomisationProfileDialog::RandomisationProfileDialog(ZorvVeskAudioProcessor& owner)
-    : UserFileDialog(randomisationTexts), processor(owner)
+    : UserFileDialog(randomisationTexts), context(owner)
 {
 }
 
@@ -420,7 +422,7 @@ void RandomisationProfileDialog::showSave(const juce::File& profileFolder)
 
 void RandomisationProfileDialog::showBrowser(const juce::File& profileFolder)
 {
-    snapshot = processor.getRandomiser().getRandomisationProfile().toValueTree().createCopy();
+    snapshot = context.getRandomiser().getRandomisationProfile().toValueTree().createCopy();
     auditioned = false;
     openBrowse(profileFolder);
 }
@@ -431,7 +433,7 @@ void RandomisationProfileDialog::selectedRowsChanged(int lastRowSelected)
         return;
     const auto& file = files[static_cast<size_t>(lastRowSelected)];
     // A file that is no profile is passed over without a word.
-    if (!processor.getRandomiser().loadRandomisationProfileFile(file))
+    if (!context.getRandomiser().loadRandomisationProfileFile(file))
         return;
     auditioned = true;
     showStatus("AUDITIONING:  " + file.getFileNameWithoutExtension());
@@ -441,7 +443,7 @@ void RandomisationProfileDialog::selectedRowsChanged(int lastRowSelected)
 
 bool RandomisationProfileDialog::writeFile(const juce::File& file)
 {
-    const auto xml = processor.getRandomiser().getRandomisationProfile().toValueTree().createXml();
+    const auto xml = context.getRandomiser().getRandomisationProfile().toValueTree().createXml();
     return xml != nullptr && xml->writeTo(file);
 }
 
@@ -462,8 +464,8 @@ void RandomisationProfileDialog::cancel()
 {
     if (mode == browsing && auditioned && snapshot.isValid())
     {
-        processor.getRandomiser().getRandomisationProfile().fromValueTree(snapshot);
-        processor.getRandomiser().requestRandomisationSettingsSave();
+        context.getRandomiser().getRandomisationProfile().fromValueTree(snapshot);
+        context.getRandomiser().requestRandomisationSettingsSave();
         if (onProfileChanged)
             onProfileChanged();
     }
@@ -506,7 +508,7 @@ void ReportingFileDialog::finish(const juce::String& report)
 }
 
 //==============================================================================
-MidiMapDialog::MidiMapDialog(ZorvVeskAudioProcessor& owner) : ReportingFileDialog(midiMapTexts), processor(owner) {}
+MidiMapDialog::MidiMapDialog(ZorvVeskAudioProcessor& owner) : ReportingFileDialog(midiMapTexts), context(owner) {}
 
 void MidiMapDialog::showSave()
 {
@@ -520,12 +522,12 @@ void MidiMapDialog::showLoad()
 
 bool MidiMapDialog::writeFile(const juce::File& file)
 {
-    return processor.getMidiLearn().saveMidiMapFile(file);
+    return context.getMidiLearn().saveMidiMapFile(file);
 }
 
 bool MidiMapDialog::readFile(const juce::File& file)
 {
-    return processor.getMidiLearn().loadMidiMapFile(file);
+    return context.getMidiLearn().loadMidiMapFile(file);
 }
 
 //==============================================================================

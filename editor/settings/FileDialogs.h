@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/EditorContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -173,7 +175,7 @@ private:
     void close() override;
     void profileChanged();
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     juce::ValueTree snapshot;
     bool auditioned = false;
 };
@@ -210,7 +212,7 @@ private:
     bool writeFile(const juce::File& file) override;
     bool readFile(const juce::File& file) override;
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
 };
 
 // Saves and loads the four hues and brightness values as colour profiles (.zvcolours).

@@ -5,7 +5,9 @@
 #include "editor/rack/DeepEditor.h"
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/MidiLearn.h"
+#include "processor/SlotActions.h"
 #include "services/ExternalOpen.h"
 
 namespace
@@ -107,7 +109,7 @@ juce::String helpText()
 // ---- AssignmentRow ----
 
 MidiSettingsPage::AssignmentRow::AssignmentRow(ZorvVeskAudioProcessor& owner, int rowIndex)
-    : processor(owner), midi(owner.getMidiLearn()), index(rowIndex)
+    : context(owner), midi(EditorContext(owner).getMidiLearn()), index(rowIndex)
 {
     setButton.setTooltip("SET chooses the parameter for this slot: pick one of the ten current effects (or GLOBAL), "
                          "then one of its parameters. This reaches controls whose right-click already has another "
@@ -146,7 +148,7 @@ void MidiSettingsPage::AssignmentRow::refresh()
     parameterText = {};
     if (assigned)
     {
-        const auto& list = processor.getParameterList();
+        const auto& list = context.getParameterList();
         if (juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(list.size())))
             parameterText = list[static_cast<size_t>(fields.targetIndex)]->getName(128);
     }
@@ -155,7 +157,7 @@ void MidiSettingsPage::AssignmentRow::refresh()
         const auto learnId = midi.getLearnParameterName();
         if (learnId.isNotEmpty())
         {
-            auto* parameter = processor.getParameterTree().getParameter(learnId);
+            auto* parameter = context.getParameterTree().getParameter(learnId);
             parameterText = parameter != nullptr ? parameter->getName(128) : learnId;
         }
     }
@@ -251,7 +253,7 @@ void MidiSettingsPage::AssignmentRow::paint(juce::Graphics& g)
 // ---- MidiSettingsPage ----
 
 MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
-    : processor(owner), midi(owner.getMidiLearn()), mapDialog(owner)
+    : context(owner), midi(EditorContext(owner).getMidiLearn()), mapDialog(owner)
 {
     presentMenu = [this](const juce::PopupMenu& menu, juce::Component* anchor, std::function<void(int)> done) {
         juce::PopupMenu shown(menu);
@@ -348,7 +350,7 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
     rows.reserve(numMidiAssignmentSlots);
     for (int i = 0; i < numMidiAssignmentSlots; ++i)
     {
-        auto row = std::make_unique<AssignmentRow>(processor, i);
+        auto row = std::make_unique<AssignmentRow>(context.widgetOwner(), i);
         row->onSetClicked = [this](int index, juce::Component* anchor) { showSetMenu(index, anchor); };
         rowContent.addAndMakeVisible(*row);
         rows.push_back(std::move(row));
@@ -544,12 +546,12 @@ juce::PopupMenu MidiSettingsPage::createSetMenu(int index) const
     menu.addSectionHeader("SLOT " + juce::String(index + 1) + ": CHOOSE AN EFFECT");
     menu.addItem(globalMenuItem, "GLOBAL  (Input, VESK, Limit, Output)");
     menu.addSeparator();
-    const auto order = processor.getSlotChain().getEffectOrder();
+    const auto order = context.live().effectOrder();
     for (size_t position = 0; position < order.size(); ++position)
     {
         const int slot = order[position];
         menu.addItem(firstSlotMenuItem + slot,
-                     juce::String(static_cast<int>(position) + 1) + ".  " + processor.getSlotActions().getSlotDisplayName(slot));
+                     juce::String(static_cast<int>(position) + 1) + ".  " + context.getSlotActions().getSlotDisplayName(slot));
     }
     return menu;
 }
@@ -561,7 +563,7 @@ MidiSettingsPage::ParameterChoices MidiSettingsPage::parameterChoicesFor(int tar
     {
         choices.title = "GLOBAL";
         choices.sectionNames.add("GLOBAL");
-        auto& tree = processor.getParameterTree();
+        auto& tree = context.getParameterTree();
         for (const auto* id : globalParameterIds)
             if (auto* parameter = tree.getParameter(id))
                 choices.entries.push_back({id, parameter->getName(64), 0});
@@ -569,13 +571,13 @@ MidiSettingsPage::ParameterChoices MidiSettingsPage::parameterChoicesFor(int tar
     }
 
     const int slot = juce::jlimit(0, 9, target);
-    const int type = slotEffectTypeOf(processor, slot);
-    choices.title = processor.getSlotActions().getSlotDisplayName(slot).toUpperCase();
+    const int type = context.live().slotEffectType(slot);
+    choices.title = context.getSlotActions().getSlotDisplayName(slot).toUpperCase();
     choices.sectionNames = effectSectionNames(type);
     for (const auto& spec : effectParameterSpecs(type))
     {
         const auto& id = slotParameterId(slot, type, spec.id);
-        if (processor.getParameterIndex(id) >= 0)
+        if (context.getParameterIndex(id) >= 0)
             choices.entries.push_back({id, spec.name, static_cast<int>(spec.section)});
     }
     return choices;
@@ -590,7 +592,7 @@ juce::PopupMenu MidiSettingsPage::createParameterMenu(int index, const Parameter
     // The controller that drives a parameter now: the lowest assignment wins, whatever its
     // channel or enabled switch.
     auto tagFor = [this](const juce::String& id) -> juce::String {
-        const int k = processor.getParameterIndex(id);
+        const int k = context.getParameterIndex(id);
         if (k < 0)
             return {};
         for (int a = 0; a < numMidiAssignmentSlots; ++a)

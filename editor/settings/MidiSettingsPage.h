@@ -2,6 +2,7 @@
 
 #include "editor/widgets/EditorShowing.h"
 #include "editor/settings/FileDialogs.h"
+#include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +46,7 @@ public:
         juce::TextButton& getDeleteButton() noexcept { return deleteButton; }
 
     private:
-        ZorvVeskAudioProcessor& processor;
+        const EditorContext context;
         MidiLearn& midi;
         const int index;
         bool assigned = false;
@@ -137,7 +138,7 @@ private:
     void handleParameterMenuResult(int index, const ParameterChoices& choices, int result, juce::Component* anchor);
     int countAssigned() const;
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     MidiLearn& midi;
     MidiMapDialog mapDialog;
     juce::Label titleLabel, helpLabel, countLabel, statusLabel;

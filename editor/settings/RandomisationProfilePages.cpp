@@ -4,7 +4,7 @@
 #include "editor/theme/ZorvTheme.h"
 #include "model/EffectTypes.h"
 #include "model/SlotParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/Randomiser.h"
 #include "processor/RandomDraws.h"
 #include "processor/RandomisationProfile.h"
 
@@ -327,12 +327,12 @@ void ScrollableProfilePage::resized()
 
 // ---- Filling the pages ----
 
-void fillProfilePage(ScrollableProfilePage& page, ProfilePageId id, ZorvVeskAudioProcessor& processor,
+void fillProfilePage(ScrollableProfilePage& page, ProfilePageId id, Randomiser& randomiser,
                      std::function<void()> onChange)
 {
-    auto& profile = processor.getRandomiser().getRandomisationProfile();
-    const auto edited = [&processor, onChange] {
-        processor.getRandomiser().requestRandomisationSettingsSave();
+    auto& profile = randomiser.getRandomisationProfile();
+    const auto edited = [&randomiser, onChange] {
+        randomiser.requestRandomisationSettingsSave();
         if (onChange)
             onChange();
     };

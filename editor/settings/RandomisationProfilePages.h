@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class ZorvVeskAudioProcessor;
+class Randomiser;
 
 // One weight of the randomisation profile: a label and a slider bound by reference to the float,
 // which it writes in place on every user change. Message thread only.
@@ -130,5 +130,5 @@ enum class ProfilePageId
 
 // Adds the page's sections and rows, every row bound to its float of the processor's profile.
 // Any row edit or section dice asks the processor to save the profile, then runs onChange.
-void fillProfilePage(ScrollableProfilePage& page, ProfilePageId id, ZorvVeskAudioProcessor& processor,
+void fillProfilePage(ScrollableProfilePage& page, ProfilePageId id, Randomiser& randomiser,
                      std::function<void()> onChange);

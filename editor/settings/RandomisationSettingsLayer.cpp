@@ -2,7 +2,8 @@
 
 #include "editor/widgets/ComponentProperties.h"
 #include "editor/theme/ZorvTheme.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/Randomiser.h"
 
 namespace
 {
@@ -27,10 +28,10 @@ juce::Rectangle<int> takeLeft(juce::Rectangle<int>& area, int width)
 } // namespace
 
 ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvVeskAudioProcessor& owner)
-    : processor(owner), midiPage(owner), updatesPage(owner.getUpdateService()), profileDialog(owner)
+    : context(owner), midiPage(owner), updatesPage(EditorContext(owner).getUpdateService()), profileDialog(owner)
 {
     // The slider modes live in the processor so that a reopened editor shows them again.
-    uiPage.brightnessModeFlags = processor.uiBrightnessModes.data();
+    uiPage.brightnessModeFlags = context.uiBrightnessModes().data();
     uiPage.refresh();
 
     titleLabel.setText("ZORVVESK SETTINGS", juce::dontSendNotification);
@@ -111,7 +112,7 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
 
     for (const auto& [page, id] : {std::pair{&mainPage, ProfilePageId::main}, {&effectsPage, ProfilePageId::effects},
                                    {&lfosPage, ProfilePageId::lfos}, {&matrixPage, ProfilePageId::matrix}})
-        fillProfilePage(*page, id, processor, [this] { profileEdited(); });
+        fillProfilePage(*page, id, context.getRandomiser(), [this] { profileEdited(); });
 
     for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage,
                                                              &aboutPage, &updatesPage, &midiPage, &uiPage})
@@ -186,14 +187,14 @@ void ZorvVeskRandomisationSettingsContent::presetChosen()
     const auto id = presetCombo.getSelectedId();
     if (id < randomisationPresetFactory || id > randomisationPresetFull)
         return;
-    processor.getRandomiser().applyRandomisationPreset(id);
+    context.getRandomiser().applyRandomisationPreset(id);
     refreshProfilePages();
     repaint();
 }
 
 void ZorvVeskRandomisationSettingsContent::restoreDefaults()
 {
-    processor.getRandomiser().resetRandomisationProfile();
+    context.getRandomiser().resetRandomisationProfile();
     presetCombo.setSelectedId(randomisationPresetFactory, juce::dontSendNotification);
     refreshProfilePages();
     repaint();
@@ -247,7 +248,7 @@ void ZorvVeskRandomisationSettingsContent::resized()
 // ---------------------------------------------------------------------------------------------
 
 RandomisationSettingsLayer::RandomisationSettingsLayer(ZorvVeskAudioProcessor& owner)
-    : processor(owner), content(std::make_unique<ZorvVeskRandomisationSettingsContent>(owner))
+    : context(owner), content(std::make_unique<ZorvVeskRandomisationSettingsContent>(owner))
 {
     setVisible(false);
     setAlwaysOnTop(true);

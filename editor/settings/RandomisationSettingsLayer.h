@@ -6,6 +6,7 @@
 #include "editor/settings/RandomisationProfilePages.h"
 #include "editor/settings/UiSettingsPage.h"
 #include "editor/settings/UpdatesPage.h"
+#include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,7 +84,7 @@ public:
     std::function<void()> onClose;
 
 private:
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
 
     juce::Label titleLabel;
     std::array<juce::TextButton, numSections> sectionButtons;
@@ -147,7 +148,7 @@ public:
 private:
     void placePanel();
 
-    ZorvVeskAudioProcessor& processor;
+    const EditorContext context;
     std::unique_ptr<ZorvVeskRandomisationSettingsContent> content;
     juce::Rectangle<int> panelBounds;
 

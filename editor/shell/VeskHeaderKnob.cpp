@@ -1,6 +1,6 @@
 #include "editor/shell/VeskHeaderKnob.h"
 
-#include "processor/PluginProcessor.h"
+#include "processor/MidiLearn.h"
 
 VeskHeaderKnob::VeskHeaderKnob(ZorvVeskAudioProcessor& p) : MidiLearnSlider(p) {}
 
@@ -37,7 +37,7 @@ juce::String VeskHeaderKnob::getTooltip()
 
 juce::String VeskHeaderKnob::learnItemText() const
 {
-    const auto& learn = getMidiLearnProcessor().getMidiLearn();
+    const auto& learn = getMidiLearn();
     const int index = getMidiLearnParameterIndex();
     if (index >= 0 && learn.getLearnParameterIndex() == index)
         return "Cancel MIDI Learn";

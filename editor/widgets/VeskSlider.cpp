@@ -8,7 +8,8 @@
 #include "editor/rack/QuickControl.h"
 #include "model/ModulationDestinations.h"
 #include "model/ValueText.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/ModulationMatrix.h"
 
 #include <cmath>
 
@@ -67,7 +68,7 @@ VeskSlider::VeskAssignButton::VeskAssignButton() : RightClickTextButton("VESK") 
 VeskSlider::VeskSlider(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                        const juce::String& parameterId, const juce::String& caption, int destination,
                        Style sliderStyle, const juce::String& suffix, int decimals)
-    : processor(owner), veskDestination(destination), style(sliderStyle), label(caption), slider(owner)
+    : matrix(EditorContext(owner).getModulationMatrix()), veskDestination(destination), style(sliderStyle), label(caption), slider(owner)
 {
     switch (style)
     {
@@ -117,12 +118,12 @@ VeskSlider::VeskSlider(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
         assignButton.setTooltip(assignTooltip);
         assignButton.onClick = [this]
         {
-            processor.getModulationMatrix().assignVeskRange(veskDestination, 1.0f, false);
+            matrix.assignVeskRange(veskDestination, 1.0f, false);
             refreshModulationState();
         };
         assignButton.onRightClick = [this]
         {
-            processor.getModulationMatrix().assignVeskRange(veskDestination, 0.5f, true);
+            matrix.assignVeskRange(veskDestination, 0.5f, true);
             refreshModulationState();
         };
         addAndMakeVisible(assignButton);
@@ -245,7 +246,6 @@ void VeskSlider::refreshModulationState()
     if (veskDestination == 0)
         return;
 
-    auto& matrix = processor.getModulationMatrix();
     const bool available = matrix.isDestinationAvailable(veskDestination);
     assignButton.setEnabled(available);
     assignButton.setTooltip(available ? availableTooltip : unavailableTooltip);

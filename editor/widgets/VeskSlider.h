@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ModulationMatrix;
 class ZorvVeskAudioProcessor;
 
 // The control of one continuous or stepped parameter: a caption, a learnable knob or bar with an
@@ -78,7 +79,7 @@ private:
     void timerCallback() override;
     void showVeskAssigned(bool assigned);
 
-    ZorvVeskAudioProcessor& processor;
+    ModulationMatrix& matrix;
     const int veskDestination;
     const Style style;
     const juce::String label;

@@ -11,7 +11,7 @@
 #include "editor/widgets/VeskSlider.h"
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "processor/SlotActions.h"
 
 namespace
 {
@@ -149,7 +149,7 @@ std::unique_ptr<juce::Component> DeepSection::createControl(const EffectParamete
 
 juce::String DeepSection::title() const
 {
-    return processor().getSlotActions().getSlotDisplayName(slot()) + " / DEEP EDIT";
+    return context().getSlotActions().getSlotDisplayName(slot()) + " / DEEP EDIT";
 }
 
 const char* DeepSection::diceTooltip() const
@@ -201,9 +201,14 @@ juce::AudioProcessorValueTreeState& DeepSection::tree() const noexcept
     return page.apvts;
 }
 
+const EditorContext& DeepSection::context() const noexcept
+{
+    return page.context;
+}
+
 ZorvVeskAudioProcessor& DeepSection::processor() const noexcept
 {
-    return page.processor;
+    return page.context.widgetOwner();
 }
 
 const juce::String& DeepSection::parameterId(const char* suffix) const

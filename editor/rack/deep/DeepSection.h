@@ -11,6 +11,7 @@
 #include <vector>
 
 class DeepEditor;
+class EditorContext;
 class ZorvVeskAudioProcessor;
 
 // The deep editor's content while a layout runs: the visible controls in page order and the
@@ -101,6 +102,8 @@ protected:
     int currentTab() const noexcept;
     int engineMode() const noexcept;
     juce::AudioProcessorValueTreeState& tree() const noexcept;
+    const EditorContext& context() const noexcept;
+    // For the widgets made with the processor.
     ZorvVeskAudioProcessor& processor() const noexcept;
     const juce::String& parameterId(const char* suffix) const;
     int destination(const EffectParameterSpec& spec) const;

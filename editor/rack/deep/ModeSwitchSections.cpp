@@ -2,7 +2,8 @@
 
 #include "editor/rack/DeepEditorControls.h"
 #include "editor/theme/ZorvIcons.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorContext.h"
+#include "processor/ModulationMatrix.h"
 
 #include <cmath>
 
@@ -112,7 +113,7 @@ void MultibandPannerSection::layoutHeader(juce::Rectangle<int>& header, juce::Re
 
 void MultibandPannerSection::syncBandLinks()
 {
-    auto& matrix = processor().getModulationMatrix();
+    auto& matrix = context().getModulationMatrix();
     if (engineMode() != 1)
     {
         snapshot.valid = false;

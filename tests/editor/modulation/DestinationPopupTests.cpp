@@ -5,6 +5,7 @@
 #include "model/EffectParameterCatalogue.h"
 #include "model/EffectTypes.h"
 #include "model/ModulationDestinations.h"
+#include "processor/EditorContext.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MenuTestHelpers.h"
@@ -167,7 +168,7 @@ class DestinationComboTest : public ::testing::Test
 protected:
     int rebuild(int sourceItem = 0, int selectedSlot = 0)
     {
-        return rebuildDestinationItems(combo, processor, sourceItem, selectedSlot);
+        return rebuildDestinationItems(combo, EditorContext(processor), sourceItem, selectedSlot);
     }
 
     // The group of a slot: groups follow the processing order after GLOBAL.

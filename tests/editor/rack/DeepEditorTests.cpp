@@ -12,6 +12,7 @@
 #include "editor/rack/deep/DelaySections.h"
 #include "editor/rack/deep/TranceGateSection.h"
 #include "model/SlotParameterIds.h"
+#include "processor/EditorContext.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
@@ -55,6 +56,7 @@ protected:
     void set(const char* parameter, float plain) { setParameterNotifyingHost(tree(), id(parameter), plain); }
 
     juce::StringArray shown() const { return page->visibleControlIds(); }
+    LiveValues live() const { return EditorContext(*processor).live(); }
     // The shown page's Trance Gate section; a bad cast fails the test on any other type.
     TranceGateSection& trance() const { return dynamic_cast<TranceGateSection&>(page->getSection()); }
 
@@ -592,7 +594,7 @@ TEST_F(DeepEditorTest, FillButtonsWriteTheirPatternsAndLeaveProbabilities)
         {3, false, [](int i) { return 1.0f - (float) i / 15.0f; }},
         {3, true, [](int i) { return i % 2 == 0 ? 1.0f - (float) (i / 2) / 7.0f : 0.0f; }},
     };
-    auto& p = show(0, EffectType::tranceGate);
+    show(0, EffectType::tranceGate);
     for (int i = 0; i < tranceGateSteps; ++i)
         set(tranceGateProbabilityParameterId(i), 0.37f);
     for (const auto& c : cases)
@@ -736,7 +738,7 @@ TEST_F(DeepEditorTest, ConstructionShowsTheProcessorsSelectedSlot)
     EXPECT_EQ(p.getSlot(), 6);
     EXPECT_EQ(p.getEffectType(), EffectType::phaser);
     EXPECT_EQ(p.getRebuildCount(), 1);
-    EXPECT_EQ(slotEffectTypeOf(*processor, 60), slotEffectTypeOf(*processor, 9));
+    EXPECT_EQ(live().slotEffectType(60), live().slotEffectType(9));
 }
 
 TEST_F(DeepEditorTest, PhaseTapFollowsTheSlotsEffect)
@@ -745,13 +747,13 @@ TEST_F(DeepEditorTest, PhaseTapFollowsTheSlotsEffect)
     processor->prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
-    float last = slotEffectPhase(*processor, 4);
+    float last = live().slotDisplayPhase(4);
     bool moved = false;
     for (int block = 0; block < 40; ++block)
     {
         buffer.clear();
         processor->processBlock(buffer, midi);
-        const float phase = slotEffectPhase(*processor, 4);
+        const float phase = live().slotDisplayPhase(4);
         EXPECT_GE(phase, 0.0f);
         EXPECT_LT(phase, 1.0f);
         moved = moved || std::abs(phase - last) > 1e-6f;
@@ -759,8 +761,8 @@ TEST_F(DeepEditorTest, PhaseTapFollowsTheSlotsEffect)
     }
     EXPECT_TRUE(moved);
     // Effects without a phase show none; a slot index past the end reads the last slot.
-    EXPECT_EQ(slotEffectPhase(*processor, 1), 0.0f);
-    EXPECT_EQ(slotEffectPhase(*processor, 42), slotEffectPhase(*processor, 9));
+    EXPECT_EQ(live().slotDisplayPhase(1), 0.0f);
+    EXPECT_EQ(live().slotDisplayPhase(42), live().slotDisplayPhase(9));
     processor->releaseResources();
 }
 

@@ -76,7 +76,7 @@ protected:
         if (slot == nullptr)
         {
             slot = std::make_unique<ScrollableProfilePage>();
-            fillProfilePage(*slot, id, *processor, [this] { ++changes; });
+            fillProfilePage(*slot, id, processor->getRandomiser(), [this] { ++changes; });
         }
         return *slot;
     }
