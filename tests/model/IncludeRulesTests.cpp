@@ -10,7 +10,8 @@
 
 // The layering of the source tree, read from its quoted includes: the model and the effects know
 // nothing of the processor or the editor, the processor reaches the editor only to create it,
-// services stay below all three, and no chain of headers includes itself.
+// services stay below all three, the editor reaches the processor through its context and never
+// the effects, and no chain of headers includes itself.
 namespace
 {
 const char* const sourceFolders[] = {"model", "dsp", "processor", "editor", "services", "plugin", "standalone"};
@@ -18,17 +19,22 @@ const char* const sourceFolders[] = {"model", "dsp", "processor", "editor", "ser
 struct LayerRule
 {
     const char* from;
-    std::vector<const char*> forbidden;
-    const char* allowedFile; // the one file of the folder that may break the rule, or nullptr
+    std::vector<const char*> forbidden; // folder prefixes or single files
+    std::vector<const char*> allowedFiles; // the files of the folder that may break the rule
 };
 
 const std::vector<LayerRule>& layerRules()
 {
     static const std::vector<LayerRule> rules {
-        {"dsp/", {"processor/", "editor/"}, nullptr},
-        {"model/", {"processor/", "editor/"}, nullptr},
-        {"processor/", {"editor/"}, "processor/PluginProcessor.cpp"}, // createEditor
-        {"services/", {"processor/", "editor/", "dsp/"}, nullptr},
+        {"dsp/", {"processor/", "editor/"}, {}},
+        {"model/", {"processor/", "editor/"}, {}},
+        {"processor/", {"editor/"}, {"processor/PluginProcessor.cpp"}}, // createEditor
+        {"services/", {"processor/", "editor/", "dsp/"}, {}},
+        {"editor/", {"dsp/"}, {}},
+        // The editor's own window builds the context; everything else takes it.
+        {"editor/",
+         {"processor/PluginProcessor.h"},
+         {"editor/shell/PluginEditor.h", "editor/shell/PluginEditor.cpp", "editor/shell/HeaderActions.cpp"}},
     };
     return rules;
 }
@@ -95,7 +101,9 @@ std::vector<std::string> layerViolations(const SourceTree& tree)
     for (const auto& [path, targets] : tree.includes)
         for (const auto& rule : layerRules())
         {
-            if (!path.startsWith(rule.from) || (rule.allowedFile != nullptr && path == rule.allowedFile))
+            if (!path.startsWith(rule.from)
+                || std::any_of(rule.allowedFiles.begin(), rule.allowedFiles.end(),
+                               [&path](const char* allowed) { return path == allowed; }))
                 continue;
             for (const auto& target : targets)
                 for (const auto* forbidden : rule.forbidden)
@@ -189,11 +197,20 @@ TEST(IncludeRules, PlantedViolationsAndCyclesAreFound)
     write("model/Table.h", "#pragma once\n#include \"Rows.h\"\n");   // beside it
     write("model/Rows.h", "#pragma once\n#include \"model/Table.h\"\n"); // closes a cycle
     write("services/Reader.cpp", "#include \"dsp/Filter.h\"\n");
+    write("editor/shell/PluginEditor.cpp", "#include \"processor/PluginProcessor.h\"\n");
+    write("editor/rack/Card.cpp", "#include \"processor/PluginProcessor.h\"\n#include \"processor/Part.h\"\n");
+    write("editor/rack/Meter.h", "#pragma once\n#include \"dsp/Filter.h\"\n#include \"processor/EditorContext.h\"\n");
+    write("processor/Part.h", "#pragma once\n");
+    write("processor/EditorContext.h", "#pragma once\n");
+    write("processor/EditorContext.cpp", "#include \"processor/PluginProcessor.h\"\n");
 
     const auto tree = readTree(root);
     auto violations = layerViolations(tree);
     std::sort(violations.begin(), violations.end());
     EXPECT_EQ(violations, (std::vector<std::string> {"dsp/Filter.h includes processor/PluginProcessor.h",
+                                                     "editor/Editor.h includes processor/PluginProcessor.h",
+                                                     "editor/rack/Card.cpp includes processor/PluginProcessor.h",
+                                                     "editor/rack/Meter.h includes dsp/Filter.h",
                                                      "processor/Part.cpp includes editor/Widget.h",
                                                      "services/Reader.cpp includes dsp/Filter.h"}));
 
