@@ -19,8 +19,10 @@
 #include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace juce::detail
@@ -165,6 +167,32 @@ int main(int argc, char** argv)
                  e.getSettingsLayer().getContent().showSection(ZorvVeskRandomisationSettingsContent::aboutSection);
              },
              closeOverlays},
+            // The slideshow's cross-fade without its ten-second holds: its clock runs through the
+            // two-second fade again and again.
+            {"ABOUT, the slideshow cross-fading throughout",
+             [](auto& e, auto&) {
+                 showLfoTab(e, 0);
+                 e.getSettingsLayer().show();
+                 auto& content = e.getSettingsLayer().getContent();
+                 content.showSection(ZorvVeskRandomisationSettingsContent::aboutSection);
+                 auto& show = content.getAboutPage().getSlideshow();
+                 auto start = std::make_shared<double>(-1.0);
+                 show.setClock([start] {
+                     const auto t = juce::Time::getMillisecondCounterHiRes();
+                     if (*start < 0.0)
+                     {
+                         *start = t;
+                         return 0.0;
+                     }
+                     return AboutSlideshow::holdMs + std::fmod(t - *start, AboutSlideshow::fadeMs);
+                 });
+                 show.restart();
+             },
+             [](auto& e, auto& w) {
+                 e.getSettingsLayer().getContent().getAboutPage().getSlideshow().setClock(
+                     [] { return juce::Time::getMillisecondCounterHiRes(); });
+                 closeOverlays(e, w);
+             }},
             {"window hidden, LFOs page",
              [](auto& e, auto& w) {
                  showLfoTab(e, 0);

@@ -85,6 +85,13 @@ float AboutSlideshow::fadeAmount() const
     return juce::jlimit(0.0f, 1.0f, static_cast<float>((now() - slideStartMs - holdMs) / fadeMs));
 }
 
+int AboutSlideshow::fadeFrame(float fade)
+{
+    if (fade <= 0.0f)
+        return -1;
+    return static_cast<int>(static_cast<double>(fade) * fadeMs / fadeFrameMs);
+}
+
 void AboutSlideshow::timerCallback()
 {
     if (now() - slideStartMs >= slideMs)
@@ -98,7 +105,7 @@ void AboutSlideshow::timerCallback()
     // A new picture may change the frame; a cross-fade step only the pictures.
     if (current != paintedPosition)
         repaint();
-    else if (!juce::exactlyEqual(fadeAmount(), paintedFade))
+    else if (fadeFrame(fadeAmount()) != fadeFrame(paintedFade))
         pictureArea.repaint();
 }
 

@@ -19,6 +19,9 @@ public:
     static constexpr double slideMs = 12000.0;
     static constexpr double holdMs = 10000.0;
     static constexpr double fadeMs = 2000.0;
+    // The cross-fade draws a new frame every this many milliseconds, every other tick: a slow
+    // dissolve needs no more than ten frames a second.
+    static constexpr double fadeFrameMs = 100.0;
 
     // The embedded pictures.
     AboutSlideshow();
@@ -52,6 +55,8 @@ public:
 private:
     void timerCallback() override;
     double now() const { return clock(); }
+    // Which frame of the cross-fade a fade amount falls in; -1 while the picture stands alone.
+    static int fadeFrame(float fade);
     // Picture `index` of the rotation (the special picture past its end) in the area.
     void drawPicture(juce::Graphics& g, size_t index, juce::Rectangle<int> area, float opacity);
     void paintPictures(juce::Graphics& g, juce::Rectangle<int> area);

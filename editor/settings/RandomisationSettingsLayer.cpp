@@ -277,6 +277,51 @@ void RandomisationSettingsLayer::placePanel()
 {
     panelBounds = panelBoundsFor(getWidth(), getHeight());
     content->setBounds(panelBounds);
+    placeStandIn();
+}
+
+RandomisationSettingsLayer::PanelStandIn::PanelStandIn()
+{
+    setOpaque(true);
+    setInterceptsMouseClicks(false, false);
+    setAccessible(false);
+    setVisible(false);
+    // Above whatever a later toFront brings up beneath the overlays.
+    setAlwaysOnTop(true);
+}
+
+void RandomisationSettingsLayer::placeStandIn()
+{
+    auto* parent = getParentComponent();
+    if (standIn.getParentComponent() != parent)
+    {
+        if (auto* previous = standIn.getParentComponent())
+            previous->removeChildComponent(&standIn);
+        if (parent != nullptr)
+            parent->addChildComponent(standIn);
+    }
+    if (parent == nullptr)
+        return;
+    if (parent->getIndexOfChildComponent(&standIn) != parent->getIndexOfChildComponent(this) - 1)
+        standIn.toBehind(this);
+    // Inside the rounded corners, where the panel's fill is whole.
+    standIn.setBounds(panelBounds.reduced(static_cast<int>(panelCornerRadius) / 2) + getPosition());
+    standIn.setVisible(isVisible() && !panelBounds.isEmpty());
+}
+
+void RandomisationSettingsLayer::moved()
+{
+    placeStandIn();
+}
+
+void RandomisationSettingsLayer::visibilityChanged()
+{
+    placeStandIn();
+}
+
+void RandomisationSettingsLayer::parentHierarchyChanged()
+{
+    placeStandIn();
 }
 
 void RandomisationSettingsLayer::show()
@@ -298,8 +343,8 @@ void RandomisationSettingsLayer::paint(juce::Graphics& g)
     g.fillAll(juce::Colours::black.withAlpha(static_cast<juce::uint8>(199)));
     const auto panel = panelBounds.toFloat();
     g.setColour(ZorvTheme::mapColour(0xff090d20));
-    g.fillRoundedRectangle(panel, 12.0f);
+    g.fillRoundedRectangle(panel, panelCornerRadius);
     g.setColour(ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole).withAlpha(static_cast<juce::uint8>(235)));
     g.drawRoundedRectangle(panel.getX() + 0.5f, panel.getY() + 0.5f, juce::jmax(panel.getWidth() - 1.0f, 0.0f),
-                           juce::jmax(panel.getHeight() - 1.0f, 0.0f), 12.0f, 1.5f);
+                           juce::jmax(panel.getHeight() - 1.0f, 0.0f), panelCornerRadius, 1.5f);
 }

@@ -126,6 +126,7 @@ public:
     static constexpr int maxPanelHeight = 900;
     static constexpr int minPanelWidth = 760;
     static constexpr int minPanelHeight = 620;
+    static constexpr float panelCornerRadius = 12.0f;
 
     explicit RandomisationSettingsLayer(ZorvVeskAudioProcessor& processor);
     ~RandomisationSettingsLayer() override;
@@ -135,6 +136,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     // Where the panel sits in a layer of the given size.
     static juce::Rectangle<int> panelBoundsFor(int layerWidth, int layerHeight);
@@ -147,6 +151,17 @@ public:
 
 private:
     void placePanel();
+    void placeStandIn();
+
+    // An opaque stand-in for the panel, beside the layer and just beneath it in the parent. The
+    // framework then skips what lies under the panel, which the panel hides anyway, whenever
+    // something inside it repaints (the slideshow's cross-fade). It draws nothing itself.
+    struct PanelStandIn : juce::Component
+    {
+        PanelStandIn();
+        void paint(juce::Graphics&) override {}
+    };
+    PanelStandIn standIn;
 
     const EditorContext context;
     std::unique_ptr<ZorvVeskRandomisationSettingsContent> content;

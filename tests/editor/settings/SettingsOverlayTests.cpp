@@ -12,6 +12,7 @@
 #include "tests/support/SnapshotHelpers.h"
 
 #include <memory>
+#include <utility>
 
 using Content = ZorvVeskRandomisationSettingsContent;
 
@@ -508,7 +509,7 @@ TEST_F(SettingsOverlayFixture, SteadyOverlayAsksForNoRepaints)
     }
     EXPECT_EQ(repaints, 0);
 
-    // The cross-fade is movement: every tick of it repaints, unless the window does not show.
+    // The cross-fade is movement: it repaints, unless the window does not show.
     now = 1000.0 + 10500.0;
     window.showing = false;
     slideshow.tick();
@@ -517,6 +518,25 @@ TEST_F(SettingsOverlayFixture, SteadyOverlayAsksForNoRepaints)
     now += 50.0;
     slideshow.tick();
     EXPECT_GT(repaints, 0);
+
+    // Painted as a window paints after each tick: the next slide's ten-second hold asks for
+    // nothing, and its two-second fade for a frame every other tick, twenty in all.
+    zorv::test::countRepaintsWhilePainting(layer, repaints);
+    now = 1000.0 + 12000.0;
+    slideshow.tick();
+    zorv::test::paintComponent(layer);
+    int holdFrames = -1;
+    repaints = 0;
+    for (now += 50.0; now < 1000.0 + 24000.0; now += 50.0)
+    {
+        if (juce::exactlyEqual(now, 1000.0 + 22000.0))
+            holdFrames = std::exchange(repaints, 0);
+        slideshow.tick();
+        zorv::test::paintComponent(layer);
+    }
+    EXPECT_EQ(holdFrames, 0);
+    EXPECT_EQ(repaints, 20);
+    EXPECT_EQ(slideshow.currentPosition(), 1);
     layer.setCachedComponentImage(nullptr);
     window.removeChildComponent(&layer);
 }

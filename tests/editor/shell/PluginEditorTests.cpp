@@ -516,6 +516,60 @@ TEST_F(PluginEditorTest, RightClicksInTheLogoRegionOpenTheSettings)
     EXPECT_TRUE(settings.isVisible());
 }
 
+// While the settings panel shows, a repaint inside it (the slideshow's cross-fade) draws nothing
+// of what the panel hides; the dimmed margin around it still shows what lies beneath.
+TEST_F(PluginEditorTest, WhatTheSettingsPanelHidesIsNotPaintedBeneathIt)
+{
+    useMode(ZorvScaling::relaxedMode);
+    auto editor = open();
+    auto& root = editor->getLayoutRoot();
+    struct Probe : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll(juce::Colours::red);
+        }
+        int paints = 0;
+    } probe;
+    root.addAndMakeVisible(probe, 0);
+    probe.setBounds(root.getLocalBounds());
+    auto& layer = editor->getSettingsLayer();
+    layer.show();
+
+    const auto paintsOf = [&](juce::Rectangle<int> area, bool& sawProbe) {
+        probe.paints = 0;
+        const auto picture = editor->createComponentSnapshot(editor->getLocalArea(&root, area), true, 1.0f);
+        sawProbe = false;
+        for (int y = 0; y < picture.getHeight(); y += 3)
+            for (int x = 0; x < picture.getWidth(); x += 3)
+            {
+                const auto p = picture.getPixelAt(x, y);
+                sawProbe = sawProbe || (p.getRed() > p.getGreen() + 20 && p.getRed() > p.getBlue() + 20);
+            }
+        return probe.paints;
+    };
+    for (const auto size : {WindowSize{1560, 940}, WindowSize{2000, 1205}})
+    {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        editor->setSize(size.width, size.height);
+        const auto panel = layer.getPanelBounds() + layer.getPosition();
+        bool sawProbe = false;
+        EXPECT_EQ(paintsOf(panel.reduced(20), sawProbe), 0);
+        EXPECT_FALSE(sawProbe);
+        // The margin between the panel and the layer's edge.
+        EXPECT_GT(paintsOf(layer.getBounds().withRight(panel.getX() - 2), sawProbe), 0);
+        EXPECT_TRUE(sawProbe);
+    }
+
+    // Closed: all of it shows again.
+    layer.setVisible(false);
+    bool sawProbe = false;
+    EXPECT_GT(paintsOf(layer.getPanelBounds() + layer.getPosition(), sawProbe), 0);
+    EXPECT_TRUE(sawProbe);
+    root.removeChildComponent(&probe);
+}
+
 TEST_F(PluginEditorTest, TheLogoOpensTheSettingsAndItsStarStartsATransmission)
 {
     useMode(ZorvScaling::relaxedMode);
