@@ -84,6 +84,7 @@ void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     wasPlaying = false;
     lastPosition.valid = false;
     stopFadeRemaining = 0;
+    treeFlushGate.setPrepared(true);
 }
 
 void ZorvVeskAudioProcessor::releaseResources()
@@ -91,6 +92,7 @@ void ZorvVeskAudioProcessor::releaseResources()
     slotChain.resetAll();
     modulationEngine.reset();
     limiter.reset();
+    treeFlushGate.setPrepared(false);
 }
 
 void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -290,7 +292,9 @@ int ZorvVeskAudioProcessor::readModulationHistory(std::uint32_t& position, Modul
 
 juce::AudioProcessorEditor* ZorvVeskAudioProcessor::createEditor()
 {
-    return new ZorvVeskAudioProcessorEditor(*this);
+    auto* editor = new ZorvVeskAudioProcessorEditor(*this);
+    treeFlushGate.editorOpened(*editor);
+    return editor;
 }
 
 bool ZorvVeskAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -15,6 +15,7 @@
 #include "processor/Randomiser.h"
 #include "processor/SlotActions.h"
 #include "processor/StateCodec.h"
+#include "processor/TreeFlushGate.h"
 
 #include "plugin/Vst3StateGate.h"
 #include "services/UpdateService.h"
@@ -77,6 +78,8 @@ public:
     // Every edit action, in the processor or its parts, opens its undo step here.
     EditTransaction& getEditTransaction() noexcept { return editTransaction; }
     ZorvUpdate::Service& getUpdateService() { return updateService; }
+    // Whether the tree's flush timer runs (only while prepared or an editor is open).
+    bool isTreeFlushTimerRunning() const { return treeFlushGate.isTimerRunning(); }
     double getCurrentSampleRate() const { return currentSampleRate; }
 
     // Host parameter order: the index of a parameter is what a MIDI assignment targets.
@@ -139,6 +142,8 @@ private:
 
     juce::UndoManager undoManager{50000, 64};
     juce::AudioProcessorValueTreeState parameters;
+    // Stops the tree's timer as soon as the tree is built; it runs while prepared or shown.
+    TreeFlushGate treeFlushGate{parameters};
     // Every edit action opens its undo transaction through this one.
     EditTransaction editTransaction{parameters, undoManager};
 

@@ -103,6 +103,14 @@ LfoPage::~LfoPage()
     for (int i = 0; i < bar.getNumTabs(); ++i)
         if (auto* button = bar.getTabButton(i))
             button->removeMouseListener(this);
+    // The panels go before the tabs let go of them: a live panel taken out of the tabs tells its
+    // whole subtree, and every box in it rebuilds its text box and posts the new text's update.
+    for (auto& panel : lfoPanels)
+        panel.reset();
+    for (auto& panel : motionPanels)
+        panel.reset();
+    for (auto& panel : stepSequencerPanels)
+        panel.reset();
     tabs.clearTabs();
 }
 

@@ -363,7 +363,8 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
 MidiSettingsPage::~MidiSettingsPage()
 {
     stopTimer();
-    viewport.setViewedComponent(nullptr, false);
+    // The rows' content, declared after the viewport, goes first and leaves it without a word;
+    // taken out of the live viewport it would make the scroll bars post their new ranges.
 }
 
 int MidiSettingsPage::countAssigned() const

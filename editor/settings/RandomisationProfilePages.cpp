@@ -291,10 +291,9 @@ ScrollableProfilePage::ScrollableProfilePage()
     addAndMakeVisible(viewport);
 }
 
-ScrollableProfilePage::~ScrollableProfilePage()
-{
-    viewport.setViewedComponent(nullptr, false);
-}
+// The content, declared after the viewport, goes first and leaves it without a word; taken out
+// of the live viewport it would make the scroll bars post their new ranges as the page goes.
+ScrollableProfilePage::~ScrollableProfilePage() = default;
 
 ProfileSection& ScrollableProfilePage::addSection(const juce::String& title, const juce::String& help,
                                                   ProfileSliderRow::Mode mode, std::function<void()> callback)

@@ -290,7 +290,6 @@ ZorvVeskAudioProcessorEditor::~ZorvVeskAudioProcessorEditor()
     saveWindowSizeOnClose();
     stopTimer();
     helpTooltipWindow.reset();
-    setLookAndFeel(nullptr);
 }
 
 void ZorvVeskAudioProcessorEditor::configureHeaderSlider(juce::Slider& slider, const juce::String& suffix,

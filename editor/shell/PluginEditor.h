@@ -151,6 +151,15 @@ private:
     EditorConstrainer sizeConstrainer;
     std::unique_ptr<EditorResizeCorner> resizeCorner;
     ZorvLookAndFeel lookAndFeel;
+    // Declared after the look and feel and before every child: it takes the look and feel off the
+    // editor once the children are gone. A change while they are there reaches each of them, and
+    // every slider and box would rebuild its text box and post the new text's update as the
+    // editor goes.
+    struct LookAndFeelRelease
+    {
+        juce::Component& owner;
+        ~LookAndFeelRelease() { owner.setLookAndFeel(nullptr); }
+    } lookAndFeelRelease{*this};
     juce::Image logoImage;
     ScaledLayoutRoot layoutRoot;
     int scalingMode = 0;
