@@ -294,18 +294,22 @@ public:
     }
 
     // Other tests' windows share the X server and may cover this one for a moment, so it is
-    // raised before each look.
+    // raised before each look. Under the thread sanitizer on a loaded machine the first paint has
+    // taken 20 s, so the deadline is generous; each look reads back the whole window, so the loop
+    // runs longer between looks the longer the paint takes.
     double paintedShare()
     {
         double share = 0.0;
+        int runMs = 30;
         runLoop.runUntil(
             [&] {
                 x11.show(window);
-                runLoop.runFor(30);
+                runLoop.runFor(runMs);
+                runMs = std::min(2 * runMs, 1000);
                 share = x11.paintedShare(window);
                 return share >= 0.2;
             },
-            5000);
+            60000);
         return share;
     }
 
