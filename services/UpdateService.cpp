@@ -5,8 +5,11 @@
 #include "services/GuardedReader.h"
 #include "services/UserFolders.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #ifndef ZORV_UPDATE_HOST
  #error "ZORV_UPDATE_HOST must name the maker's https update host"
@@ -304,6 +307,283 @@ ManifestVerdict evaluateManifest(const juce::String& body)
 }
 
 //==============================================================================
+enum class FetchOutcome
+{
+    received,
+    unavailable,
+    tooLarge,
+    interrupted
+};
+
+// One fetch of the manifest. It runs on a thread of its own and shares nothing but this object
+// with its service, so that a transport which ignores the cancel (a stalled handshake some
+// systems do not cut short) holds only that thread, never the stop of the service.
+class ManifestFetch
+{
+public:
+    explicit ManifestFetch(juce::URL address) : url(std::move(address)) {}
+
+    // Any thread: the fetch is no longer wanted. A stream it reads now is cancelled, and the
+    // worker waiting for it goes on at once.
+    void abandon()
+    {
+        abandoned.store(true);
+
+        {
+            const juce::ScopedLock sl(streamLock);
+            if (stream != nullptr)
+                stream->cancel();
+        }
+
+        settled.signal();
+    }
+
+    bool isAbandoned() const { return abandoned.load(); }
+
+    // The fetch thread: the stream it reads now, or null. False when the fetch was abandoned
+    // before the stream could be cancelled, which then must not be used.
+    bool adoptStream(juce::WebInputStream* newStream)
+    {
+        const juce::ScopedLock sl(streamLock);
+        stream = newStream;
+        return newStream == nullptr || ! abandoned.load();
+    }
+
+    // The fetch thread, once, at its end.
+    void finish(FetchOutcome result, juce::String text)
+    {
+        outcome = result;
+        body = std::move(text);
+        finished.store(true);
+        settled.signal();
+    }
+
+    // Returns once the fetch has finished or was abandoned.
+    void waitUntilSettled() { settled.wait(-1); }
+
+    // Valid once finished.
+    bool hasFinished() const { return finished.load(); }
+    FetchOutcome getOutcome() const { return outcome; }
+    const juce::String& getBody() const { return body; }
+
+    const juce::URL url;
+
+private:
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> finished{false};
+    FetchOutcome outcome = FetchOutcome::unavailable;
+    juce::String body;
+    juce::WaitableEvent settled{true};
+
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* stream = nullptr;
+};
+
+namespace
+{
+FetchOutcome fetchManifest(ManifestFetch& fetch, juce::String& body);
+
+// A fetch left running when its service went runs code of this module, which must then stay
+// loaded until the process ends, even if the host unloads it first.
+void keepThisModuleLoaded()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static juce::DynamicLibrary self;
+        (void) self.open(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName());
+    });
+}
+
+// Every fetch thread of the process. The framework's shutdown waits here for fetches that their
+// services abandoned: one still running when the process tears down the network layer would use
+// it after its end.
+class FetchThreads final : private juce::DeletedAtShutdown
+{
+public:
+    FetchThreads() = default;
+
+    ~FetchThreads() override
+    {
+        {
+            const juce::ScopedLock sl(lock);
+            for (auto* thread : threads)
+                thread->fetch->abandon();
+        }
+
+        if (! waitForAll(Service::stopWaitMs))
+        {
+            // Still held by the transport: left to the process's end, which must not find the
+            // module unloaded or the thread deleted under it.
+            keepThisModuleLoaded();
+            const juce::ScopedLock sl(lock);
+            for (int i = threads.size(); --i >= 0;)
+                if (threads.getUnchecked(i)->isThreadRunning())
+                    threads.removeObject(threads.getUnchecked(i), false);
+        }
+
+        clearSingletonInstance();
+    }
+
+    bool launch(std::shared_ptr<ManifestFetch> fetch)
+    {
+        const juce::ScopedLock sl(lock);
+
+        for (int i = threads.size(); --i >= 0;)
+            if (! threads.getUnchecked(i)->isThreadRunning())
+                threads.remove(i);
+
+        auto* thread = threads.add(new FetchThread(std::move(fetch)));
+        if (thread->startThread(juce::Thread::Priority::low))
+            return true;
+
+        threads.removeObject(thread);
+        return false;
+    }
+
+    bool waitForAll(int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        for (;;)
+        {
+            {
+                const juce::ScopedLock sl(lock);
+                bool running = false;
+                for (auto* thread : threads)
+                    running = running || thread->isThreadRunning();
+                if (! running)
+                    return true;
+            }
+
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+
+            juce::Thread::sleep(5);
+        }
+    }
+
+    JUCE_DECLARE_SINGLETON_INLINE(FetchThreads, false)
+
+private:
+    struct FetchThread final : juce::Thread
+    {
+        explicit FetchThread(std::shared_ptr<ManifestFetch> job)
+            : juce::Thread("ZorvUpdate-fetch"), fetch(std::move(job))
+        {
+        }
+
+        void run() override
+        {
+            juce::String body;
+            const auto outcome = fetchManifest(*fetch, body);
+            fetch->finish(outcome, std::move(body));
+        }
+
+        const std::shared_ptr<ManifestFetch> fetch;
+    };
+
+    juce::CriticalSection lock;
+    juce::OwnedArray<FetchThread> threads;
+};
+
+FetchOutcome fetchManifest(ManifestFetch& fetch, juce::String& body)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + Service::fetchDeadlineMs;
+    auto address = fetch.url;
+
+    // Redirects are followed here rather than by the network layer, which would follow one
+    // to plain http and so let anyone on the path write the manifest.
+    for (int redirects = 0;; ++redirects)
+    {
+        auto stream = std::make_unique<juce::WebInputStream>(address, false);
+        stream->withConnectionTimeout(Service::connectionTimeoutMs).withNumRedirectsToFollow(0);
+
+        struct Release
+        {
+            ManifestFetch& owner;
+            ~Release() { owner.adoptStream(nullptr); }
+        } release{fetch};
+
+        if (! fetch.adoptStream(stream.get()))
+            return FetchOutcome::interrupted;
+
+        const auto connected = stream->connect(nullptr) && ! stream->isError();
+
+        if (fetch.isAbandoned())
+            return FetchOutcome::interrupted;
+
+        if (! connected || juce::Time::getMillisecondCounterHiRes() > deadline)
+            return FetchOutcome::unavailable;
+
+        if (isRedirectStatus(stream->getStatusCode()))
+        {
+            const auto location = stream->getResponseHeaders()["Location"];
+
+            if (location.isNotEmpty())
+            {
+                if (redirects >= Service::maxRedirects)
+                    return FetchOutcome::unavailable;
+
+                const auto next = resolveRedirect(address.toString(true), location);
+                if (next.isEmpty())
+                    return FetchOutcome::unavailable;
+
+                address = juce::URL::createWithoutParsing(next);
+                continue;
+            }
+        }
+
+        if (stream->getTotalLength() > Service::maxManifestBytes)
+            return FetchOutcome::tooLarge;
+
+        juce::MemoryOutputStream received;
+        char chunk[readChunkBytes];
+
+        // Each read returns once its small chunk is full or the body has ended, so the abandon
+        // flag and the deadline are looked at often even while a server trickles.
+        for (;;)
+        {
+            if (fetch.isAbandoned())
+                return FetchOutcome::interrupted;
+
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return FetchOutcome::unavailable;
+
+            const auto count = stream->read(chunk, readChunkBytes);
+            if (count <= 0)
+                break;
+
+            received.write(chunk, static_cast<size_t>(count));
+
+            if (static_cast<juce::int64>(received.getDataSize()) > Service::maxManifestBytes)
+                return FetchOutcome::tooLarge;
+        }
+
+        if (fetch.isAbandoned())
+            return FetchOutcome::interrupted;
+
+        // A transfer that broke off leaves a truncated body that must not be judged.
+        if (stream->isError())
+            return FetchOutcome::unavailable;
+
+        const auto* data = static_cast<const char*>(received.getData());
+        const auto size = received.getDataSize();
+
+        // Text with zero bytes or broken UTF-8 is no manifest, and would be cut or mangled.
+        if (size > 0
+            && (std::memchr(data, 0, size) != nullptr || ! ZorvGuarded::isValidUtf8(data, size)))
+        {
+            body = {};
+            return FetchOutcome::received;
+        }
+
+        body = juce::String::fromUTF8(data, static_cast<int>(size));
+        return FetchOutcome::received;
+    }
+}
+} // namespace
+
+//==============================================================================
 Service::Service()
     : Service(defaultManifestUrl(), defaultStateFile(), [] { return juce::Time::currentTimeMillis(); })
 {
@@ -325,13 +605,19 @@ Service::~Service()
     wakeEvent.signal();
 
     {
-        // A read blocked on a slow server would otherwise hold the stop wait.
-        const juce::ScopedLock sl(streamLock);
-        if (activeStream != nullptr)
-            activeStream->cancel();
+        // The worker leaves a fetch it is waiting for at once; the fetch is told to end too.
+        const juce::ScopedLock sl(fetchLock);
+        if (activeFetch != nullptr)
+            activeFetch->abandon();
     }
 
     stopThread(stopWaitMs);
+}
+
+bool Service::waitForFetchesToEnd(int timeoutMs)
+{
+    auto* threads = FetchThreads::getInstanceWithoutCreating();
+    return threads == nullptr || threads->waitForAll(timeoutMs);
 }
 
 juce::File Service::defaultStateFile()
@@ -544,14 +830,16 @@ void Service::run()
             lastAttemptMs = clock();
         }
 
-        juce::String body;
-        const auto outcome = fetchManifest(body);
+        auto fetch = std::make_shared<ManifestFetch>(manifestUrl);
 
-        if (outcome == FetchOutcome::interrupted)
+        if (! runFetch(fetch) || fetch->getOutcome() == FetchOutcome::interrupted)
         {
             checking.store(false);
             return;
         }
+
+        const auto outcome = fetch->getOutcome();
+        const auto& body = fetch->getBody();
 
         ManifestVerdict verdict;
 
@@ -599,109 +887,27 @@ void Service::recordCheckResult(const ManifestVerdict& verdict, bool manual, int
     }
 }
 
-bool Service::adoptStream(juce::WebInputStream* stream)
+bool Service::runFetch(const std::shared_ptr<ManifestFetch>& fetch)
 {
-    const juce::ScopedLock sl(streamLock);
-    activeStream = stream;
-
-    // The destructor raises the exit flag before it looks for a stream to cancel, so a stream
-    // adopted after that look is refused here.
-    return stream == nullptr || ! threadShouldExit();
-}
-
-Service::FetchOutcome Service::fetchManifest(juce::String& body)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchDeadlineMs;
-    auto address = manifestUrl;
-
-    // Redirects are followed here rather than by the network layer, which would follow one
-    // to plain http and so let anyone on the path write the manifest.
-    for (int redirects = 0;; ++redirects)
     {
-        auto stream = std::make_unique<juce::WebInputStream>(address, false);
-        stream->withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
-
-        struct Release
-        {
-            Service& owner;
-            ~Release() { owner.adoptStream(nullptr); }
-        } release{*this};
-
-        if (! adoptStream(stream.get()))
-            return FetchOutcome::interrupted;
-
-        const auto connected = stream->connect(nullptr) && ! stream->isError();
-
+        // The destructor raises the exit flag before it looks for a fetch to abandon, so a fetch
+        // published after that look is never started.
+        const juce::ScopedLock sl(fetchLock);
         if (threadShouldExit())
-            return FetchOutcome::interrupted;
-
-        if (! connected || juce::Time::getMillisecondCounterHiRes() > deadline)
-            return FetchOutcome::unavailable;
-
-        if (isRedirectStatus(stream->getStatusCode()))
-        {
-            const auto location = stream->getResponseHeaders()["Location"];
-
-            if (location.isNotEmpty())
-            {
-                if (redirects >= maxRedirects)
-                    return FetchOutcome::unavailable;
-
-                const auto next = resolveRedirect(address.toString(true), location);
-                if (next.isEmpty())
-                    return FetchOutcome::unavailable;
-
-                address = juce::URL::createWithoutParsing(next);
-                continue;
-            }
-        }
-
-        if (stream->getTotalLength() > maxManifestBytes)
-            return FetchOutcome::tooLarge;
-
-        juce::MemoryOutputStream received;
-        char chunk[readChunkBytes];
-
-        // Each read returns once its small chunk is full or the body has ended, so the exit
-        // flag and the deadline are looked at often even while a server trickles.
-        for (;;)
-        {
-            if (threadShouldExit())
-                return FetchOutcome::interrupted;
-
-            if (juce::Time::getMillisecondCounterHiRes() > deadline)
-                return FetchOutcome::unavailable;
-
-            const auto count = stream->read(chunk, readChunkBytes);
-            if (count <= 0)
-                break;
-
-            received.write(chunk, static_cast<size_t>(count));
-
-            if (static_cast<juce::int64>(received.getDataSize()) > maxManifestBytes)
-                return FetchOutcome::tooLarge;
-        }
-
-        if (threadShouldExit())
-            return FetchOutcome::interrupted;
-
-        // A transfer that broke off leaves a truncated body that must not be judged.
-        if (stream->isError())
-            return FetchOutcome::unavailable;
-
-        const auto* data = static_cast<const char*>(received.getData());
-        const auto size = received.getDataSize();
-
-        // Text with zero bytes or broken UTF-8 is no manifest, and would be cut or mangled.
-        if (size > 0
-            && (std::memchr(data, 0, size) != nullptr || ! ZorvGuarded::isValidUtf8(data, size)))
-        {
-            body = {};
-            return FetchOutcome::received;
-        }
-
-        body = juce::String::fromUTF8(data, static_cast<int>(size));
-        return FetchOutcome::received;
+            return false;
+        activeFetch = fetch;
     }
+
+    if (! FetchThreads::getInstance()->launch(fetch))
+        fetch->finish(FetchOutcome::unavailable, {});
+
+    fetch->waitUntilSettled();
+
+    {
+        const juce::ScopedLock sl(fetchLock);
+        activeFetch = nullptr;
+    }
+
+    return fetch->hasFinished() && ! fetch->isAbandoned() && ! threadShouldExit();
 }
 } // namespace ZorvUpdate

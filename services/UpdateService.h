@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace ZorvUpdate
 {
@@ -35,6 +36,8 @@ struct ManifestVerdict
 };
 
 ManifestVerdict evaluateManifest(const juce::String& body);
+
+class ManifestFetch;
 
 class Service : public juce::Thread
 {
@@ -85,22 +88,20 @@ public:
     static juce::File defaultStateFile();
     static juce::URL defaultManifestUrl();
 
+    // A stopping service does not wait for its fetch, which ends on its own thread once the
+    // transport lets go. This waits until every fetch of the process has ended; false if one
+    // still runs after the timeout. The framework's shutdown waits the same way (up to the stop
+    // wait), so that no fetch outlives it.
+    static bool waitForFetchesToEnd(int timeoutMs);
+
     // Read without a lock by the Updates page and the editor's timer.
     std::atomic<bool> automaticallyCheck{false};
     std::atomic<bool> checking{false};
 
 private:
-    enum class FetchOutcome
-    {
-        received,
-        unavailable,
-        tooLarge,
-        interrupted
-    };
-
     void run() override;
-    FetchOutcome fetchManifest(juce::String& body);
-    bool adoptStream(juce::WebInputStream* stream);
+    // False when the service stops first: the fetch is then abandoned, not waited for.
+    bool runFetch(const std::shared_ptr<ManifestFetch>& fetch);
 
     const juce::URL manifestUrl;
     const juce::File stateFilePath;
@@ -123,9 +124,9 @@ private:
     juce::CriticalSection fileLock;
     juce::WaitableEvent wakeEvent;
 
-    // The stream the worker is reading, so that the destructor can cancel a blocked read.
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    // The fetch the worker waits for, so that the destructor can abandon it.
+    juce::CriticalSection fetchLock;
+    std::shared_ptr<ManifestFetch> activeFetch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Service)
 };

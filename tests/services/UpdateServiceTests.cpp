@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 
 using ZorvUpdate::Service;
 using zorv::test::unreachableManifest;
@@ -494,6 +495,83 @@ TEST(UpdateRequests, RequestsWhileACheckWaitsOrRunsAreIgnoredAndStopIsPrompt)
     // The handshake is still waiting here, which only the connection timeout ends.
     EXPECT_LT(elapsed, static_cast<double>(Service::stopWaitMs)) << "stopping outlasted the stop wait";
     EXPECT_EQ(clockReads.load(), 1);
+}
+
+namespace
+{
+// A loopback server that accepts every connection and then says nothing, so the TLS handshake a
+// client starts is never answered; only the client can end it.
+class SilentHandshakeServer : private juce::Thread
+{
+public:
+    SilentHandshakeServer() : juce::Thread("silent handshake server") {}
+
+    ~SilentHandshakeServer() override
+    {
+        signalThreadShouldExit();
+        listener.close(); // wakes the accept
+        stopThread(5000);
+    }
+
+    bool start()
+    {
+        if (! listener.createListener(0, "127.0.0.1"))
+            return false;
+        return startThread();
+    }
+
+    juce::URL manifestUrl() const
+    {
+        return juce::URL("https://127.0.0.1:" + juce::String(listener.getBoundPort()) + "/news/audio/zupdates.json");
+    }
+
+    int acceptedCount() const { return accepted.load(); }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::unique_ptr<juce::StreamingSocket> client(listener.waitForNextConnection());
+            if (client == nullptr || threadShouldExit())
+                continue;
+            connections.add(client.release()); // held open, never read or written
+            ++accepted;
+        }
+    }
+
+    juce::StreamingSocket listener;
+    juce::OwnedArray<juce::StreamingSocket> connections;
+    std::atomic<int> accepted{0};
+};
+} // namespace
+
+// The stop of the worker must not wait for the network to give up: some systems' transports do
+// not cut a stalled handshake short, whatever the connection timeout says.
+TEST(UpdateRequests, StopIsPromptWhileTheServerNeverAnswersTheHandshake)
+{
+    SilentHandshakeServer server;
+    ASSERT_TRUE(server.start());
+
+    auto service = std::make_unique<Service>(server.manifestUrl(), stateFileInHome(), [] { return baseTime; });
+    service->checkNow();
+
+    const auto connectedBy = juce::Time::getMillisecondCounter() + 5000u;
+    while (server.acceptedCount() == 0 && juce::Time::getMillisecondCounter() < connectedBy)
+        juce::Thread::sleep(5);
+    ASSERT_GT(server.acceptedCount(), 0);
+    juce::Thread::sleep(300); // the client has sent its hello and waits for the answer
+    ASSERT_TRUE(service->checking.load());
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    service.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    // Far inside the stop wait, and shorter than the connection timeout the transport might wait out.
+    EXPECT_LT(elapsed, Service::connectionTimeoutMs / 2.0);
+
+    // The fetch the stop left behind still ends while the server stays silent, so the wait for
+    // it at the framework's shutdown is bounded too.
+    EXPECT_TRUE(Service::waitForFetchesToEnd(Service::stopWaitMs));
 }
 
 TEST(UpdateRequests, DroppedAutomaticRequestRestoresThePreviousStatus)
