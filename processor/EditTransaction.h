@@ -17,6 +17,18 @@ public:
     void flushPendingValues();
     void begin(const juce::String& name);
 
+    // One undo step: opens it, runs the edit, and writes what the edit set into it.
+    template <typename Edit>
+    void perform(const juce::String& name, Edit&& edit)
+    {
+        begin(name);
+        edit();
+        flushPendingValues();
+    }
+
+    // The manager the transactions open on; tree properties an action sets go into it too.
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
 private:
     juce::AudioProcessorValueTreeState& tree;
     juce::UndoManager& undoManager;

@@ -1,4 +1,7 @@
-#include "processor/PluginProcessor.h"
+#include "processor/ModulationMatrix.h"
+
+#include "dsp/SlotChain.h"
+#include "processor/SlotActions.h"
 #include "model/EffectTypes.h"
 
 #include "model/EffectParameterCatalogue.h"
@@ -41,11 +44,10 @@ int limitedType(int type) noexcept
 
 std::vector<int> ModulationMatrix::collectRandomDestinations() const
 {
-    const auto& chain = processor.getSlotChain();
     std::vector<int> ids{0, 1, 2};
-    for (const int s : chain.getEffectOrder())
+    for (const int s : slotChain.getEffectOrder())
     {
-        const int type = limitedType(chain.getSlotEffectType(s));
+        const int type = limitedType(slotChain.getSlotEffectType(s));
         // Their parameters do not survive random modulation: slicing and band panning stay as set.
         if (type == EffectType::timeSlicer || type == EffectType::multibandPanner)
             continue;
@@ -74,13 +76,11 @@ void ModulationMatrix::buildDestinationChoices(juce::StringArray& names, juce::A
     add("GLOBAL / Input", 1);
     add("GLOBAL / Output", 2);
     add("GLOBAL / VESK", veskDestination);
-
-    const auto& chain = processor.getSlotChain();
-    for (const int s : chain.getEffectOrder())
+    for (const int s : slotChain.getEffectOrder())
     {
-        const auto slotName = processor.getSlotActions().getSlotDisplayName(s);
+        const auto slotName = slotDisplayName(tree.state, slotChain, s);
         add(slotName + " / I|O", slotDestinationId(s, activationGenericNumber));
-        forEachSlotDestinationRecord(limitedType(chain.getSlotEffectType(s)),
+        forEachSlotDestinationRecord(limitedType(slotChain.getSlotEffectType(s)),
                                      [&add, &slotName, s](int n, const EffectParameterSpec& spec)
                                      {
                                          const int id = slotDestinationId(s, n);
@@ -110,10 +110,10 @@ juce::String ModulationMatrix::getDestinationShortName(int destination) const
     int number = 0;
     if (decodeSlotDestination(destination, slot, number))
     {
-        const auto slotName = processor.getSlotActions().getSlotDisplayName(slot);
+        const auto slotName = slotDisplayName(tree.state, slotChain, slot);
         if (number == activationGenericNumber)
             return slotName + " I|O";
-        const int type = limitedType(processor.getSlotChain().getSlotEffectType(slot));
+        const int type = limitedType(slotChain.getSlotEffectType(slot));
         if (const auto* spec = findEffectParameterSpecByNumber(type, number))
             return slotName + " " + juce::String(spec->name).toUpperCase();
         return slotName + " " + genericParameterName(number);

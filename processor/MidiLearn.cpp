@@ -1,7 +1,8 @@
 #include "processor/MidiLearn.h"
 
 #include "processor/MidiLearnListener.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditTransaction.h"
+#include "processor/ParameterIndex.h"
 
 #include <cmath>
 
@@ -35,7 +36,7 @@ void MidiLearn::initMidiAssignmentTable()
     activeMidiAssignmentCount.store(0);
     learnState.reset();
 
-    const auto numParameters = processor.getParameterList().size();
+    const auto numParameters = parameters.list().size();
     midiActivityCounters = std::make_unique<std::atomic<int>[]>(numParameters);
     for (size_t i = 0; i < numParameters; ++i)
         midiActivityCounters[i].store(0, std::memory_order_relaxed);
@@ -43,14 +44,14 @@ void MidiLearn::initMidiAssignmentTable()
 
 juce::String MidiLearn::parameterIdAt(int index) const
 {
-    if (!juce::isPositiveAndBelow(index, static_cast<int>(processor.getParameterList().size())))
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(parameters.list().size())))
         return {};
-    return processor.getParameterList()[static_cast<size_t>(index)]->getParameterID();
+    return parameters.list()[static_cast<size_t>(index)]->getParameterID();
 }
 
 juce::ValueTree MidiLearn::midiMappingsChild() const
 {
-    return processor.getParameterTree().state.getChildWithName(midiCcMappingsType());
+    return parameterTree.state.getChildWithName(midiCcMappingsType());
 }
 
 void MidiLearn::countUsedMidiAssignments()
@@ -76,15 +77,15 @@ void MidiLearn::setMidiAssignment(int slot, MidiAssignmentFields& fields)
 
     fields.number = juce::jlimit(-1, midiPitchBendNumber, fields.number);
     fields.channel = juce::jlimit(0, 16, fields.channel);
-    if (!juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(processor.getParameterList().size())))
+    if (!juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(parameters.list().size())))
         fields.targetIndex = -1;
 
-    auto* undo = &processor.getUndoManager();
+    auto* undo = &edits.getUndoManager();
     auto mappings = midiMappingsChild();
     if (!mappings.isValid())
     {
         mappings = juce::ValueTree(midiCcMappingsType());
-        processor.getParameterTree().state.appendChild(mappings, undo);
+        parameterTree.state.appendChild(mappings, undo);
     }
 
     auto entry = findSlotEntry(mappings, slot);
@@ -125,7 +126,7 @@ void MidiLearn::refreshMidiAssignmentsFromState()
             if (const auto entry = findSlotEntry(mappings, slot); entry.isValid())
             {
                 const auto targetId = entry.getProperty(MidiSlotProperty::targetId).toString();
-                fields = readMidiSlotEntry(entry, processor.getParameterIndex(targetId));
+                fields = readMidiSlotEntry(entry, parameters.indexOf(targetId));
             }
         }
         used += fields.targetIndex >= 0 ? 1 : 0;
@@ -138,7 +139,7 @@ void MidiLearn::refreshMidiAssignmentsFromState()
 
 int MidiLearn::toggleMidiLearn(const juce::String& parameterId)
 {
-    const int index = processor.getParameterIndex(parameterId);
+    const int index = parameters.indexOf(parameterId);
     if (index < 0)
         return -1;
 
@@ -163,7 +164,7 @@ int MidiLearn::toggleMidiLearn(const juce::String& parameterId)
 
 int MidiLearn::assignParameterToMidiSlot(int slot, const juce::String& parameterId)
 {
-    const int index = processor.getParameterIndex(parameterId);
+    const int index = parameters.indexOf(parameterId);
     if (index < 0 || !isValidMidiSlot(slot))
         return 0;
 
@@ -174,7 +175,7 @@ int MidiLearn::assignParameterToMidiSlot(int slot, const juce::String& parameter
     }
 
     learnState.reset();
-    processor.getEditTransaction().begin("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
+    edits.begin("MIDI assignment " + juce::String(slot + 1) + ": " + parameterId);
     auto fields = getMidiAssignment(slot);
     fields.targetIndex = index;
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
@@ -208,7 +209,7 @@ bool MidiLearn::commitMidiLearn(juce::String& parameterId, int& number, int& cha
     channel = capture.channel;
     learnState.finishCommit();
 
-    processor.getEditTransaction().begin("MIDI Learn: " + parameterId);
+    edits.begin("MIDI Learn: " + parameterId);
     for (int s = 0; s < numMidiAssignmentSlots; ++s)
     {
         if (s != capture.slot && midiWordTargetField(midiAssignments[static_cast<size_t>(s)].load()) == index + 1)
@@ -229,7 +230,7 @@ void MidiLearn::cancelMidiLearn()
 
 int MidiLearn::unlearnMidi(const juce::String& parameterId)
 {
-    const int index = processor.getParameterIndex(parameterId);
+    const int index = parameters.indexOf(parameterId);
     if (index < 0)
         return 0;
 
@@ -244,7 +245,7 @@ int MidiLearn::unlearnMidi(const juce::String& parameterId)
         return 0;
 
     learnState.reset();
-    processor.getEditTransaction().begin("Unlearn MIDI: " + parameterId);
+    edits.begin("Unlearn MIDI: " + parameterId);
     for (const int s : slots)
     {
         MidiAssignmentFields empty;
@@ -262,8 +263,8 @@ void MidiLearn::setMidiAssignmentEnabled(int slot, bool enabled)
     if (fields.targetIndex < 0 || fields.enabled == enabled)
         return;
 
-    processor.getEditTransaction().begin(juce::String(enabled ? "Enable" : "Disable") + " MIDI assignment: "
-                                         + parameterIdAt(fields.targetIndex));
+    edits.begin(juce::String(enabled ? "Enable" : "Disable")
+                + " MIDI assignment: " + parameterIdAt(fields.targetIndex));
     fields.enabled = enabled;
     setMidiAssignment(slot, fields);
     saveGlobalMidiMap();
@@ -278,7 +279,7 @@ void MidiLearn::deleteMidiAssignment(int slot)
         return;
 
     learnState.reset();
-    processor.getEditTransaction().begin("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
+    edits.begin("Delete MIDI assignment: " + parameterIdAt(fields.targetIndex));
     MidiAssignmentFields empty;
     setMidiAssignment(slot, empty);
     saveGlobalMidiMap();
@@ -289,8 +290,8 @@ void MidiLearn::clearMidiAssignments()
     learnState.reset();
     if (auto mappings = midiMappingsChild(); mappings.isValid())
     {
-        processor.getEditTransaction().begin("Clear MIDI assignments");
-        processor.getParameterTree().state.removeChild(mappings, &processor.getUndoManager());
+        edits.begin("Clear MIDI assignments");
+        parameterTree.state.removeChild(mappings, &edits.getUndoManager());
     }
     refreshMidiAssignmentsFromState();
     saveGlobalMidiMap();
@@ -338,9 +339,9 @@ juce::String MidiLearn::getMidiAssignmentTargetName(int slot) const
     if (!isValidMidiSlot(slot))
         return {};
     const int index = midiWordTargetField(midiAssignments[static_cast<size_t>(slot)].load()) - 1;
-    if (!juce::isPositiveAndBelow(index, static_cast<int>(processor.getParameterList().size())))
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(parameters.list().size())))
         return {};
-    return processor.getParameterList()[static_cast<size_t>(index)]->getName(128);
+    return parameters.list()[static_cast<size_t>(index)]->getName(128);
 }
 
 juce::String MidiLearn::getMidiAssignmentTargetId(int slot) const
@@ -388,7 +389,7 @@ void MidiLearn::pollMidiActivity()
 int MidiLearn::getMidiActivityCount(int targetIndex) const
 {
     if (midiActivityCounters == nullptr
-        || !juce::isPositiveAndBelow(targetIndex, static_cast<int>(processor.getParameterList().size())))
+        || !juce::isPositiveAndBelow(targetIndex, static_cast<int>(parameters.list().size())))
         return 0;
     return midiActivityCounters[static_cast<size_t>(targetIndex)].load();
 }
@@ -417,7 +418,7 @@ void MidiLearn::handleMidiForAssignments(const juce::MidiMessage& message) noexc
         pickupGenerationSeen = generation;
     }
 
-    const auto& targets = processor.getParameterList();
+    const auto& targets = parameters.list();
     const int numTargets = static_cast<int>(targets.size());
     for (int slot = 0; slot < numMidiAssignmentSlots; ++slot)
     {
@@ -429,8 +430,8 @@ void MidiLearn::handleMidiForAssignments(const juce::MidiMessage& message) noexc
 
         auto* parameter = targets[static_cast<size_t>(target)];
         float value = 0.0f;
-        if (!evaluateMidiAssignment(word, midiPickupStates[s], event, parameter->getValue(),
-                                    processor.isParameterBool(target), value))
+        if (!evaluateMidiAssignment(word, midiPickupStates[s], event, parameter->getValue(), parameters.isBool(target),
+                                    value))
             continue;
 
         if (std::abs(parameter->getValue() - value) >= minimumMidiChange)

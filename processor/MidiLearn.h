@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "processor/MidiAssignments.h"
@@ -9,8 +9,9 @@
 #include <atomic>
 #include <memory>
 
-class ZorvVeskAudioProcessor;
+class EditTransaction;
 class MidiLearnListener;
+class ParameterIndex;
 
 // Per-user MIDI settings file and the folder the MIDI map dialog lists (not created here).
 juce::File getMidiSettingsFile();
@@ -20,7 +21,11 @@ juce::File getMidiMapsFolder();
 class MidiLearn
 {
 public:
-    explicit MidiLearn(ZorvVeskAudioProcessor& owner) noexcept : processor(owner) {}
+    MidiLearn(juce::AudioProcessorValueTreeState& tree, EditTransaction& editTransaction,
+              const ParameterIndex& parameterIndex) noexcept
+        : parameterTree(tree), edits(editTransaction), parameters(parameterIndex)
+    {
+    }
 
     // ---- MIDI assignments: 32 controller or pitch-bend bindings, learn and activity ----
     // The "MidiCcMappings" child of the state is the master; the words follow it.
@@ -78,7 +83,9 @@ public:
     void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
 
 private:
-    ZorvVeskAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameterTree;
+    EditTransaction& edits;
+    const ParameterIndex& parameters;
 
     std::array<std::atomic<MidiAssignment>, numMidiAssignmentSlots> midiAssignments;
     std::array<MidiPickupState, numMidiAssignmentSlots> midiPickupStates{};

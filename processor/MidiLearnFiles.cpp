@@ -1,7 +1,8 @@
 #include "processor/MidiLearn.h"
 
 #include "processor/MidiMapFiles.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditTransaction.h"
+#include "processor/ParameterIndex.h"
 #include "processor/UserSettingsFolder.h"
 
 #include "services/GuardedReader.h"
@@ -82,7 +83,7 @@ bool MidiLearn::readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::U
         const int cc = ZorvGuarded::wholeNumberFromVar(source.getProperty(MidiSlotProperty::cc), -1);
         if (cc < 0 || cc > midiPitchBendNumber || takenIds.contains(targetId))
             continue;
-        const auto fields = readMidiSlotEntry(source, processor.getParameterIndex(targetId));
+        const auto fields = readMidiSlotEntry(source, parameters.indexOf(targetId));
         if (fields.targetIndex < 0)
             continue;
         takenIds.add(targetId);
@@ -100,8 +101,8 @@ bool MidiLearn::readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::U
     }
 
     if (auto existing = midiMappingsChild(); existing.isValid())
-        processor.getParameterTree().state.removeChild(existing, undo);
-    processor.getParameterTree().state.appendChild(mappings, undo);
+        parameterTree.state.removeChild(existing, undo);
+    parameterTree.state.appendChild(mappings, undo);
     refreshMidiAssignmentsFromState();
     return true;
 }
@@ -115,8 +116,8 @@ bool MidiLearn::loadMidiMapFile(const juce::File& file)
     if (!tree.isValid() || !tree.hasType(midiMapType()))
         return false;
 
-    processor.getEditTransaction().begin("Load MIDI map: " + file.getFileNameWithoutExtension());
-    readMidiAssignmentsFromTree(tree, &processor.getUndoManager());
+    edits.begin("Load MIDI map: " + file.getFileNameWithoutExtension());
+    readMidiAssignmentsFromTree(tree, &edits.getUndoManager());
     saveGlobalMidiMap();
     return true;
 }

@@ -1,4 +1,10 @@
-#include "processor/PluginProcessor.h"
+#include "processor/ModulationMatrix.h"
+
+#include "dsp/ModulationEngine.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ParameterAccess.h"
+#include "processor/RandomLocks.h"
 #include "model/EffectTypes.h"
 
 #include "model/ModulationIds.h"
@@ -51,37 +57,38 @@ void ModulationMatrix::clearMatrixRow(int route)
 {
     if (route < 0 || route >= numModulationRoutes)
         return;
-    processor.getEditTransaction().begin("Clear Matrix row " + juce::String(route + 1));
-    auto& tree = processor.getParameterTree();
-    const auto& ids = ZorvModIds::routes[route];
-    for (const auto* id : {ids.enabled, ids.source, ids.destination, ids.amount, ids.curve})
-        ::setParameterNotifyingHost(tree, id, 0.0f);
-    suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
-    invalidateMatrixCache();
-    processor.flushParameterValuesToState();
+    edits.perform("Clear Matrix row " + juce::String(route + 1),
+                  [this, route]
+                  {
+                      const auto& ids = ZorvModIds::routes[route];
+                      for (const auto* id : {ids.enabled, ids.source, ids.destination, ids.amount, ids.curve})
+                          ::setParameterNotifyingHost(tree, id, 0.0f);
+                      suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
+                      invalidateMatrixCache();
+                  });
 }
 
 void ModulationMatrix::clearVeskAssignments()
 {
-    processor.getEditTransaction().begin("Clear VESK assignments");
-    auto& tree = processor.getParameterTree();
-    for (int k = 0; k < numModulationRoutes; ++k)
-    {
-        const auto& ids = ZorvModIds::routes[k];
-        if (roundedParameter(tree, ids.source) != veskModulationSource)
-            continue;
-        for (const auto* id : {ids.enabled, ids.source, ids.destination, ids.amount})
-            ::setParameterNotifyingHost(tree, id, 0.0f);
-        suspendedVeskRoutes[static_cast<size_t>(k)] = 0;
-    }
-    // The editor's Vesk markers read the cache; they must not show the cleared routes.
-    invalidateMatrixCache();
-    processor.flushParameterValuesToState();
+    edits.perform("Clear VESK assignments",
+                  [this]
+                  {
+                      for (int k = 0; k < numModulationRoutes; ++k)
+                      {
+                          const auto& ids = ZorvModIds::routes[k];
+                          if (roundedParameter(tree, ids.source) != veskModulationSource)
+                              continue;
+                          for (const auto* id : {ids.enabled, ids.source, ids.destination, ids.amount})
+                              ::setParameterNotifyingHost(tree, id, 0.0f);
+                          suspendedVeskRoutes[static_cast<size_t>(k)] = 0;
+                      }
+                      // The editor's Vesk markers read the cache; they must not show the cleared routes.
+                      invalidateMatrixCache();
+                  });
 }
 
 void ModulationMatrix::pruneMatrixRoutesForSlot(int slot, int type)
 {
-    auto& tree = processor.getParameterTree();
     for (int route = 0; route < numModulationRoutes; ++route)
     {
         const auto& ids = ZorvModIds::routes[route];
@@ -104,11 +111,9 @@ bool ModulationMatrix::isDestinationAvailable(int destination) const
     int slot = -1;
     int number = 0;
     if (!decodeSlotDestination(destination, slot, number) || !isBandPanNumber(number)
-        || processor.getSlotChain().getSlotEffectType(slot) != EffectType::multibandPanner)
+        || slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
         return true;
-
-    const auto& tree = processor.getParameterTree();
-    const auto rawOn = [&tree, slot](const char* id)
+    const auto rawOn = [this, slot](const char* id)
     { return readRawParameter(tree, slotParameterId(slot, EffectType::multibandPanner, id)) >= 0.5f; };
     // Linked bands exist only in three-band mode.
     if (!rawOn("mode"))
@@ -126,9 +131,6 @@ void ModulationMatrix::assignVeskRange(int destination, float amount, bool clear
 {
     if (!isDestinationAvailable(destination))
         return;
-
-    auto& tree = processor.getParameterTree();
-    const auto& randomiser = processor.getRandomiser();
     int activeRoute = -1;
     int dormantRoute = -1;
     int freeRoute = -1;
@@ -152,7 +154,7 @@ void ModulationMatrix::assignVeskRange(int destination, float amount, bool clear
                 dormantRoute = r;
         }
         // Locks matter only for taking a new route; an existing Vesk route is the user's own.
-        if (freeRoute < 0 && !enabled && source == 0 && target == 0 && !randomiser.isMatrixRouteLocked(r))
+        if (freeRoute < 0 && !enabled && source == 0 && target == 0 && !locks.isMatrixRouteLocked(r))
             freeRoute = r;
     }
 
@@ -164,7 +166,7 @@ void ModulationMatrix::assignVeskRange(int destination, float amount, bool clear
 
     if (!disabling)
     {
-        processor.getEditTransaction().begin("Assign VESK range");
+        edits.begin("Assign VESK range");
         // A re-enabled dormant route keeps its curve.
         if (route != dormantRoute)
         {
@@ -177,7 +179,7 @@ void ModulationMatrix::assignVeskRange(int destination, float amount, bool clear
     }
     else
     {
-        processor.getEditTransaction().begin(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
+        edits.begin(clear ? "Clear VESK Matrix row" : "Disable VESK assignment");
         ::setParameterNotifyingHost(tree, ids.enabled, 0.0f);
         if (clear)
         {
@@ -188,7 +190,7 @@ void ModulationMatrix::assignVeskRange(int destination, float amount, bool clear
         }
     }
     // The edits belong to this action's transaction, not to whichever is open at the next flush.
-    processor.flushParameterValuesToState();
+    edits.flushPendingValues();
     suspendedVeskRoutes[static_cast<size_t>(route)] = 0;
     matrixCache.invalidate();
 }
@@ -207,9 +209,7 @@ void ModulationMatrix::setSuspendedVeskRoute(int route, int destination) noexcep
 void ModulationMatrix::updateVeskRoutesForBandLinks(int slot)
 {
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
-
-    auto& tree = processor.getParameterTree();
-    if (processor.getSlotChain().getSlotEffectType(slot) != EffectType::multibandPanner)
+    if (slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
     {
         for (auto& parked : suspendedVeskRoutes)
         {
@@ -263,12 +263,12 @@ void ModulationMatrix::refreshMatrixCache()
 {
     const auto now = matrixCache.now();
     if (matrixCache.needsRebuild(now))
-        matrixCache.rebuild(processor.getParameterTree(), now);
+        matrixCache.rebuild(tree, now);
 }
 
 void ModulationMatrix::rebuildMatrixCache()
 {
-    matrixCache.rebuild(processor.getParameterTree(), matrixCache.now());
+    matrixCache.rebuild(tree, matrixCache.now());
 }
 
 bool ModulationMatrix::isDestinationRouted(int destination)
@@ -297,20 +297,20 @@ float ModulationMatrix::getDestinationRouteAmount(int destination)
 
 bool ModulationMatrix::getDisplaySlotModulated(int slot) const
 {
-    return processor.getModulationEngine().getDisplaySlotModulated(juce::jlimit(0, numEffectSlots - 1, slot));
+    return engine.getDisplaySlotModulated(juce::jlimit(0, numEffectSlots - 1, slot));
 }
 
 float ModulationMatrix::getDisplaySlotActivation(int slot) const
 {
-    return processor.getModulationEngine().getDisplaySlotActivation(juce::jlimit(0, numEffectSlots - 1, slot));
+    return engine.getDisplaySlotActivation(juce::jlimit(0, numEffectSlots - 1, slot));
 }
 
 float ModulationMatrix::getModulationDestinationOffset(int destination) const
 {
-    return processor.getModulationEngine().getDestinationOffset(juce::jlimit(0, veskDestination, destination));
+    return engine.getDestinationOffset(juce::jlimit(0, veskDestination, destination));
 }
 
 float ModulationMatrix::getModulationSourceValue(int source) const
 {
-    return processor.getModulationEngine().getSourceValue(juce::jlimit(0, numModulationSources - 1, source));
+    return engine.getSourceValue(juce::jlimit(0, numModulationSources - 1, source));
 }

@@ -3,18 +3,42 @@
 #include "model/ModulationIds.h"
 #include "processor/MatrixDestinationCache.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <vector>
 
-class ZorvVeskAudioProcessor;
+class EditTransaction;
+class ModulationEngine;
+class RandomLocks;
+class SlotChain;
 
-// Matrix route actions, Vesk assignments, the destination cache and the destination choices.
+// The nine internal modulation sources by display index: LFO 1..6 (0..5) and the motion group
+// Displace, Affect, Alter (6..8).
+struct ModSourceTimingIds
+{
+    juce::String mode;
+    juce::String rate;
+    juce::String division;
+    juce::String modifier;
+};
+bool isValidModSource(int index);
+bool isSameModSourceGroup(int a, int b);
+// Every setting of a source in a fixed order shared by its group; callers pass 0..8.
+juce::StringArray sourceParameterIds(int index);
+ModSourceTimingIds sourceTimingParameterIds(int index);
+
+// Matrix route actions, Vesk assignments, the destination cache, the destination choices, the
+// modulation-source drag actions and the live values the displays read.
 class ModulationMatrix
 {
 public:
-    explicit ModulationMatrix(ZorvVeskAudioProcessor& owner) noexcept : processor(owner) {}
+    ModulationMatrix(juce::AudioProcessorValueTreeState& parameterTree, EditTransaction& editTransaction,
+                     const SlotChain& slots, const ModulationEngine& modulation,
+                     const RandomLocks& randomLocks) noexcept
+        : tree(parameterTree), edits(editTransaction), slotChain(slots), engine(modulation), locks(randomLocks)
+    {
+    }
 
     // ---- Route actions ----
     // User actions, one undo step each.
@@ -56,8 +80,19 @@ public:
     float getModulationDestinationOffset(int destination) const;
     float getModulationSourceValue(int source) const;
 
+    // ---- Modulation sources ----
+    // Drag-and-drop between source displays (display indices); each is one undoable action, false
+    // when refused.
+    bool swapModulationSources(int a, int b);
+    bool copyModulationSource(int from, int to);
+    bool copyModulationSourceWithinGroup(int from, int to);
+
 private:
-    ZorvVeskAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& tree;
+    EditTransaction& edits;
+    const SlotChain& slotChain;
+    const ModulationEngine& engine;
+    const RandomLocks& locks;
 
     MatrixDestinationCache matrixCache;
     // Per route, the destination a band link switched it off for; 0 when none.

@@ -5,13 +5,6 @@
 #include "model/SlotParameterIds.h"
 #include "model/ModulationSources.h"
 
-float readRawParameter(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float fallback)
-{
-    if (auto* raw = tree.getRawParameterValue(parameterId))
-        return raw->load(std::memory_order_relaxed);
-    return fallback;
-}
-
 ZorvVeskAudioProcessor::ZorvVeskAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
@@ -302,15 +295,4 @@ bool ZorvVeskAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
     return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
-}
-
-ZorvVeskAudioProcessor::EditorSize ZorvVeskAudioProcessor::getEditorSize() const
-{
-    return {editorWidth.load(), editorHeight.load()};
-}
-
-void ZorvVeskAudioProcessor::setEditorSize(int width, int height)
-{
-    editorWidth.store(juce::jlimit(minEditorWidth, maxEditorWidth, width));
-    editorHeight.store(juce::jlimit(minEditorHeight, maxEditorHeight, height));
 }

@@ -7,12 +7,16 @@
 #include "dsp/SlotChain.h"
 #include "model/ScalingModes.h"
 #include "processor/EditTransaction.h"
-#include "processor/ParameterAccess.h"
+#include "processor/EditorSizeStore.h"
 #include "processor/ModulationHistoryRing.h"
 #include "processor/MessageThreadExclusion.h"
 #include "processor/MidiLearn.h"
 #include "processor/ModulationMatrix.h"
+#include "processor/ParameterAccess.h"
+#include "processor/ParameterIndex.h"
+#include "processor/RandomLocks.h"
 #include "processor/Randomiser.h"
+#include "processor/ResetRequest.h"
 #include "processor/SlotActions.h"
 #include "processor/StateCodec.h"
 #include "processor/TreeFlushGate.h"
@@ -23,24 +27,17 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class ZorvVeskAudioProcessor : public juce::AudioProcessor
 {
 public:
-    struct EditorSize
-    {
-        int width = 0;
-        int height = 0;
-    };
+    using EditorSize = EditorSizeStore::Size;
 
-    // Any size one of the scaling modes allows (915..2496 x 564..1520); the editor fits a
-    // stored size to its current mode when it opens.
-    static constexpr int minEditorWidth = ZorvScaling::unionMinimum().width;
-    static constexpr int maxEditorWidth = ZorvScaling::unionMaximum().width;
-    static constexpr int minEditorHeight = ZorvScaling::unionMinimum().height;
-    static constexpr int maxEditorHeight = ZorvScaling::unionMaximum().height;
+    static constexpr int minEditorWidth = EditorSizeStore::minWidth;
+    static constexpr int maxEditorWidth = EditorSizeStore::maxWidth;
+    static constexpr int minEditorHeight = EditorSizeStore::minHeight;
+    static constexpr int maxEditorHeight = EditorSizeStore::maxHeight;
 
     ZorvVeskAudioProcessor();
     ~ZorvVeskAudioProcessor() override;
@@ -70,8 +67,8 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    EditorSize getEditorSize() const;
-    void setEditorSize(int width, int height);
+    EditorSize getEditorSize() const noexcept { return editorSize.get(); }
+    void setEditorSize(int width, int height) noexcept { editorSize.set(width, height); }
 
     juce::AudioProcessorValueTreeState& getParameterTree() { return parameters; }
     juce::UndoManager& getUndoManager() { return undoManager; }
@@ -83,17 +80,17 @@ public:
     double getCurrentSampleRate() const { return currentSampleRate; }
 
     // Host parameter order: the index of a parameter is what a MIDI assignment targets.
-    const std::vector<juce::RangedAudioParameter*>& getParameterList() const { return parameterList; }
+    const std::vector<juce::RangedAudioParameter*>& getParameterList() const noexcept { return parameterIndex.list(); }
     // Index of the parameter in getParameterList(), or -1.
-    int getParameterIndex(const juce::String& parameterId) const;
-    bool isParameterBool(int index) const noexcept;
+    int getParameterIndex(const juce::String& parameterId) const { return parameterIndex.indexOf(parameterId); }
+    bool isParameterBool(int index) const noexcept { return parameterIndex.isBool(index); }
 
     SlotChain& getSlotChain() { return slotChain; }
     const SlotChain& getSlotChain() const { return slotChain; }
     ModulationEngine& getModulationEngine() { return modulationEngine; }
     const ModulationEngine& getModulationEngine() const { return modulationEngine; }
 
-    // The parts the processor owns; each is reached only through the processor.
+    // The parts the processor owns; each holds only the collaborators it uses.
     StateCodec& getStateCodec() noexcept { return stateCodec; }
     MidiLearn& getMidiLearn() noexcept { return midiLearnPart; }
     const MidiLearn& getMidiLearn() const noexcept { return midiLearnPart; }
@@ -103,6 +100,8 @@ public:
     const ModulationMatrix& getModulationMatrix() const noexcept { return modulationMatrix; }
     SlotActions& getSlotActions() noexcept { return slotActions; }
     const SlotActions& getSlotActions() const noexcept { return slotActions; }
+    RandomLocks& getRandomLocks() noexcept { return randomLocks; }
+    const RandomLocks& getRandomLocks() const noexcept { return randomLocks; }
 
     // Undo and redo of the last user action; afterwards the order and slot types follow the tree.
     bool performUndo();
@@ -117,10 +116,10 @@ public:
 
     // Asks the audio thread to reset every slot and the limiter at the start of its next block
     // (PANIC, Init).
-    void requestResetAll() noexcept { resetAllRequested.store(true); }
-    bool isResetAllRequested() const noexcept { return resetAllRequested.load(); }
+    void requestResetAll() noexcept { resetRequest.request(); }
+    bool isResetAllRequested() const noexcept { return resetRequest.isPending(); }
     // Takes the pending request, as the audio thread does at each block start: true if there was one.
-    bool takeResetAllRequest() noexcept { return resetAllRequested.exchange(false); }
+    bool takeResetAllRequest() noexcept { return resetRequest.take(); }
 
     // The host transport's play state as of the last audio block.
     bool hostIsPlaying() const noexcept { return hostPlaying.load(std::memory_order_relaxed); }
@@ -166,9 +165,8 @@ private:
     } lastPosition;
 
     std::atomic<bool> hostPlaying{false};
-    std::atomic<bool> resetAllRequested{false};
-    std::atomic<int> editorWidth{0};
-    std::atomic<int> editorHeight{0};
+    ResetRequest resetRequest;
+    EditorSizeStore editorSize;
 
     // Cached parameter pointers, the parameter index and the modulation history ring join below,
     // in that order.
@@ -181,9 +179,7 @@ private:
     std::array<std::array<std::atomic<float>*, numEffectTypes>, numEffectSlots> slotMixValues{};
     std::array<std::array<bool, numEffectTypes>, numEffectSlots> slotHasMix{};
 
-    std::vector<juce::RangedAudioParameter*> parameterList;
-    std::vector<bool> parameterIsBool;
-    std::unordered_map<juce::String, int> parameterIndexById;
+    ParameterIndex parameterIndex;
 
     ModulationHistoryRing historyRing;
 
@@ -198,16 +194,18 @@ private:
     void cacheParameterPointers();
     void buildParameterIndex();
 
-    // The owned parts, after everything they read; they do no work when built or destroyed, except
-    // that a profile save still pending is written as the randomiser goes.
-    ModulationMatrix modulationMatrix{*this};
-    Randomiser randomiser{*this};
-    SlotActions slotActions{*this};
-    StateCodec stateCodec{*this};
+    // The owned parts, after everything they read and each after the parts it calls; they do no
+    // work when built or destroyed, except that a profile save still pending is written as the
+    // randomiser goes.
+    RandomLocks randomLocks{parameters};
+    ModulationMatrix modulationMatrix{parameters, editTransaction, slotChain, modulationEngine, randomLocks};
+    SlotActions slotActions{parameters, editTransaction, slotChain, parameterIndex, modulationMatrix, randomLocks,
+                            resetRequest};
+    Randomiser randomiser{parameters, editTransaction, slotChain, randomLocks, slotActions, modulationMatrix};
+    MidiLearn midiLearnPart{parameters, editTransaction, parameterIndex};
+    StateCodec stateCodec{parameters, editTransaction, slotChain, parameterIndex, editorSize,
+                          randomLocks, slotActions, modulationMatrix, midiLearnPart};
     Vst3StateGate vst3StateGate{*this};
-
-    // Kept last: released first on destruction (it holds the MIDI activity counters).
-    MidiLearn midiLearnPart{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessor)
 };

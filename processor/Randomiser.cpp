@@ -1,6 +1,11 @@
 #include "processor/Randomiser.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/ParameterAccess.h"
+#include "processor/RandomLocks.h"
+#include "processor/SlotActions.h"
 #include "processor/RandomDraws.h"
 
 #include "model/ModulationIds.h"
@@ -24,55 +29,57 @@ float clampUnit(float value)
 {
     return juce::jlimit(0.0f, 1.0f, value);
 }
+} // namespace
 
 // Everything "Randomise all" does after opening its transaction; the structural roll runs it
 // after drawing the new types.
-void randomiseEverything(ZorvVeskAudioProcessor& owner, Randomiser& p)
+void Randomiser::randomiseEverything()
 {
-    auto& tree = owner.getParameterTree();
-    const auto& profile = p.getRandomisationProfile();
-    p.randomiseEffectOrder();
+    randomiseEffectOrder();
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        p.randomiseSlotParameters(slot);
-        p.randomiseSlotAmounts(slot);
+        randomiseSlotParameters(slot);
+        randomiseSlotAmounts(slot);
     }
-    p.randomiseModulatorSettings(false, false);
-    p.randomiseMatrixRoutes(0, profile.matrixRandomLeft);
-    p.randomiseMatrixRoutes(firstRouteOfSecondBank, profile.matrixRandomLeft);
-    p.applyEffectPresence();
-    ::setParameterNormalisedNotifyingHost(tree, "vesk", ZorvRandom::nextFloat(p.getRandomGenerator()));
-    if (!p.isLimiterRandomLocked())
+    randomiseModulatorSettings(false, false);
+    randomiseMatrixRoutes(0, randomisationProfile.matrixRandomLeft);
+    randomiseMatrixRoutes(firstRouteOfSecondBank, randomisationProfile.matrixRandomLeft);
+    applyEffectPresence();
+    ::setParameterNormalisedNotifyingHost(tree, "vesk", ZorvRandom::nextFloat(randomGenerator));
+    if (!locks.isLimiterRandomLocked())
         ::setParameterNotifyingHost(tree, "limiterAmount", limiterAmountDefault);
 }
-} // namespace
 
 void Randomiser::randomiseAll()
 {
-    processor.getEditTransaction().begin("Randomise all");
-    randomiseEverything(processor, *this);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise all", [this] { randomiseEverything(); });
 }
 
 void Randomiser::structuralRandomiseAll()
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    processor.getEditTransaction().begin("Structural randomise all");
+    edits.perform("Structural randomise all",
+                  [this]
+                  {
+                      drawStructuralTypes();
+                      randomiseEverything();
+                  });
+}
 
+void Randomiser::drawStructuralTypes()
+{
     // Types a drawn slot must not duplicate: those of locked slots, the panner, and every type
     // drawn so far. The current types of unlocked slots may be drawn again.
     std::array<bool, numEffectTypes> used{};
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
         const int type = slotChain.getSlotEffectType(slot);
-        if (isSlotRandomLocked(slot) || type == EffectType::multibandPanner)
+        if (locks.isSlotRandomLocked(slot) || type == EffectType::multibandPanner)
             used[static_cast<size_t>(type)] = true;
     }
 
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        if (isSlotRandomLocked(slot) || slotChain.getSlotEffectType(slot) > EffectType::timeSlicer)
+        if (locks.isSlotRandomLocked(slot) || slotChain.getSlotEffectType(slot) > EffectType::timeSlicer)
             continue;
 
         std::array<float, numEffectTypes> weights{};
@@ -100,19 +107,15 @@ void Randomiser::structuralRandomiseAll()
                 break;
         }
 
-        processor.getSlotActions().setSlotEffectType(slot, chosen, false);
+        slotActions.setSlotEffectType(slot, chosen, false);
         if (chosen == EffectType::timeSlicer)
-            ::setParameterNotifyingHost(parameters, slotParameterId(slot, EffectType::timeSlicer, "engine"), 0.0f);
+            ::setParameterNotifyingHost(tree, slotParameterId(slot, EffectType::timeSlicer, "engine"), 0.0f);
         used[static_cast<size_t>(chosen)] = true;
     }
-
-    randomiseEverything(processor, *this);
-    processor.flushParameterValuesToState();
 }
 
 void Randomiser::randomiseEffectOrder()
 {
-    const auto& slotChain = processor.getSlotChain();
     auto order = slotChain.getEffectOrder();
     struct Keyed
     {
@@ -125,7 +128,7 @@ void Randomiser::randomiseEffectOrder()
     for (int p = 0; p < numEffectSlots; ++p)
     {
         const int s = order[static_cast<size_t>(p)];
-        if (isSlotRandomLocked(s))
+        if (locks.isSlotRandomLocked(s))
             continue;
         const auto type = static_cast<size_t>(slotChain.getSlotEffectType(s));
         freePositions[static_cast<size_t>(numFree)] = p;
@@ -137,13 +140,11 @@ void Randomiser::randomiseEffectOrder()
     for (int k = 0; k < numFree; ++k)
         order[static_cast<size_t>(freePositions[static_cast<size_t>(k)])] = keyed[static_cast<size_t>(k)].slot;
 
-    processor.getSlotActions().setEffectOrder(order, &processor.getUndoManager());
+    slotActions.setEffectOrder(order, &edits.getUndoManager());
 }
 
 void Randomiser::applyEffectPresence()
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
     std::array<bool, numEffectSlots> present{};
     std::array<int, numEffectSlots> types{};
     for (int i = 0; i < numEffectSlots; ++i)
@@ -151,7 +152,7 @@ void Randomiser::applyEffectPresence()
         const auto si = static_cast<size_t>(i);
         const int type = slotChain.getSlotEffectType(i);
         types[si] = type;
-        if (isSlotRandomLocked(i) || type == EffectType::multibandPanner || isTimeSlicerGranular(parameters, i, type))
+        if (locks.isSlotRandomLocked(i) || type == EffectType::multibandPanner || isTimeSlicerGranular(tree, i, type))
         {
             present[si] = true;
             continue;
@@ -159,18 +160,18 @@ void Randomiser::applyEffectPresence()
         const float r = ZorvRandom::nextFloat(randomGenerator);
         present[si] = clampUnit(randomisationProfile.allPresence[static_cast<size_t>(type)]) > r;
         if (!present[si] && findEffectParameterSpec(type, "mix") != nullptr)
-            ::setParameterNotifyingHost(parameters, slotParameterId(i, type, "mix"), 0.0f);
+            ::setParameterNotifyingHost(tree, slotParameterId(i, type, "mix"), 0.0f);
     }
 
     // A silenced slot also loses the modulation routed into it, so nothing brings it back.
     for (int k = 0; k < numModulationRoutes; ++k)
     {
-        if (isMatrixRouteLocked(k))
+        if (locks.isMatrixRouteLocked(k))
             continue;
-        const auto* enabled = parameters.getRawParameterValue(ZorvModIds::routes[k].enabled);
+        const auto* enabled = tree.getRawParameterValue(ZorvModIds::routes[k].enabled);
         if (enabled == nullptr || enabled->load() < 0.5f)
             continue;
-        const int destination = juce::roundToInt(readRawParameter(parameters, ZorvModIds::routes[k].destination));
+        const int destination = juce::roundToInt(readRawParameter(tree, ZorvModIds::routes[k].destination));
         if (isFreezeDestination(destination))
             continue;
         int slot = -1;
@@ -179,15 +180,13 @@ void Randomiser::applyEffectPresence()
             continue;
         const auto s = static_cast<size_t>(slot);
         if (types[s] < EffectType::timeSlicer && !present[s])
-            ::setParameterNotifyingHost(parameters, ZorvModIds::routes[k].amount, 0.0f);
+            ::setParameterNotifyingHost(tree, ZorvModIds::routes[k].amount, 0.0f);
     }
 }
 
 void Randomiser::randomiseEffectOrderAction()
 {
-    processor.getEditTransaction().begin("Randomise effect order");
-    randomiseEffectOrder();
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise effect order", [this] { randomiseEffectOrder(); });
 }
 
 bool Randomiser::saveRandomisationSettings() const
@@ -242,10 +241,10 @@ bool Randomiser::loadRandomisationProfileFile(const juce::File& file)
     const auto xml = ZorvGuarded::parseXmlFileGuarded(file);
     if (xml == nullptr)
         return false;
-    const auto tree = juce::ValueTree::fromXml(*xml);
-    if (!tree.hasType(randomisationProfileTreeType))
+    const auto profileTree = juce::ValueTree::fromXml(*xml);
+    if (!profileTree.hasType(randomisationProfileTreeType))
         return false;
-    randomisationProfile.fromValueTree(tree);
+    randomisationProfile.fromValueTree(profileTree);
     requestRandomisationSettingsSave();
     return true;
 }

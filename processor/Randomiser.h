@@ -1,25 +1,27 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/RandomisationProfile.h"
 #include "processor/RandomisationSettings.h"
 
-#include <atomic>
+class EditTransaction;
+class ModulationMatrix;
+class RandomLocks;
+class SlotActions;
+class SlotChain;
 
-class ZorvVeskAudioProcessor;
-
-// The randomisation profile and its deferred save, the generator, every randomise action and the random locks.
+// The randomisation profile and its deferred save, the generator and every randomise action; it
+// leaves alone what the random locks hold.
 class Randomiser
 {
 public:
-    explicit Randomiser(ZorvVeskAudioProcessor& owner) : processor(owner) {}
-
-    bool isLimiterRandomLocked() const noexcept { return limiterRandomLockedFlag.load(); }
-    void setLimiterRandomLocked(bool locked) noexcept { limiterRandomLockedFlag.store(locked); }
-    // Not undoable; mirrored in the state property "limiterRandomLocked".
-    void toggleLimiterRandomLock();
-    static const juce::Identifier limiterLockProperty;
+    Randomiser(juce::AudioProcessorValueTreeState& parameterTree, EditTransaction& editTransaction, SlotChain& slots,
+               const RandomLocks& randomLocks, SlotActions& actions, ModulationMatrix& modulationMatrix)
+        : tree(parameterTree), edits(editTransaction), slotChain(slots), locks(randomLocks), slotActions(actions),
+          matrix(modulationMatrix)
+    {
+    }
 
     // ---- Randomisation profile files, whole-processor randomisation ----
     void applyRandomisationPreset(int preset);
@@ -43,14 +45,6 @@ public:
     void randomiseEffectOrder();
     void applyEffectPresence();
     // ---- end of whole-processor randomisation ----
-
-    // Random locks: a lock parameter at 0.5 or above locks; a missing one does not. Indices are clamped.
-    bool isSlotRandomLocked(int slot) const;
-    bool isMatrixPageLocked(int page) const;
-    // By modulator index 0..10 (LFO 1..6, Displace, Affect, Alter, Step Sequencer 1 and 2).
-    bool isModulationSourceLocked(int index) const;
-    // A route's own lock, or the lock of its page (routes 0..15 and 16..31).
-    bool isMatrixRouteLocked(int route) const;
 
     // Every randomisation action draws from this generator; tests seed it.
     juce::Random& getRandomGenerator() noexcept { return randomGenerator; }
@@ -107,12 +101,17 @@ public:
     // ---- end of modulator randomisation ----
 
 private:
-    // Reads a toggle of the tree (0 when missing) as a lock.
-    bool isLockParameterOn(const juce::String& parameterId) const;
+    juce::AudioProcessorValueTreeState& tree;
+    EditTransaction& edits;
+    SlotChain& slotChain;
+    const RandomLocks& locks;
+    SlotActions& slotActions;
+    ModulationMatrix& matrix;
 
-    ZorvVeskAudioProcessor& processor;
+    // The passes of the whole-processor actions, inside their transaction.
+    void randomiseEverything();
+    void drawStructuralTypes();
 
-    std::atomic<bool> limiterRandomLockedFlag{false};
     juce::Random randomGenerator;
     RandomisationProfile randomisationProfile;
     // After the profile, so a save still pending at destruction reads a live profile.

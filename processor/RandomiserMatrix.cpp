@@ -1,6 +1,11 @@
 #include "processor/Randomiser.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/ParameterAccess.h"
+#include "processor/RandomLocks.h"
+#include "processor/SlotActions.h"
 #include "processor/RandomDraws.h"
 
 #include "model/ModulationIds.h"
@@ -126,39 +131,38 @@ void writeNewRandomRoute(juce::AudioProcessorValueTreeState& tree, juce::Random&
 
 void Randomiser::randomiseCompleteMatrix()
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    processor.getEditTransaction().begin("Randomise complete matrix");
-    const auto destinations = randomDestinationsFrom(processor.getModulationMatrix().collectRandomDestinations());
-    if (!destinations.empty())
-    {
-        const std::vector<int> pool(std::begin(fullSourcePool), std::end(fullSourcePool));
-        const auto types = currentSlotTypes(slotChain);
-        for (int k = 0; k < numModulationRoutes; ++k)
-        {
-            if (isMatrixRouteLocked(k) || isMatrixRandomExcluded(types, readRounded(parameters, routeIds(k).destination)))
-                continue;
-            writeNewRandomRoute(parameters, randomGenerator, k, pool, destinations);
-        }
-    }
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise complete matrix",
+                  [&]
+                  {
+                      const auto destinations = randomDestinationsFrom(matrix.collectRandomDestinations());
+                      if (!destinations.empty())
+                      {
+                          const std::vector<int> pool(std::begin(fullSourcePool), std::end(fullSourcePool));
+                          const auto types = currentSlotTypes(slotChain);
+                          for (int k = 0; k < numModulationRoutes; ++k)
+                          {
+                              if (locks.isMatrixRouteLocked(k)
+                                  || isMatrixRandomExcluded(types, readRounded(tree, routeIds(k).destination)))
+                                  continue;
+                              writeNewRandomRoute(tree, randomGenerator, k, pool, destinations);
+                          }
+                      }
+                  });
 }
 
 void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
     strength = limitStrength(strength);
     if (strength <= 0.0f)
         return;
-    const auto destinations = randomDestinationsFrom(processor.getModulationMatrix().collectRandomDestinations());
+    const auto destinations = randomDestinationsFrom(matrix.collectRandomDestinations());
     if (destinations.empty())
         return;
 
     std::vector<int> pool(std::begin(fullSourcePool), std::begin(fullSourcePool) + alwaysInPagePool);
     for (auto it = std::begin(fullSourcePool) + alwaysInPagePool; it != std::end(fullSourcePool); ++it)
         for (int k = 0; k < numModulationRoutes; ++k)
-            if (readRounded(parameters, routeIds(k).source) == *it)
+            if (readRounded(tree, routeIds(k).source) == *it)
             {
                 pool.push_back(*it);
                 break;
@@ -168,7 +172,7 @@ void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
     const auto types = currentSlotTypes(slotChain);
     std::vector<int> candidates;
     for (int k = first; k < first + routesPerBank; ++k)
-        if (!isMatrixRouteLocked(k) && !isMatrixRandomExcluded(types, readRounded(parameters, routeIds(k).destination)))
+        if (!locks.isMatrixRouteLocked(k) && !isMatrixRandomExcluded(types, readRounded(tree, routeIds(k).destination)))
             candidates.push_back(k);
     if (candidates.empty())
         return;
@@ -177,29 +181,27 @@ void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
     const int count = juce::jlimit(1, static_cast<int>(candidates.size()),
                                    strengthShare(static_cast<int>(candidates.size()), strength));
     for (int i = 0; i < count; ++i)
-        writeNewRandomRoute(parameters, randomGenerator, candidates[static_cast<size_t>(i)], pool, destinations);
+        writeNewRandomRoute(tree, randomGenerator, candidates[static_cast<size_t>(i)], pool, destinations);
 }
 
 void Randomiser::randomiseMatrixAmounts(int firstRoute, float strength)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
     strength = limitStrength(strength);
     const int first = limitFirstRoute(firstRoute);
     const auto types = currentSlotTypes(slotChain);
     for (int k = first; k < first + routesPerBank; ++k)
     {
         const auto& ids = routeIds(k);
-        if (isMatrixRouteLocked(k) || !hasParameter(parameters, ids.enabled) || !hasParameter(parameters, ids.source)
-            || !hasParameter(parameters, ids.destination) || !hasParameter(parameters, ids.amount))
+        if (locks.isMatrixRouteLocked(k) || !hasParameter(tree, ids.enabled) || !hasParameter(tree, ids.source)
+            || !hasParameter(tree, ids.destination) || !hasParameter(tree, ids.amount))
             continue;
-        const int destination = readRounded(parameters, ids.destination);
-        if (readRawParameter(parameters, ids.enabled) < 0.5f || readRounded(parameters, ids.source) <= 0
-            || destination <= 0 || isMatrixRandomExcluded(types, destination))
+        const int destination = readRounded(tree, ids.destination);
+        if (readRawParameter(tree, ids.enabled) < 0.5f || readRounded(tree, ids.source) <= 0 || destination <= 0
+            || isMatrixRandomExcluded(types, destination))
             continue;
         const float w = drawRouteAmount(randomGenerator);
-        const float current = readRawParameter(parameters, ids.amount);
-        ::setParameterNotifyingHost(parameters, ids.amount, current + (w - current) * strength);
+        const float current = readRawParameter(tree, ids.amount);
+        ::setParameterNotifyingHost(tree, ids.amount, current + (w - current) * strength);
     }
 }
 
@@ -241,10 +243,8 @@ std::vector<int> keptScrambleRoutes(std::vector<int> eligible, float strength, j
 
 void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
     const auto kept = keptScrambleRoutes(
-        scrambleCandidates(parameters, limitFirstRoute(firstRoute), [this](int k) { return isMatrixRouteLocked(k); }),
+        scrambleCandidates(tree, limitFirstRoute(firstRoute), [this](int k) { return locks.isMatrixRouteLocked(k); }),
         limitStrength(strength), randomGenerator);
     if (kept.empty())
         return;
@@ -253,10 +253,10 @@ void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
     for (const int k : kept)
     {
         const auto& ids = routeIds(k);
-        sources.push_back(readRawParameter(parameters, ids.source));
-        destinations.push_back(readRawParameter(parameters, ids.destination));
-        amounts.push_back(readRawParameter(parameters, ids.amount));
-        curves.push_back(readRawParameter(parameters, ids.curve));
+        sources.push_back(readRawParameter(tree, ids.source));
+        destinations.push_back(readRawParameter(tree, ids.destination));
+        amounts.push_back(readRawParameter(tree, ids.amount));
+        curves.push_back(readRawParameter(tree, ids.curve));
     }
     ZorvRandom::shuffle(randomGenerator, sources);
     ZorvRandom::shuffle(randomGenerator, destinations);
@@ -265,64 +265,58 @@ void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
     for (size_t j = 0; j < kept.size(); ++j)
     {
         const auto& ids = routeIds(kept[j]);
-        ::setParameterNotifyingHost(parameters, ids.source, sources[j]);
-        ::setParameterNotifyingHost(parameters, ids.destination, destinations[j]);
-        ::setParameterNotifyingHost(parameters, ids.amount, amounts[j]);
-        ::setParameterNotifyingHost(parameters, ids.curve, curves[j]);
+        ::setParameterNotifyingHost(tree, ids.source, sources[j]);
+        ::setParameterNotifyingHost(tree, ids.destination, destinations[j]);
+        ::setParameterNotifyingHost(tree, ids.amount, amounts[j]);
+        ::setParameterNotifyingHost(tree, ids.curve, curves[j]);
     }
 
     // A route moved onto a linked panner band must be suspended, one moved off it released.
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
-            processor.getModulationMatrix().updateVeskRoutesForBandLinks(s);
+            matrix.updateVeskRoutesForBandLinks(s);
 }
 
 void Randomiser::shuffleMatrixSources(int firstRoute, float strength)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
     const auto kept = keptScrambleRoutes(
-        scrambleCandidates(parameters, limitFirstRoute(firstRoute), [this](int k) { return isMatrixRouteLocked(k); }),
+        scrambleCandidates(tree, limitFirstRoute(firstRoute), [this](int k) { return locks.isMatrixRouteLocked(k); }),
         limitStrength(strength), randomGenerator);
     if (kept.empty())
         return;
 
     std::vector<float> sources;
     for (const int k : kept)
-        sources.push_back(readRawParameter(parameters, routeIds(k).source));
+        sources.push_back(readRawParameter(tree, routeIds(k).source));
     ZorvRandom::shuffle(randomGenerator, sources);
     for (size_t j = 0; j < kept.size(); ++j)
-        ::setParameterNotifyingHost(parameters, routeIds(kept[j]).source, sources[j]);
+        ::setParameterNotifyingHost(tree, routeIds(kept[j]).source, sources[j]);
 
     for (int s = 0; s < numEffectSlots; ++s)
         if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
-            processor.getModulationMatrix().updateVeskRoutesForBandLinks(s);
+            matrix.updateVeskRoutesForBandLinks(s);
 }
 
 void Randomiser::randomiseMatrixPage(int firstRoute)
 {
-    processor.getEditTransaction().begin("Randomise matrix page");
-    randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise matrix page",
+                  [&] { randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft); });
 }
 
 void Randomiser::randomiseMatrixAmountsAction(int firstRoute)
 {
-    processor.getEditTransaction().begin("Randomise matrix amounts");
-    randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise matrix amounts",
+                  [&] { randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight); });
 }
 
 void Randomiser::scrambleMatrixRoutesAction(int firstRoute)
 {
-    processor.getEditTransaction().begin("Scramble matrix routes");
-    scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight);
-    processor.flushParameterValuesToState();
+    edits.perform("Scramble matrix routes",
+                  [&] { scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight); });
 }
 
 void Randomiser::shuffleMatrixSourcesAction(int firstRoute)
 {
-    processor.getEditTransaction().begin("Shuffle matrix sources");
-    shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft);
-    processor.flushParameterValuesToState();
+    edits.perform("Shuffle matrix sources",
+                  [&] { shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft); });
 }

@@ -1,6 +1,11 @@
 #include "processor/Randomiser.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/ParameterAccess.h"
+#include "processor/RandomLocks.h"
+#include "processor/SlotActions.h"
 #include "processor/RandomDraws.h"
 
 #include "processor/ParameterLayout.h"
@@ -179,28 +184,25 @@ void rollModulator(Randomiser& randomiser, int modulator, std::span<const Settin
 
 void Randomiser::drawChoice(const juce::String& parameterId, float amount)
 {
-    auto& parameters = processor.getParameterTree();
     const float v = ZorvRandom::nextFloat(randomGenerator);
     const float c = ZorvRandom::nextFloat(randomGenerator);
     if (amount >= c)
-        ::setParameterNormalisedNotifyingHost(parameters, parameterId, v);
+        ::setParameterNormalisedNotifyingHost(tree, parameterId, v);
 }
 
 void Randomiser::drawSwitch(const juce::String& parameterId, float amount)
 {
-    auto& parameters = processor.getParameterTree();
     const bool b = ZorvRandom::nextBool(randomGenerator);
     const float c = ZorvRandom::nextFloat(randomGenerator);
     if (amount >= c)
-        ::setParameterNormalisedNotifyingHost(parameters, parameterId, b ? 1.0f : 0.0f);
+        ::setParameterNormalisedNotifyingHost(tree, parameterId, b ? 1.0f : 0.0f);
 }
 
 void Randomiser::drawBlend(const juce::String& parameterId, float amount, float target)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto* parameter = parameters.getParameter(parameterId);
+    const auto* parameter = tree.getParameter(parameterId);
     const float current = parameter != nullptr ? parameter->getValue() : 0.0f;
-    ::setParameterNormalisedNotifyingHost(parameters, parameterId, current + (target - current) * amount);
+    ::setParameterNormalisedNotifyingHost(tree, parameterId, current + (target - current) * amount);
 }
 
 void Randomiser::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts)
@@ -208,7 +210,7 @@ void Randomiser::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmou
     // modsLeft holds the amounts of the rolls that keep timing, modsRight those of the full roll.
     const auto& weights = keepTimingAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
     for (int m = 0; m < numLfos + numMotionSources; ++m)
-        if (!isModulationSourceLocked(m))
+        if (!locks.isModulationSourceLocked(m))
             rollModulator(*this, m, m < numLfos ? std::span<const SettingDraw>(lfoRoll) : motionRoll,
                               limitAmount(weights[static_cast<size_t>(m)]), keepTiming);
 
@@ -218,72 +220,80 @@ void Randomiser::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmou
 
 void Randomiser::randomiseModulators(bool keepTiming)
 {
-    processor.getEditTransaction().begin(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators");
-    randomiseModulatorSettings(keepTiming, keepTiming);
-    processor.flushParameterValuesToState();
+    edits.perform(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators",
+                  [&] { randomiseModulatorSettings(keepTiming, keepTiming); });
 }
 
 void Randomiser::randomiseInternalSources()
 {
-    processor.getEditTransaction().begin("Randomise internal modulation sources");
-    const auto& weights = randomisationProfile.modsLeft;
-    for (int m = 0; m < numLfos + numMotionSources; ++m)
-        if (!isModulationSourceLocked(m))
-            rollModulator(*this, m, m < numLfos ? std::span<const SettingDraw>(lfoInternalRoll) : motionInternalRoll,
-                              limitAmount(weights[static_cast<size_t>(m)]), false);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise internal modulation sources",
+                  [&]
+                  {
+                      const auto& weights = randomisationProfile.modsLeft;
+                      for (int m = 0; m < numLfos + numMotionSources; ++m)
+                          if (!locks.isModulationSourceLocked(m))
+                              rollModulator(*this, m,
+                                            m < numLfos ? std::span<const SettingDraw>(lfoInternalRoll)
+                                                        : motionInternalRoll,
+                                            limitAmount(weights[static_cast<size_t>(m)]), false);
+                  });
 }
 
 void Randomiser::randomiseLfoHeader(int lfo)
 {
     lfo = juce::jlimit(0, numLfos - 1, lfo);
-    if (isModulationSourceLocked(lfo))
+    if (locks.isModulationSourceLocked(lfo))
         return;
-    processor.getEditTransaction().begin("Randomise LFO " + juce::String(lfo + 1) + " header");
-    rollModulator(*this, lfo, lfoHeaderRoll, limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]),
-                      false);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise LFO " + juce::String(lfo + 1) + " header",
+                  [&]
+                  {
+                      rollModulator(*this, lfo, lfoHeaderRoll,
+                                    limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]), false);
+                  });
 }
 
 void Randomiser::randomiseMotionSourceHeader(int source)
 {
     const int m = numLfos + juce::jlimit(0, numMotionSources - 1, source);
-    if (isModulationSourceLocked(m))
+    if (locks.isModulationSourceLocked(m))
         return;
-    processor.getEditTransaction().begin("Randomise " + modSourceName(m) + " header");
-    rollModulator(*this, m, motionHeaderRoll, limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]),
-                      false);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise " + modSourceName(m) + " header",
+                  [&]
+                  {
+                      rollModulator(*this, m, motionHeaderRoll,
+                                    limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]), false);
+                  });
 }
 
 void Randomiser::randomiseStepSequencerHeader(int sequencer)
 {
     const int k = juce::jlimit(0, 1, sequencer);
-    processor.getEditTransaction().begin("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header");
-    if (!isModulationSourceLocked(modulatorStepSequencer1 + k))
-        randomiseStepPattern(k, randomisationProfile.headerRandom[static_cast<size_t>(modulatorStepSequencer1 + k)]);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise Step Sequencer " + juce::String(k + 1) + " pattern header",
+                  [&]
+                  {
+                      if (!locks.isModulationSourceLocked(modulatorStepSequencer1 + k))
+                          randomiseStepPattern(
+                              k, randomisationProfile.headerRandom[static_cast<size_t>(modulatorStepSequencer1 + k)]);
+                  });
 }
 
 void Randomiser::randomiseStepPattern(int sequencer, float strength)
 {
-    auto& parameters = processor.getParameterTree();
     const float a = limitAmount(strength);
     const auto& ids = stepSequencerIds(sequencer);
     for (const auto& step : ids.steps)
     {
         const float c = ZorvRandom::nextFloat(randomGenerator);
         if (c <= a)
-            ::setParameterNotifyingHost(parameters, step,
-                                      static_cast<float>(ZorvRandom::nextInt(randomGenerator, numStepLevels)));
+            ::setParameterNotifyingHost(tree, step,
+                                        static_cast<float>(ZorvRandom::nextInt(randomGenerator, numStepLevels)));
     }
 }
 
 void Randomiser::randomiseStepSequencer(int sequencer, bool keepSync, float strength)
 {
-    auto& parameters = processor.getParameterTree();
     const int k = juce::jlimit(0, 1, sequencer);
-    if (isModulationSourceLocked(modulatorStepSequencer1 + k))
+    if (locks.isModulationSourceLocked(modulatorStepSequencer1 + k))
         return;
     const float a = limitAmount(strength);
     const auto& ids = stepSequencerIds(k);
@@ -296,7 +306,7 @@ void Randomiser::randomiseStepSequencer(int sequencer, bool keepSync, float stre
         const float v = ZorvRandom::nextFloat(randomGenerator);
         const float c = ZorvRandom::nextFloat(randomGenerator);
         if (a >= c)
-            ::setParameterNormalisedNotifyingHost(parameters, ids.sync, v < transportSyncChance ? 1.0f : 0.0f);
+            ::setParameterNormalisedNotifyingHost(tree, ids.sync, v < transportSyncChance ? 1.0f : 0.0f);
     }
     randomiseStepPattern(k, a);
 }
@@ -305,47 +315,46 @@ void Randomiser::randomiseStepSequencerAction(int sequencer)
 {
     // The name follows the sequencer actually rolled, so an out-of-range index cannot mislabel it.
     const int k = juce::jlimit(0, 1, sequencer);
-    processor.getEditTransaction().begin("Randomise Step Sequencer " + juce::String(k + 1));
-    randomiseStepSequencer(k, false, 1.0f);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise Step Sequencer " + juce::String(k + 1), [&] { randomiseStepSequencer(k, false, 1.0f); });
 }
 
 void Randomiser::shuffleLfos(bool keepTiming)
 {
-    auto& parameters = processor.getParameterTree();
-    processor.getEditTransaction().begin(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs");
+    edits.perform(keepTiming ? "Shuffle LFOs - keep timing" : "Shuffle LFOs",
+                  [&]
+                  {
+                      std::vector<int> unlocked;
+                      for (int i = 0; i < numLfos; ++i)
+                          if (!locks.isModulationSourceLocked(i))
+                              unlocked.push_back(i);
+                      if (unlocked.size() < 2)
+                          return;
 
-    std::vector<int> unlocked;
-    for (int i = 0; i < numLfos; ++i)
-        if (!isModulationSourceLocked(i))
-            unlocked.push_back(i);
-    if (unlocked.size() < 2)
-        return;
+                      const auto& weights
+                          = keepTiming ? randomisationProfile.shuffleLeft : randomisationProfile.shuffleRight;
+                      auto donors = unlocked;
+                      ZorvRandom::shuffle(randomGenerator, donors);
 
-    const auto& weights = keepTiming ? randomisationProfile.shuffleLeft : randomisationProfile.shuffleRight;
-    auto donors = unlocked;
-    ZorvRandom::shuffle(randomGenerator, donors);
-
-    static constexpr Setting groups[] = {Setting::shape, Setting::mode,   Setting::rate,     Setting::division,
-                                         Setting::modifier, Setting::phase, Setting::fade,   Setting::smooth,
-                                         Setting::unipolar, Setting::retrigger};
-    for (const auto group : groups)
-    {
-        if (keepTiming && group == Setting::mode)
-            continue;
-        // Every value is read before this group's first write, so a donor gives its own value.
-        std::array<float, numLfos> values{};
-        for (int i = 0; i < numLfos; ++i)
-            if (const auto* parameter = parameters.getParameter(settingId(i, group)))
-                values[static_cast<size_t>(i)] = parameter->getValue();
-        for (size_t j = 0; j < unlocked.size(); ++j)
-        {
-            const int t = unlocked[j];
-            const float c = ZorvRandom::nextFloat(randomGenerator);
-            if (limitAmount(weights[static_cast<size_t>(t)]) >= c)
-                ::setParameterNormalisedNotifyingHost(parameters, settingId(t, group),
-                                                    limitAmount(values[static_cast<size_t>(donors[j])]));
-        }
-    }
-    processor.flushParameterValuesToState();
+                      static constexpr Setting groups[]
+                          = {Setting::shape, Setting::mode, Setting::rate,   Setting::division, Setting::modifier,
+                             Setting::phase, Setting::fade, Setting::smooth, Setting::unipolar, Setting::retrigger};
+                      for (const auto group : groups)
+                      {
+                          if (keepTiming && group == Setting::mode)
+                              continue;
+                          // Every value is read before this group's first write, so a donor gives its own value.
+                          std::array<float, numLfos> values{};
+                          for (int i = 0; i < numLfos; ++i)
+                              if (const auto* parameter = tree.getParameter(settingId(i, group)))
+                                  values[static_cast<size_t>(i)] = parameter->getValue();
+                          for (size_t j = 0; j < unlocked.size(); ++j)
+                          {
+                              const int t = unlocked[j];
+                              const float c = ZorvRandom::nextFloat(randomGenerator);
+                              if (limitAmount(weights[static_cast<size_t>(t)]) >= c)
+                                  ::setParameterNormalisedNotifyingHost(
+                                      tree, settingId(t, group), limitAmount(values[static_cast<size_t>(donors[j])]));
+                          }
+                      }
+                  });
 }

@@ -1,6 +1,11 @@
 #include "processor/Randomiser.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/ParameterAccess.h"
+#include "processor/RandomLocks.h"
+#include "processor/SlotActions.h"
 #include "processor/RandomDraws.h"
 #include "model/EffectTypes.h"
 
@@ -163,32 +168,28 @@ int slotTypeOf(const SlotChain& chain, int slot)
 
 void Randomiser::randomiseSlotParameters(int slot)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
-    for (const auto& id : randomisableSlotParameterIds(parameters, slot, type, false))
+    for (const auto& id : randomisableSlotParameterIds(tree, slot, type, false))
     {
-        const float floor = randomFloorForSlotParameter(parameters, slot, type, id);
+        const float floor = randomFloorForSlotParameter(tree, slot, type, id);
         const float r = ZorvRandom::nextFloat(randomGenerator);
-        ::setParameterNormalisedNotifyingHost(parameters, id, floor + (1.0f - floor) * r);
+        ::setParameterNormalisedNotifyingHost(tree, id, floor + (1.0f - floor) * r);
     }
     applyTypeRandomRules(slot, type);
 }
 
 void Randomiser::randomiseSlotAmounts(int slot)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float base = clamp01(randomisationProfile.allAmount[static_cast<size_t>(type)]);
 
     for (const auto& step : amountRules[static_cast<size_t>(type)].steps)
     {
-        if (step.slicedOnly && isTimeSlicerGranular(parameters, slot, type))
+        if (step.slicedOnly && isTimeSlicerGranular(tree, slot, type))
             continue;
         const auto& id = slotParameterId(slot, type, step.id);
         const float shaped = shapedAmount(step, base);
@@ -198,23 +199,23 @@ void Randomiser::randomiseSlotAmounts(int slot)
             {
                 // The draw is made whether or not the parameter exists, so the order never shifts.
                 const float r = ZorvRandom::nextFloat(randomGenerator);
-                ::setParameterNormalisedNotifyingHost(parameters, id, clamp01(std::min(shaped, step.maximum)) * r);
+                ::setParameterNormalisedNotifyingHost(tree, id, clamp01(std::min(shaped, step.maximum)) * r);
                 break;
             }
             case AmountDraw::plainUp:
             {
                 const float r = ZorvRandom::nextFloat(randomGenerator);
-                ::setParameterNotifyingHost(parameters, id, r * step.maximum * shaped);
+                ::setParameterNotifyingHost(tree, id, r * step.maximum * shaped);
                 break;
             }
             case AmountDraw::plainBipolar:
             {
                 const float r = ZorvRandom::nextFloat(randomGenerator);
-                ::setParameterNotifyingHost(parameters, id, shaped * step.maximum * (2.0f * r - 1.0f));
+                ::setParameterNotifyingHost(tree, id, shaped * step.maximum * (2.0f * r - 1.0f));
                 break;
             }
             case AmountDraw::capPlain:
-                ::setParameterNotifyingHost(parameters, id, std::min(readRawParameter(parameters, id), step.maximum));
+                ::setParameterNotifyingHost(tree, id, std::min(readRawParameter(tree, id), step.maximum));
                 break;
         }
     }
@@ -222,51 +223,44 @@ void Randomiser::randomiseSlotAmounts(int slot)
 
 void Randomiser::nudgeSlotParameters(int slot, float amount)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float a = clamp01(amount);
-    for (const auto& id : randomisableSlotParameterIds(parameters, slot, type, true))
-        moveParameter(parameters, randomGenerator, id, randomFloorForSlotParameter(parameters, slot, type, id), a, false);
+    for (const auto& id : randomisableSlotParameterIds(tree, slot, type, true))
+        moveParameter(tree, randomGenerator, id, randomFloorForSlotParameter(tree, slot, type, id), a, false);
     applyTypeRandomRules(slot, type);
 }
 
 void Randomiser::randomiseSlotParametersToward(int slot, float amount)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float a = clamp01(amount);
-    for (const auto& id : randomisableSlotParameterIds(parameters, slot, type, true))
-        moveParameter(parameters, randomGenerator, id, randomFloorForSlotParameter(parameters, slot, type, id), a, true);
+    for (const auto& id : randomisableSlotParameterIds(tree, slot, type, true))
+        moveParameter(tree, randomGenerator, id, randomFloorForSlotParameter(tree, slot, type, id), a, true);
     applyTypeRandomRules(slot, type);
 }
 
 void Randomiser::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
 {
-    auto& parameters = processor.getParameterTree();
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != EffectType::tranceGate)
+    if (locks.isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != EffectType::tranceGate)
         return;
     const float a = clamp01(amount);
     for (int step = 0; step < tranceGateSteps; ++step)
-        moveParameter(parameters, randomGenerator, tranceGateStepId(slot, step), 0.0f, a, toward);
+        moveParameter(tree, randomGenerator, tranceGateStepId(slot, step), 0.0f, a, toward);
     if (withDepthAndStepLength)
     {
-        moveParameter(parameters, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "depth"), 0.0f, a, toward);
-        moveParameter(parameters, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "stepLength"), 0.0f, a, toward);
+        moveParameter(tree, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "depth"), 0.0f, a, toward);
+        moveParameter(tree, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "stepLength"), 0.0f, a,
+                      toward);
     }
 }
 
 void Randomiser::applyTypeRandomRules(int slot, int type)
 {
-    auto& parameters = processor.getParameterTree();
-    auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     type = juce::jlimit(0, numEffectTypes - 1, type);
     const auto id = [slot, type](const char* name) -> const juce::String& { return slotParameterId(slot, type, name); };
@@ -274,7 +268,7 @@ void Randomiser::applyTypeRandomRules(int slot, int type)
     switch (type)
     {
         case EffectType::afterimageDelay:
-            ::setParameterNotifyingHost(parameters, id("bbd"), 0.0f);
+            ::setParameterNotifyingHost(tree, id("bbd"), 0.0f);
             slotChain.requestSlotReset(slot);
             break;
         case EffectType::spectralDoppler:
@@ -282,12 +276,12 @@ void Randomiser::applyTypeRandomRules(int slot, int type)
             break;
         case EffectType::tranceGate:
         {
-            ::setParameterNotifyingHost(parameters, id("mix"), std::min(readRawParameter(parameters, id("mix")), tranceGateMaxMix));
-            ::setParameterNotifyingHost(parameters, id("depth"),
-                                      std::min(readRawParameter(parameters, id("depth")), tranceGateMaxDepth));
-            ::setParameterNotifyingHost(parameters, id("autoRandomiseBinary"), 0.0f);
+            ::setParameterNotifyingHost(tree, id("mix"), std::min(readRawParameter(tree, id("mix")), tranceGateMaxMix));
+            ::setParameterNotifyingHost(tree, id("depth"),
+                                        std::min(readRawParameter(tree, id("depth")), tranceGateMaxDepth));
+            ::setParameterNotifyingHost(tree, id("autoRandomiseBinary"), 0.0f);
             const float r = ZorvRandom::nextFloat(randomGenerator);
-            ::setParameterNotifyingHost(parameters, id("autoRandomise"), r < tranceGateAutoRandomChance ? 1.0f : 0.0f);
+            ::setParameterNotifyingHost(tree, id("autoRandomise"), r < tranceGateAutoRandomChance ? 1.0f : 0.0f);
             break;
         }
         default:
@@ -297,41 +291,45 @@ void Randomiser::applyTypeRandomRules(int slot, int type)
 
 void Randomiser::nudgeSlot(int slot)
 {
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.nudgeAmounts[static_cast<size_t>(type)];
-    processor.getEditTransaction().begin("Nudge " + processor.getSlotActions().getSlotDisplayName(slot));
-    if (type == EffectType::tranceGate)
-        randomiseTranceGatePattern(slot, false, false, amount);
-    else
-        nudgeSlotParameters(slot, amount);
-    processor.flushParameterValuesToState();
+    edits.perform("Nudge " + slotDisplayName(tree.state, slotChain, slot),
+                  [&]
+                  {
+                      if (type == EffectType::tranceGate)
+                          randomiseTranceGatePattern(slot, false, false, amount);
+                      else
+                          nudgeSlotParameters(slot, amount);
+                  });
 }
 
 void Randomiser::randomiseSlot(int slot)
 {
-    const auto& slotChain = processor.getSlotChain();
-    if (isSlotRandomLocked(slot))
+    if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float amount = randomisationProfile.randomiseAmounts[static_cast<size_t>(type)];
-    processor.getEditTransaction().begin("Randomise " + processor.getSlotActions().getSlotDisplayName(slot));
-    if (type == EffectType::tranceGate)
-        randomiseTranceGatePattern(slot, true, true, amount);
-    else
-        randomiseSlotParametersToward(slot, amount);
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise " + slotDisplayName(tree.state, slotChain, slot),
+                  [&]
+                  {
+                      if (type == EffectType::tranceGate)
+                          randomiseTranceGatePattern(slot, true, true, amount);
+                      else
+                          randomiseSlotParametersToward(slot, amount);
+                  });
 }
 
 void Randomiser::randomiseEffectParameters()
 {
-    processor.getEditTransaction().begin("Randomise effect parameters");
-    for (int slot = 0; slot < numEffectSlots; ++slot)
-    {
-        randomiseSlotParameters(slot);
-        randomiseSlotAmounts(slot);
-    }
-    processor.flushParameterValuesToState();
+    edits.perform("Randomise effect parameters",
+                  [&]
+                  {
+                      for (int slot = 0; slot < numEffectSlots; ++slot)
+                      {
+                          randomiseSlotParameters(slot);
+                          randomiseSlotAmounts(slot);
+                      }
+                  });
 }

@@ -1,6 +1,12 @@
 #include "processor/SlotActions.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/ParameterAccess.h"
+#include "processor/ParameterIndex.h"
+#include "processor/RandomLocks.h"
+#include "processor/ResetRequest.h"
 
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
@@ -20,74 +26,74 @@ void resetParameterToDefault(juce::AudioProcessorValueTreeState& tree, juce::Ran
 
 void SlotActions::soloSlot(int slot)
 {
-    auto& parameters = processor.getParameterTree();
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
-    processor.getEditTransaction().begin("Solo " + getSlotDisplayName(s));
-
-    if (soloedSlot == s)
-    {
-        for (int i = 0; i < numEffectSlots; ++i)
-            ::setParameterNotifyingHost(parameters, slotBypassParameterId(i), soloSavedBypass[static_cast<size_t>(i)] ? 1.0f : 0.0f);
-        soloedSlot = -1;
-    }
-    else
-    {
-        // Moving the solo keeps the states saved by the first one.
-        if (soloedSlot < 0)
-            for (int i = 0; i < numEffectSlots; ++i)
-                soloSavedBypass[static_cast<size_t>(i)] = readRawParameter(parameters, slotBypassParameterId(i)) >= 0.5f;
-        for (int i = 0; i < numEffectSlots; ++i)
-            ::setParameterNotifyingHost(parameters, slotBypassParameterId(i), i == s ? 0.0f : 1.0f);
-        soloedSlot = s;
-    }
-    processor.flushParameterValuesToState();
+    edits.perform("Solo " + getSlotDisplayName(s),
+                  [this, s]
+                  {
+                      if (soloedSlot == s)
+                      {
+                          for (int i = 0; i < numEffectSlots; ++i)
+                              ::setParameterNotifyingHost(tree, slotBypassParameterId(i),
+                                                          soloSavedBypass[static_cast<size_t>(i)] ? 1.0f : 0.0f);
+                          soloedSlot = -1;
+                          return;
+                      }
+                      // Moving the solo keeps the states saved by the first one.
+                      if (soloedSlot < 0)
+                          for (int i = 0; i < numEffectSlots; ++i)
+                              soloSavedBypass[static_cast<size_t>(i)]
+                                  = readRawParameter(tree, slotBypassParameterId(i)) >= 0.5f;
+                      for (int i = 0; i < numEffectSlots; ++i)
+                          ::setParameterNotifyingHost(tree, slotBypassParameterId(i), i == s ? 0.0f : 1.0f);
+                      soloedSlot = s;
+                  });
 }
 
 void SlotActions::initSlot(int slot)
 {
-    auto& parameters = processor.getParameterTree();
-    auto& slotChain = processor.getSlotChain();
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
-    processor.getEditTransaction().begin("Init " + getSlotDisplayName(s));
-    const int type = slotChain.getSlotEffectType(s);
-    for (const auto& spec : effectParameterSpecs(type))
-        if (auto* parameter = parameters.getParameter(slotParameterId(s, type, spec.id)))
-            resetParameterToDefault(parameters, *parameter);
-    processor.flushParameterValuesToState();
+    edits.perform("Init " + getSlotDisplayName(s),
+                  [this, s]
+                  {
+                      const int type = slotChain.getSlotEffectType(s);
+                      for (const auto& spec : effectParameterSpecs(type))
+                          if (auto* parameter = tree.getParameter(slotParameterId(s, type, spec.id)))
+                              resetParameterToDefault(tree, *parameter);
+                  });
     slotChain.requestSlotReset(s);
 }
 
 void SlotActions::initAll()
 {
-    auto& parameters = processor.getParameterTree();
-    auto& undoManager = processor.getUndoManager();
-    processor.getEditTransaction().begin("Init");
-    soloedSlot = -1;
-    processor.getModulationMatrix().clearSuspendedVeskRoutes();
+    edits.perform("Init",
+                  [this]
+                  {
+                      soloedSlot = -1;
+                      matrix.clearSuspendedVeskRoutes();
 
-    for (auto* parameter : processor.getParameterList())
-        if (parameter != nullptr)
-            resetParameterToDefault(parameters, *parameter);
+                      for (auto* parameter : allParameters.list())
+                          if (parameter != nullptr)
+                              resetParameterToDefault(tree, *parameter);
 
-    setEffectOrder(makeIdentityOrder(), &undoManager);
-    for (int i = 0; i < numEffectSlots; ++i)
-    {
-        parameters.state.setProperty(juce::Identifier(slotTypePropertyId(i)), i, &undoManager);
-        processor.getSlotChain().setSlotEffectType(i, i);
-    }
-    processor.flushParameterValuesToState();
+                      auto* undo = &edits.getUndoManager();
+                      setEffectOrder(makeIdentityOrder(), undo);
+                      for (int i = 0; i < numEffectSlots; ++i)
+                      {
+                          tree.state.setProperty(juce::Identifier(slotTypePropertyId(i)), i, undo);
+                          slotChain.setSlotEffectType(i, i);
+                      }
+                  });
 
-    processor.getRandomiser().setLimiterRandomLocked(false);
-    parameters.state.setProperty(Randomiser::limiterLockProperty, false, nullptr);
-    processor.requestResetAll();
+    locks.setLimiterRandomLocked(false);
+    tree.state.setProperty(RandomLocks::limiterLockProperty, false, nullptr);
+    reset.request();
 }
 
 void SlotActions::toggleBypassParameter(const char* parameterId, const juce::String& transactionName)
 {
-    auto& parameters = processor.getParameterTree();
-    processor.getEditTransaction().begin(transactionName);
-    ::setParameterNotifyingHost(parameters, parameterId, readRawParameter(parameters, parameterId) >= 0.5f ? 0.0f : 1.0f);
-    processor.flushParameterValuesToState();
+    edits.perform(
+        transactionName, [this, parameterId]
+        { ::setParameterNotifyingHost(tree, parameterId, readRawParameter(tree, parameterId) >= 0.5f ? 0.0f : 1.0f); });
 }
 
 void SlotActions::toggleInputBypass()
@@ -102,18 +108,17 @@ void SlotActions::toggleOutputBypass()
 
 bool SlotActions::isInputBypassed() const
 {
-    return readRawParameter(processor.getParameterTree(), "inputBypass") >= 0.5f;
+    return readRawParameter(tree, "inputBypass") >= 0.5f;
 }
 
 bool SlotActions::isOutputBypassed() const
 {
-    return readRawParameter(processor.getParameterTree(), "outputBypass") >= 0.5f;
+    return readRawParameter(tree, "outputBypass") >= 0.5f;
 }
 
 void SlotActions::refreshSlotTypesFromState()
 {
-    const auto& state = processor.getParameterTree().state;
-    auto& slotChain = processor.getSlotChain();
+    const auto& state = tree.state;
     for (int s = 0; s < numEffectSlots; ++s)
     {
         const auto stored = state.getProperty(slotTypePropertyId(s), s);

@@ -1,38 +1,38 @@
 #pragma once
 
-#include "dsp/SlotChain.h"
+#include "model/EffectOrder.h"
 
-#include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 
-class ZorvVeskAudioProcessor;
+class EditTransaction;
+class ModulationMatrix;
+class ParameterIndex;
+class RandomLocks;
+class ResetRequest;
+class SlotChain;
 
 // "effectOrder" text: ten distinct indices 0..9 joined with ","; anything else parses as the identity.
 EffectOrder parseEffectOrder(const juce::String& text);
 juce::String formatEffectOrder(const EffectOrder& order);
 
-// The nine internal modulation sources: LFO 1..6 (0..5) and the motion group Displace, Affect, Alter (6..8).
-struct ModSourceTimingIds
-{
-    juce::String mode;
-    juce::String rate;
-    juce::String division;
-    juce::String modifier;
-};
-bool isValidModSource(int index);
-bool isSameModSourceGroup(int a, int b);
-// Every setting of a source in a fixed order shared by its group; callers pass 0..8.
-juce::StringArray sourceParameterIds(int index);
-ModSourceTimingIds sourceTimingParameterIds(int index);
+// The name undo steps and lists give a slot: its type's title, numbered in processing order when
+// two slots hold the type. Types come from the state, the order from the chain.
+juce::String slotDisplayName(const juce::ValueTree& state, const SlotChain& chain, int slot);
 
-// Slot types and effect order kept in step between tree and chain, solo, init, bypass toggles and modulation-source drag actions.
+// Slot types and effect order kept in step between tree and chain, solo, init and bypass toggles.
 class SlotActions
 {
 public:
-    explicit SlotActions(ZorvVeskAudioProcessor& owner) noexcept : processor(owner) {}
+    SlotActions(juce::AudioProcessorValueTreeState& parameterTree, EditTransaction& editTransaction, SlotChain& slots,
+                const ParameterIndex& parameterIndex, ModulationMatrix& modulationMatrix, RandomLocks& randomLocks,
+                ResetRequest& resetRequest) noexcept
+        : tree(parameterTree), edits(editTransaction), slotChain(slots), allParameters(parameterIndex),
+          matrix(modulationMatrix), locks(randomLocks), reset(resetRequest)
+    {
+    }
 
     // The state property holding the effect order text.
     static const juce::Identifier effectOrderProperty;
@@ -60,17 +60,18 @@ public:
     void applyEffectOrderFromState();
     juce::String getSlotDisplayName(int slot) const;
 
-    // Drag-and-drop between source displays; each is one undoable action, false when refused.
-    bool swapModulationSources(int a, int b);
-    bool copyModulationSource(int from, int to);
-    bool copyModulationSourceWithinGroup(int from, int to);
-
     // The rack's selected slot, so a reopened editor starts on it; not part of the saved state.
     int getSelectedSlot() const noexcept { return selectedSlot.load(); }
     void setSelectedSlot(int slot) noexcept { selectedSlot.store(slot); }
 
 private:
-    ZorvVeskAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& tree;
+    EditTransaction& edits;
+    SlotChain& slotChain;
+    const ParameterIndex& allParameters;
+    ModulationMatrix& matrix;
+    RandomLocks& locks;
+    ResetRequest& reset;
 
     std::atomic<int> selectedSlot{0};
     int soloedSlot = -1;

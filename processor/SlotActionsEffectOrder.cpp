@@ -1,6 +1,8 @@
 #include "processor/SlotActions.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/ModulationMatrix.h"
 
 #include "model/ModulationIds.h"
 
@@ -74,28 +76,27 @@ bool SlotActions::setEffectOrder(const EffectOrder& order, juce::UndoManager* un
     // A text the slot chain would refuse must not reach the tree either, or the two disagree.
     if (!isPermutationOrder(order))
         return false;
-    processor.getParameterTree().state.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(order), undo);
-    return processor.getSlotChain().setEffectOrder(order);
+    tree.state.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(order), undo);
+    return slotChain.setEffectOrder(order);
 }
 
 bool SlotActions::reorderEffects(const EffectOrder& order)
 {
     if (!isPermutationOrder(order))
         return false;
-    processor.getEditTransaction().begin("Reorder effects");
-    return setEffectOrder(order, &processor.getUndoManager());
+    edits.begin("Reorder effects");
+    return setEffectOrder(order, &edits.getUndoManager());
 }
 
 void SlotActions::applyEffectOrderFromState()
 {
-    const auto text = processor.getParameterTree().state.getProperty(SlotActions::effectOrderProperty,
-                                                                      formatEffectOrder(makeIdentityOrder()));
-    processor.getSlotChain().setEffectOrder(parseEffectOrder(text.toString()));
+    const auto text = tree.state.getProperty(SlotActions::effectOrderProperty, formatEffectOrder(makeIdentityOrder()));
+    slotChain.setEffectOrder(parseEffectOrder(text.toString()));
 }
 
 void SlotActions::setSlotEffectType(int slot, int type, bool undoable)
 {
-    auto& state = processor.getParameterTree().state;
+    auto& state = tree.state;
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
     type = juce::jlimit(0, numEffectTypes - 1, type);
     const juce::Identifier property(slotTypePropertyId(slot));
@@ -105,19 +106,23 @@ void SlotActions::setSlotEffectType(int slot, int type, bool undoable)
 
     if (undoable)
     {
-        processor.getEditTransaction().begin("Swap slot effect");
+        edits.begin("Swap slot effect");
     }
-    state.setProperty(property, type, &processor.getUndoManager());
-    processor.getModulationMatrix().pruneMatrixRoutesForSlot(slot, type);
+    state.setProperty(property, type, &edits.getUndoManager());
+    matrix.pruneMatrixRoutesForSlot(slot, type);
     // The pruned routes belong to this action's transaction, not to whichever is open at the next timer flush.
-    processor.flushParameterValuesToState();
-    processor.getSlotChain().setSlotEffectType(slot, type);
+    edits.flushPendingValues();
+    slotChain.setSlotEffectType(slot, type);
 }
 
 juce::String SlotActions::getSlotDisplayName(int slot) const
 {
+    return slotDisplayName(tree.state, slotChain, slot);
+}
+
+juce::String slotDisplayName(const juce::ValueTree& state, const SlotChain& slotChain, int slot)
+{
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
-    const auto& state = processor.getParameterTree().state;
     const auto typeOf = [&state](int s)
     {
         return juce::jlimit(0, numEffectTypes - 1,
@@ -127,7 +132,7 @@ juce::String SlotActions::getSlotDisplayName(int slot) const
 
     int count = 0;
     int position = 0;
-    for (const auto s : processor.getSlotChain().getEffectOrder())
+    for (const auto s : slotChain.getEffectOrder())
     {
         if (typeOf(s) != type)
             continue;

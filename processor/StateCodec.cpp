@@ -1,6 +1,13 @@
 #include "processor/StateCodec.h"
 
-#include "processor/PluginProcessor.h"
+#include "dsp/SlotChain.h"
+#include "processor/EditTransaction.h"
+#include "processor/EditorSizeStore.h"
+#include "processor/MidiLearn.h"
+#include "processor/ModulationMatrix.h"
+#include "processor/ParameterIndex.h"
+#include "processor/RandomLocks.h"
+#include "processor/SlotActions.h"
 
 #include "model/ModulationIds.h"
 
@@ -371,9 +378,9 @@ void StateCodec::migrateLegacyState(juce::ValueTree& state, int version)
 
 void StateCodec::setInitialStateProperties()
 {
-    auto& root = processor.getParameterTree().state;
+    auto& root = parameterTree.state;
     root.setProperty(SlotActions::effectOrderProperty, formatEffectOrder(makeIdentityOrder()), nullptr);
-    root.setProperty(Randomiser::limiterLockProperty, false, nullptr);
+    root.setProperty(RandomLocks::limiterLockProperty, false, nullptr);
     root.setProperty(versionProperty, currentStateVersion, nullptr);
     for (int slot = 0; slot < numEffectSlots; ++slot)
         root.setProperty(slotTypePropertyId(slot), slot, nullptr);
@@ -381,19 +388,18 @@ void StateCodec::setInitialStateProperties()
 
 void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
 {
-    const auto& chain = processor.getSlotChain();
     std::vector<ZorvStateXml::PropertySetting> settings;
     settings.reserve(16);
-    settings.push_back({SlotActions::effectOrderProperty, formatEffectOrder(chain.getEffectOrder())});
-    settings.push_back({Randomiser::limiterLockProperty, processor.getRandomiser().isLimiterRandomLocked()});
+    settings.push_back({SlotActions::effectOrderProperty, formatEffectOrder(slotChain.getEffectOrder())});
+    settings.push_back({RandomLocks::limiterLockProperty, locks.isLimiterRandomLocked()});
     settings.push_back({versionProperty, currentStateVersion});
     if (const auto colours = ZorvColourRecall::colourTextForState(); colours.isNotEmpty())
         settings.push_back({colourHuesProperty, colours});
     for (int s = 0; s < numEffectSlots; ++s)
-        settings.push_back({slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, chain.getSlotEffectType(s))});
+        settings.push_back({slotTypePropertyId(s), juce::jlimit(0, numEffectTypes - 1, slotChain.getSlotEffectType(s))});
 
-    const auto size = processor.getEditorSize();
-    if (size.width >= ZorvVeskAudioProcessor::minEditorWidth && size.height >= ZorvVeskAudioProcessor::minEditorHeight)
+    const auto size = editorSize.get();
+    if (size.width >= EditorSizeStore::minWidth && size.height >= EditorSizeStore::minHeight)
     {
         settings.push_back({editorWidthProperty, size.width});
         settings.push_back({editorHeightProperty, size.height});
@@ -401,10 +407,9 @@ void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
 
     // What copyState() does, flushing the parameter values under the tree's lock, but the tree
     // is then written where it is: copying it costs more than writing it.
-    auto& parameters = processor.getParameterTree();
-    const juce::ScopedLock lock(parameters.*frameworkMember(TreeLock{}));
-    (parameters.*frameworkMember(TreeFlush{}))();
-    ZorvStateXml::writeBinary(parameters.state, settings, destination);
+    const juce::ScopedLock lock(parameterTree.*frameworkMember(TreeLock{}));
+    (parameterTree.*frameworkMember(TreeFlush{}))();
+    ZorvStateXml::writeBinary(parameterTree.state, settings, destination);
 }
 
 void StateCodec::restoreStateFromBinary(const void* data, int sizeInBytes)
@@ -465,7 +470,7 @@ void StateCodec::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::
                                          StateRestoreMode mode) const
 {
     // While the global MIDI map is on, it alone decides the assignments.
-    if (processor.getMidiLearn().isGlobalMidiMapEnabled())
+    if (midiLearn.isGlobalMidiMapEnabled())
         return;
     const bool replace = mode == StateRestoreMode::fullState
                          || (mode == StateRestoreMode::presetWithMidi && storedMappings.isValid());
@@ -481,25 +486,23 @@ void StateCodec::mergeStoredMidiMappings(juce::ValueTree& newState, const juce::
 
 void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
 {
-    auto& parameters = processor.getParameterTree();
-
     juce::ValueTree storedMappings;
     if (auto child = incoming.getChildWithName(midiMappingsType); child.isValid())
     {
-        storedMappings = normalisedMidiMappings(
-            child, [this](const juce::String& id) { return processor.getParameterIndex(id); });
+        storedMappings
+            = normalisedMidiMappings(child, [this](const juce::String& id) { return parameters.indexOf(id); });
         incoming.removeChild(child, nullptr);
     }
 
     const auto order = parseEffectOrder(incoming.getProperty(SlotActions::effectOrderProperty, "0,1,2,3,4,5,6,7,8,9").toString());
-    const auto limiterLocked = ZorvGuarded::truthFromVar(incoming.getProperty(Randomiser::limiterLockProperty), false);
+    const auto limiterLocked = ZorvGuarded::truthFromVar(incoming.getProperty(RandomLocks::limiterLockProperty), false);
 
     if (incoming.hasProperty(editorWidthProperty) && incoming.hasProperty(editorHeightProperty))
     {
         // Presets leave the user's window size alone.
         if (mode == StateRestoreMode::fullState)
-            processor.setEditorSize(ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorWidthProperty), 0),
-                                    ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorHeightProperty), 0));
+            editorSize.set(ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorWidthProperty), 0),
+                           ZorvGuarded::wholeNumberFromVar(incoming.getProperty(editorHeightProperty), 0));
         incoming.removeProperty(editorWidthProperty, nullptr);
         incoming.removeProperty(editorHeightProperty, nullptr);
     }
@@ -507,13 +510,13 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     const auto types = storedSlotTypes(incoming);
     std::vector<ZorvStateXml::PropertySetting> rootSettings = {
         {SlotActions::effectOrderProperty, formatEffectOrder(order)},
-        {Randomiser::limiterLockProperty, limiterLocked},
+        {RandomLocks::limiterLockProperty, limiterLocked},
         {versionProperty, currentStateVersion}};
     for (int s = 0; s < numEffectSlots; ++s)
         rootSettings.push_back({slotTypePropertyId(s), types[static_cast<size_t>(s)]});
 
     if (writeValuesInPlace(incoming, rootSettings))
-        mergeStoredMidiMappings(parameters.state, storedMappings, mode);
+        mergeStoredMidiMappings(parameterTree.state, storedMappings, mode);
     else
         replaceWithRebuiltState(incoming, rootSettings, storedMappings, mode);
     writeParameterValuesBack();
@@ -531,8 +534,7 @@ void StateCodec::replaceWithRebuiltState(const juce::ValueTree& incoming,
                                          const std::vector<ZorvStateXml::PropertySetting>& rootSettings,
                                          const juce::ValueTree& storedMappings, StateRestoreMode mode)
 {
-    auto& parameters = processor.getParameterTree();
-    auto rebuilt = parameters.copyState();
+    auto rebuilt = parameterTree.copyState();
 
     // Every parameter the incoming state does not mention returns to its default.
     const auto& rebuiltHandles = handlesFor(rebuilt);
@@ -562,14 +564,14 @@ void StateCodec::replaceWithRebuiltState(const juce::ValueTree& incoming,
     for (const auto& setting : rootSettings)
         rebuilt.setProperty(setting.name, setting.value, nullptr);
 
-    if (writeChangesInPlace(parameters.state, rebuilt))
+    if (writeChangesInPlace(parameterTree.state, rebuilt))
     {
-        mergeStoredMidiMappings(parameters.state, storedMappings, mode);
+        mergeStoredMidiMappings(parameterTree.state, storedMappings, mode);
     }
     else
     {
         mergeStoredMidiMappings(rebuilt, storedMappings, mode);
-        parameters.replaceState(rebuilt);
+        parameterTree.replaceState(rebuilt);
     }
 }
 
@@ -580,13 +582,12 @@ void StateCodec::replaceWithRebuiltState(const juce::ValueTree& incoming,
 bool StateCodec::writeValuesInPlace(const juce::ValueTree& incoming,
                                     const std::vector<ZorvStateXml::PropertySetting>& rootSettings)
 {
-    auto& parameters = processor.getParameterTree();
     {
         // copyState()'s flush, which the rebuilt tree starts from.
-        const juce::ScopedLock lock(parameters.*frameworkMember(TreeLock{}));
-        (parameters.*frameworkMember(TreeFlush{}))();
+        const juce::ScopedLock lock(parameterTree.*frameworkMember(TreeLock{}));
+        (parameterTree.*frameworkMember(TreeFlush{}))();
     }
-    auto& live = parameters.state;
+    auto& live = parameterTree.state;
     const auto& current = handlesFor(live);
     const auto numChildren = static_cast<size_t>(live.getNumChildren());
 
@@ -638,24 +639,24 @@ bool StateCodec::writeValuesInPlace(const juce::ValueTree& incoming,
 
 void StateCodec::finishRestore(const EffectOrder& order, bool limiterLocked)
 {
-    processor.getMidiLearn().refreshMidiAssignmentsFromState();
-    processor.getModulationMatrix().clearSuspendedVeskRoutes();
+    midiLearn.refreshMidiAssignmentsFromState();
+    matrix.clearSuspendedVeskRoutes();
 
-    processor.getSlotActions().setEffectOrder(order, nullptr);
-    processor.getRandomiser().setLimiterRandomLocked(limiterLocked);
-    processor.getSlotActions().refreshSlotTypesFromState();
+    slotActions.setEffectOrder(order, nullptr);
+    locks.setLimiterRandomLocked(limiterLocked);
+    slotActions.refreshSlotTypesFromState();
     bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)
-        if (processor.getSlotChain().getSlotEffectType(s) == 23)
+        if (slotChain.getSlotEffectType(s) == 23)
         {
-            processor.getModulationMatrix().updateVeskRoutesForBandLinks(s);
+            matrix.updateVeskRoutesForBandLinks(s);
             anyPanner = true;
         }
     // Suspended routes are written into the tree now, so no later flush records them as an undo step.
     if (anyPanner)
-        processor.flushParameterValuesToState();
-    processor.getSlotActions().forgetSolo();
-    processor.getUndoManager().clearUndoHistory();
+        edits.flushPendingValues();
+    slotActions.forgetSolo();
+    edits.getUndoManager().clearUndoHistory();
 }
 
 const std::vector<StateCodec::ParameterHandle>& StateCodec::handlesFor(const juce::ValueTree& tree)
@@ -667,7 +668,6 @@ const std::vector<StateCodec::ParameterHandle>& StateCodec::handlesFor(const juc
     if (same)
         return handles;
 
-    auto& parameters = processor.getParameterTree();
     handles.clear();
     handles.reserve(static_cast<size_t>(tree.getNumChildren()));
     for (const auto& child : tree)
@@ -676,8 +676,8 @@ const std::vector<StateCodec::ParameterHandle>& StateCodec::handlesFor(const juc
         handle.id = child.getProperty(idProperty).toString();
         if (handle.id.isNotEmpty())
         {
-            handle.parameter = parameters.getParameter(handle.id);
-            handle.rawValue = parameters.getRawParameterValue(handle.id);
+            handle.parameter = parameterTree.getParameter(handle.id);
+            handle.rawValue = parameterTree.getRawParameterValue(handle.id);
         }
         handles.push_back(std::move(handle));
     }
@@ -688,7 +688,7 @@ const std::vector<StateCodec::ParameterHandle>& StateCodec::handlesFor(const juc
 // back what was loaded and plays.
 void StateCodec::writeParameterValuesBack()
 {
-    auto& state = processor.getParameterTree().state;
+    auto& state = parameterTree.state;
     const auto& current = handlesFor(state);
     size_t index = 0;
     for (auto child : state)
@@ -708,7 +708,7 @@ void StateCodec::writeParameterValuesBack()
 
 StateRestoreMode StateCodec::presetRestoreMode() const
 {
-    return processor.getMidiLearn().getSaveWithPresets() ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
+    return midiLearn.getSaveWithPresets() ? StateRestoreMode::presetWithMidi : StateRestoreMode::preset;
 }
 
 bool StateCodec::loadPresetFromFile(const juce::File& file)
@@ -723,10 +723,10 @@ bool StateCodec::loadPresetFromFile(const juce::File& file)
 bool StateCodec::loadPresetFromData(const void* data, int sizeInBytes)
 {
     // The window size belongs to the user, not to the preset.
-    const auto size = processor.getEditorSize();
+    const auto size = editorSize.get();
     if (!migrateAndApply(parseState(data, sizeInBytes), presetRestoreMode()))
         return false;
-    if (const auto after = processor.getEditorSize(); after.width != size.width || after.height != size.height)
-        processor.setEditorSize(size.width, size.height);
+    if (const auto after = editorSize.get(); after.width != size.width || after.height != size.height)
+        editorSize.set(size.width, size.height);
     return true;
 }

@@ -10,7 +10,14 @@
 #include <atomic>
 #include <vector>
 
-class ZorvVeskAudioProcessor;
+class EditTransaction;
+class EditorSizeStore;
+class MidiLearn;
+class ModulationMatrix;
+class ParameterIndex;
+class RandomLocks;
+class SlotActions;
+class SlotChain;
 
 // How a restored state treats what lives beside the parameters (MIDI assignments, editor size).
 enum class StateRestoreMode
@@ -24,7 +31,14 @@ enum class StateRestoreMode
 class StateCodec
 {
 public:
-    explicit StateCodec(ZorvVeskAudioProcessor& owner) noexcept : processor(owner) {}
+    StateCodec(juce::AudioProcessorValueTreeState& tree, EditTransaction& editTransaction, const SlotChain& slots,
+               const ParameterIndex& parameterIndex, EditorSizeStore& editorSizeStore, RandomLocks& randomLocks,
+               SlotActions& actions, ModulationMatrix& modulationMatrix, MidiLearn& midiLearnPart) noexcept
+        : parameterTree(tree), edits(editTransaction), slotChain(slots), parameters(parameterIndex),
+          editorSize(editorSizeStore), locks(randomLocks), slotActions(actions), matrix(modulationMatrix),
+          midiLearn(midiLearnPart)
+    {
+    }
 
     // The properties a fresh tree carries beside the parameters; the processor's constructor calls it first.
     void setInitialStateProperties();
@@ -50,7 +64,15 @@ public:
     bool loadPresetFromData(const void* data, int sizeInBytes);
 
 private:
-    ZorvVeskAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameterTree;
+    EditTransaction& edits;
+    const SlotChain& slotChain;
+    const ParameterIndex& parameters;
+    EditorSizeStore& editorSize;
+    RandomLocks& locks;
+    SlotActions& slotActions;
+    ModulationMatrix& matrix;
+    MidiLearn& midiLearn;
 
     // The parameter behind each child of the processor's tree, by position. A restored tree is a
     // copy of the one before it, children in the same order, so the identifiers are looked up

@@ -246,9 +246,9 @@ void LfoPage::itemDropped(const SourceDetails& details)
         return;
     const int swap = parseDragSourceIndex(details, modSwapDragPrefix);
     if (swap >= 0)
-        context.getSlotActions().swapModulationSources(swap, tab);
+        context.getModulationMatrix().swapModulationSources(swap, tab);
     else
-        context.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
+        context.getModulationMatrix().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
 }
 
 void LfoPage::themeChanged()

@@ -179,9 +179,11 @@ void ModSourceMiniDisplay::itemDropped(const SourceDetails& details)
     setDropHint(noDrop);
     // The processor names the undo step and decides between a full copy and a timing copy.
     if (action == swapDrop)
-        context.getSlotActions().swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix), sourceIndex);
+        context.getModulationMatrix().swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix),
+                                                            sourceIndex);
     else if (action == copyDrop || action == timingDrop)
-        context.getSlotActions().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), sourceIndex);
+        context.getModulationMatrix().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix),
+                                                           sourceIndex);
 }
 
 juce::String ModSourceMiniDisplay::dragDescriptionFor(const juce::MouseEvent& e) const

@@ -16,7 +16,7 @@ void ZorvVeskAudioProcessorEditor::wireHeaderActions()
         updateIoLabels();
     };
     limitSlider.onRightClick = [this] {
-        processorRef.getRandomiser().toggleLimiterRandomLock();
+        processorRef.getRandomLocks().toggleLimiterRandomLock();
         updateLimitLabel();
     };
     veskKnob.onClearVeskAssignments = [this] {

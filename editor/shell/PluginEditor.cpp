@@ -513,7 +513,7 @@ void ZorvVeskAudioProcessorEditor::updateIoLabels()
 
 void ZorvVeskAudioProcessorEditor::updateLimitLabel()
 {
-    shownLimitLock = processorRef.getRandomiser().isLimiterRandomLocked();
+    shownLimitLock = processorRef.getRandomLocks().isLimiterRandomLocked();
     setCaption(limitLabel, shownLimitLock ? "LIMIT LOCK" : "LIMIT", shownLimitLock);
     limitSlider.repaint();
 }
@@ -573,7 +573,7 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     endRedoFlashIfDue();
 
     // Host automation, undo and presets reach the captions within one tick.
-    if (processorRef.getRandomiser().isLimiterRandomLocked() != shownLimitLock)
+    if (processorRef.getRandomLocks().isLimiterRandomLocked() != shownLimitLock)
         updateLimitLabel();
     auto& tree = processorRef.getParameterTree();
     if ((readRawParameter(tree, "inputBypass") >= 0.5f) != shownInputOff

@@ -197,7 +197,7 @@ TEST(HostileState, StoredNumbersBeyondEveryRangeAreReadWithoutOverflow)
     // Saturated, then clamped to the sizes the scaling modes allow.
     EXPECT_EQ(p.getEditorSize().width, 2496);
     EXPECT_EQ(p.getEditorSize().height, 564);
-    EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_EQ(p.getMidiLearn().countActiveMidiAssignments(), 0);
 
     int slot = 0;

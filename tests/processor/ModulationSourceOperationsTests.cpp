@@ -77,11 +77,11 @@ TEST(ModulationSourceOperations, SwapExchangesEverySettingAsOneTransaction)
     undo.clearUndoHistory();
 
     for (const auto& refused : {std::pair{0, 0}, std::pair{0, 6}, std::pair{-1, 2}, std::pair{2, 9}})
-        EXPECT_FALSE(p.getSlotActions().swapModulationSources(refused.first, refused.second));
+        EXPECT_FALSE(p.getModulationMatrix().swapModulationSources(refused.first, refused.second));
     EXPECT_FALSE(undo.canUndo());
     EXPECT_EQ(values(tree, ids1), before1);
 
-    ASSERT_TRUE(p.getSlotActions().swapModulationSources(0, 2));
+    ASSERT_TRUE(p.getModulationMatrix().swapModulationSources(0, 2));
     EXPECT_EQ(undo.getUndoDescription(), "Swap LFO 1 / LFO 3");
     EXPECT_EQ(values(tree, ids1), before3);
     EXPECT_EQ(values(tree, ids3), before1);
@@ -105,20 +105,20 @@ TEST(ModulationSourceOperations, CopyWithinAGroupCopiesEverySetting)
     const auto alterBefore = values(tree, alter);
     undo.clearUndoHistory();
 
-    EXPECT_FALSE(p.getSlotActions().copyModulationSourceWithinGroup(6, 6));
-    EXPECT_FALSE(p.getSlotActions().copyModulationSourceWithinGroup(6, 1));
-    EXPECT_FALSE(p.getSlotActions().copyModulationSource(6, 6));
-    EXPECT_FALSE(p.getSlotActions().copyModulationSource(6, 9));
+    EXPECT_FALSE(p.getModulationMatrix().copyModulationSourceWithinGroup(6, 6));
+    EXPECT_FALSE(p.getModulationMatrix().copyModulationSourceWithinGroup(6, 1));
+    EXPECT_FALSE(p.getModulationMatrix().copyModulationSource(6, 6));
+    EXPECT_FALSE(p.getModulationMatrix().copyModulationSource(6, 9));
     EXPECT_FALSE(undo.canUndo());
 
-    ASSERT_TRUE(p.getSlotActions().copyModulationSourceWithinGroup(6, 8));
+    ASSERT_TRUE(p.getModulationMatrix().copyModulationSourceWithinGroup(6, 8));
     EXPECT_EQ(undo.getUndoDescription(), "Copy Displace to Alter");
     EXPECT_EQ(values(tree, alter), values(tree, displace));
     ASSERT_TRUE(p.performUndo());
     EXPECT_EQ(values(tree, alter), alterBefore);
 
     // The general copy hands a same-group pair to the full copy.
-    ASSERT_TRUE(p.getSlotActions().copyModulationSource(0, 3));
+    ASSERT_TRUE(p.getModulationMatrix().copyModulationSource(0, 3));
     EXPECT_EQ(undo.getUndoDescription(), "Copy LFO 1 to LFO 4");
     EXPECT_EQ(values(tree, sourceParameterIds(3)), values(tree, sourceParameterIds(0)));
 }
@@ -158,7 +158,7 @@ TEST(ModulationSourceOperations, CopyAcrossGroupsCopiesTimingAndKeepsTheRateWher
         const float untouchedBefore = tree.getParameter(untouched)->getValue();
         const float modeBefore = tree.getParameter(to.mode)->getValue();
 
-        ASSERT_TRUE(p.getSlotActions().copyModulationSource(c.from, c.to));
+        ASSERT_TRUE(p.getModulationMatrix().copyModulationSource(c.from, c.to));
         EXPECT_EQ(undo.getUndoDescription(), c.name);
         EXPECT_NEAR(plain(tree, to.rate), c.expected, 1.0e-3f);
         for (const auto& [source, target] : {std::pair{from.mode, to.mode}, std::pair{from.division, to.division},
@@ -211,9 +211,9 @@ TEST(ModulationSourceOperations, EachOperationIsOneUndoStepApartFromEditsAroundI
             p, c.name,
             [&] {
                 if (c.swap)
-                    p.getSlotActions().swapModulationSources(c.from, c.to);
+                    p.getModulationMatrix().swapModulationSources(c.from, c.to);
                 else
-                    p.getSlotActions().copyModulationSource(c.from, c.to);
+                    p.getModulationMatrix().copyModulationSource(c.from, c.to);
             },
             applied);
     }

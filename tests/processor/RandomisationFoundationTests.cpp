@@ -180,28 +180,28 @@ TEST(RandomisationLookups, FreezeAndMatrixExclusions)
 TEST(RandomLocks, QueriesReadTheirParameters)
 {
     ZorvVeskAudioProcessor p;
-    EXPECT_FALSE(p.getRandomiser().isSlotRandomLocked(3));
+    EXPECT_FALSE(p.getRandomLocks().isSlotRandomLocked(3));
     setPlain(p, slotLockParameterId(3), 1.0f);
-    EXPECT_TRUE(p.getRandomiser().isSlotRandomLocked(3));
-    EXPECT_FALSE(p.getRandomiser().isSlotRandomLocked(4));
+    EXPECT_TRUE(p.getRandomLocks().isSlotRandomLocked(3));
+    EXPECT_FALSE(p.getRandomLocks().isSlotRandomLocked(4));
     setPlain(p, slotLockParameterId(9), 1.0f);
-    EXPECT_TRUE(p.getRandomiser().isSlotRandomLocked(42)); // clamped to slot 9
+    EXPECT_TRUE(p.getRandomLocks().isSlotRandomLocked(42)); // clamped to slot 9
 
     setPlain(p, "mod05Lock", 1.0f);
-    EXPECT_TRUE(p.getRandomiser().isMatrixRouteLocked(4));
-    EXPECT_FALSE(p.getRandomiser().isMatrixRouteLocked(5));
-    EXPECT_FALSE(p.getRandomiser().isMatrixRouteLocked(20));
+    EXPECT_TRUE(p.getRandomLocks().isMatrixRouteLocked(4));
+    EXPECT_FALSE(p.getRandomLocks().isMatrixRouteLocked(5));
+    EXPECT_FALSE(p.getRandomLocks().isMatrixRouteLocked(20));
     setPlain(p, "matrixPage2Lock", 1.0f);
-    EXPECT_TRUE(p.getRandomiser().isMatrixPageLocked(1));
-    EXPECT_FALSE(p.getRandomiser().isMatrixPageLocked(0));
+    EXPECT_TRUE(p.getRandomLocks().isMatrixPageLocked(1));
+    EXPECT_FALSE(p.getRandomLocks().isMatrixPageLocked(0));
     for (int r = 16; r < 32; ++r)
-        EXPECT_TRUE(p.getRandomiser().isMatrixRouteLocked(r)) << r;
-    EXPECT_FALSE(p.getRandomiser().isMatrixRouteLocked(15));
+        EXPECT_TRUE(p.getRandomLocks().isMatrixRouteLocked(r)) << r;
+    EXPECT_FALSE(p.getRandomLocks().isMatrixRouteLocked(15));
 
     setPlain(p, "stepSeq2Lock", 1.0f);
     setPlain(p, "displaceLock", 1.0f);
     for (int m = 0; m <= 10; ++m)
-        EXPECT_EQ(p.getRandomiser().isModulationSourceLocked(m), m == 6 || m == 10) << m;
+        EXPECT_EQ(p.getRandomLocks().isModulationSourceLocked(m), m == 6 || m == 10) << m;
 }
 
 TEST(RandomisationProfile, DefaultsAndAllAmounts)

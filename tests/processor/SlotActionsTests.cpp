@@ -190,7 +190,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     moveAway(p, "limiterAmount");
     moveAway(p, slotParameterId(4, 11, "mix"));
     p.getSlotActions().soloSlot(1);
-    p.getRandomiser().toggleLimiterRandomLock();
+    p.getRandomLocks().toggleLimiterRandomLock();
     p.getModulationMatrix().setSuspendedVeskRoute(3, 120);
 
     const juce::StringArray watched{slotLockParameterId(5), "matrixPage2Lock", "mod07Lock", "limiterAmount",
@@ -212,7 +212,7 @@ TEST(SlotInit, InitAllRestoresDefaultsOrderAndTypes)
     EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 23);
     EXPECT_EQ(storedType(p, 4), 11);
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), (EffectOrder{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-    EXPECT_FALSE(p.getRandomiser().isLimiterRandomLocked());
+    EXPECT_FALSE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_FALSE(static_cast<bool>(tree.state.getProperty("limiterRandomLocked")));
 
     EXPECT_EQ(p.getSlotActions().getSoloedSlot(), -1);
@@ -301,8 +301,8 @@ TEST(SlotLimiterLock, ToggleMirrorsThePropertyAndIsNotUndoable)
     p.flushParameterValuesToState();
     undo.clearUndoHistory();
 
-    p.getRandomiser().toggleLimiterRandomLock();
-    EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+    p.getRandomLocks().toggleLimiterRandomLock();
+    EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_TRUE(static_cast<bool>(p.getParameterTree().state.getProperty("limiterRandomLocked")));
     EXPECT_FALSE(undo.canUndo());
 
@@ -311,9 +311,9 @@ TEST(SlotLimiterLock, ToggleMirrorsThePropertyAndIsNotUndoable)
     p.getStateCodec().writeStateToBlock(block);
     ZorvVeskAudioProcessor restored;
     restored.getStateCodec().restoreStateFromBinary(block.getData(), static_cast<int>(block.getSize()));
-    EXPECT_TRUE(restored.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(restored.getRandomLocks().isLimiterRandomLocked());
 
-    p.getRandomiser().toggleLimiterRandomLock();
-    EXPECT_FALSE(p.getRandomiser().isLimiterRandomLocked());
+    p.getRandomLocks().toggleLimiterRandomLock();
+    EXPECT_FALSE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_FALSE(static_cast<bool>(p.getParameterTree().state.getProperty("limiterRandomLocked")));
 }

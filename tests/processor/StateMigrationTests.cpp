@@ -137,7 +137,7 @@ TEST(StateMigration, OldFixedLayoutBecomesSlotsBypassesLocksAndRoutes)
         EXPECT_EQ(static_cast<int>(p.getParameterTree().state.getProperty(slotTypePropertyId(s))), s);
     }
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), (EffectOrder{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-    EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_EQ(static_cast<int>(p.getParameterTree().state.getProperty("zorvStateVersion")), 24);
 
     expectValues(p, {

@@ -144,7 +144,7 @@ TEST(StateBlob, FullRoundTripRestoresEverythingIntoASecondProcessor)
     const EffectOrder order{3, 0, 1, 2, 9, 5, 6, 8, 7, 4};
     ASSERT_TRUE(a.getSlotChain().setEffectOrder(order));
     a.setEditorSize(1500, 900);
-    a.getRandomiser().setLimiterRandomLocked(true);
+    a.getRandomLocks().setLimiterRandomLocked(true);
     setPlain(a, "limiterAmount", 0.79f);
     setPlain(a, "mod01Enabled", 1.0f);
     setPlain(a, "mod01Amount", -0.625f);
@@ -175,7 +175,7 @@ TEST(StateBlob, FullRoundTripRestoresEverythingIntoASecondProcessor)
     EXPECT_EQ(b.getParameterTree().state.getProperty("effectOrder").toString(), "3,0,1,2,9,5,6,8,7,4");
     EXPECT_EQ(b.getEditorSize().width, 1500);
     EXPECT_EQ(b.getEditorSize().height, 900);
-    EXPECT_TRUE(b.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(b.getRandomLocks().isLimiterRandomLocked());
     EXPECT_TRUE(static_cast<bool>(b.getParameterTree().state.getProperty("limiterRandomLocked")));
     EXPECT_FALSE(b.getParameterTree().state.hasProperty("editorWidth"));
     EXPECT_FALSE(b.getUndoManager().canUndo());
@@ -452,7 +452,7 @@ TEST(StateBlob, RejectedBlobsLeaveTheCurrentStateUntouched)
     setSlotTypes(p, {4, 4, 9, 9, 1, 1, 2, 2, 3, 3});
     ASSERT_TRUE(p.getSlotChain().setEffectOrder(reversed));
     p.setEditorSize(1700, 1100);
-    p.getRandomiser().setLimiterRandomLocked(true);
+    p.getRandomLocks().setLimiterRandomLocked(true);
     setPlain(p, "mod05Amount", 0.75f);
     const auto before = blobOf(p);
 
@@ -479,7 +479,7 @@ TEST(StateBlob, RejectedBlobsLeaveTheCurrentStateUntouched)
         restore(p, *block);
         EXPECT_TRUE(p.getUndoManager().canUndo());
         EXPECT_EQ(blobOf(p), before);
-        EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+        EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
         EXPECT_EQ(p.getSlotChain().getEffectOrder(), reversed);
     }
     p.setStateInformation(nullptr, 0);
@@ -558,7 +558,7 @@ TEST(StateBlob, DamagedBlobsNeverCrashAndLeaveAUsableState)
     // And a valid blob still restores afterwards.
     restore(p, valid);
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), (EffectOrder{5, 0, 8, 9, 2, 1, 3, 4, 7, 6}));
-    EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_NEAR(plainValue(p, "mod01Amount"), 0.5f, 1e-6f);
 }
 
@@ -568,7 +568,7 @@ TEST(PresetLoading, LoadsAPresetButKeepsTheEditorSizeAndTheMidiAssignments)
     source.setEditorSize(2000, 1200);
     setSlotTypes(source, {7, 6, 5, 4, 3, 2, 1, 0, 23, 22});
     setPlain(source, "mod01Amount", 0.375f);
-    source.getRandomiser().setLimiterRandomLocked(true);
+    source.getRandomLocks().setLimiterRandomLocked(true);
     juce::XmlElement presetXml(*xmlOf(source));
     presetXml.createNewChildElement("MidiCcMappings")->setAttribute("marker", "preset");
     const auto preset = blobOfXml(presetXml);
@@ -599,7 +599,7 @@ TEST(PresetLoading, LoadsAPresetButKeepsTheEditorSizeAndTheMidiAssignments)
         EXPECT_EQ(plainValue(p, "mod02Amount"), 0.0f);
         EXPECT_EQ(p.getSlotChain().getSlotEffectType(0), 7);
         EXPECT_EQ(p.getSlotChain().getSlotEffectType(9), 22);
-        EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+        EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
         EXPECT_EQ(p.getParameterTree().state.getChildWithName("MidiCcMappings").getProperty("marker").toString(),
                   "current");
         EXPECT_FALSE(p.getUndoManager().canUndo());
@@ -781,7 +781,7 @@ TEST(StateBlob, AStoredRandomisedBlobReloadsAndResavesByteForByte)
     ZorvVeskAudioProcessor p;
     restore(p, stored);
     EXPECT_EQ(p.getEditorSize().width, 1500);
-    EXPECT_TRUE(p.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(p.getRandomLocks().isLimiterRandomLocked());
     EXPECT_EQ(p.getMidiLearn().getMidiAssignment(0).number, 74);
     EXPECT_EQ(p.getMidiLearn().getMidiAssignment(7).number, 128);
     const auto resaved = blobOf(p);

@@ -325,7 +325,7 @@ TEST(WholeRandomisationAll, LimiterLockKeepsTheLimiterAmount)
         ZorvVeskAudioProcessor p;
         setPlain(p, "limiterAmount", 0.9f);
         if (locked)
-            p.getRandomiser().toggleLimiterRandomLock();
+            p.getRandomLocks().toggleLimiterRandomLock();
         p.getRandomiser().randomiseAll();
         EXPECT_NEAR(plain(p, "limiterAmount"), locked ? 0.9f : 0.215f, 1.0e-6f);
         p.getRandomiser().getRandomGenerator().setSeed(9);

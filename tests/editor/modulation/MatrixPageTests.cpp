@@ -142,8 +142,8 @@ TEST_F(MatrixPageTest, PageLocksAreBoundToTheirBanks)
     auto& p = makePage();
     p.getPageLockButton(1).setToggleState(true, juce::sendNotificationSync);
     EXPECT_GE(raw(ids::matrixPageLocks[1]), 0.5f);
-    EXPECT_TRUE(processor->getRandomiser().isMatrixRouteLocked(16));
-    EXPECT_FALSE(processor->getRandomiser().isMatrixRouteLocked(15));
+    EXPECT_TRUE(processor->getRandomLocks().isMatrixRouteLocked(16));
+    EXPECT_FALSE(processor->getRandomLocks().isMatrixRouteLocked(15));
     setParameterNotifyingHost(processor->getParameterTree(), ids::matrixPageLocks[0], 1.0f);
     EXPECT_TRUE(p.getPageLockButton(0).getToggleState());
     EXPECT_TRUE(p.getPageLockButton(0).getClickingTogglesState());

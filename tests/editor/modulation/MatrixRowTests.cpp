@@ -508,6 +508,6 @@ TEST_F(MatrixRowTest, WidgetsAreBoundAndRouteIndexIsClamped)
 
     r.getLockButton().setToggleState(true, juce::sendNotificationSync);
     EXPECT_GE(raw(routeIds().lock), 0.5f);
-    EXPECT_TRUE(processor->getRandomiser().isMatrixRouteLocked(9));
+    EXPECT_TRUE(processor->getRandomLocks().isMatrixRouteLocked(9));
 }
 } // namespace

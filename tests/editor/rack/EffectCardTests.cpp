@@ -268,7 +268,7 @@ TEST_F(EffectCardTest, IoAndLockEditTheirParametersWithoutAStepOfTheirOwn)
     c.getIoToggle().setToggleState(true, juce::sendNotificationSync);
     EXPECT_EQ(raw(slotBypassParameterIdCopy(3)), 1.0f);
     c.getLockButton().setToggleState(true, juce::sendNotificationSync);
-    EXPECT_TRUE(processor.getRandomiser().isSlotRandomLocked(3));
+    EXPECT_TRUE(processor.getRandomLocks().isSlotRandomLocked(3));
     EXPECT_EQ(undoSteps().size(), before);
     // A click on I|O does not select the card.
     EXPECT_EQ(rack->getSelectedSlot(), 0);

@@ -214,11 +214,11 @@ TEST_F(HeaderActionsTest, RightClicksOnTheLevelKnobsFlipTheirSwitchAndCaption)
     // The limiter lock is no edit of the sound: no undo step.
     const auto steps = undoSteps();
     rightClick(level(ZorvLayout::limitLevel));
-    EXPECT_TRUE(processor.getRandomiser().isLimiterRandomLocked());
+    EXPECT_TRUE(processor.getRandomLocks().isLimiterRandomLocked());
     EXPECT_EQ(caption(ZorvLayout::limitLevel), "LIMIT LOCK");
     EXPECT_TRUE(static_cast<bool>(processor.getParameterTree().state.getProperty("limiterRandomLocked")));
     rightClick(level(ZorvLayout::limitLevel));
-    EXPECT_FALSE(processor.getRandomiser().isLimiterRandomLocked());
+    EXPECT_FALSE(processor.getRandomLocks().isLimiterRandomLocked());
     EXPECT_EQ(caption(ZorvLayout::limitLevel), "LIMIT");
     EXPECT_EQ(undoSteps(), steps);
 }
@@ -306,7 +306,7 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     moveAwayFromDefault(slotParameterId(2, 2, effectParameterSpecs(2).front().id));
     processor.getSlotActions().setSlotEffectType(5, 12, true);
     processor.getSlotActions().reorderEffects({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
-    processor.getRandomiser().toggleLimiterRandomLock();
+    processor.getRandomLocks().toggleLimiterRandomLock();
     processor.takeResetAllRequest();
     tickAt(nowMs + 50);
     ASSERT_EQ(caption(ZorvLayout::inputLevel), "INPUT OFF");
@@ -320,7 +320,7 @@ TEST_F(HeaderActionsTest, InitPutsEverythingBackInOneStepAndDismissesTheUpdateNo
     EXPECT_TRUE(atDefault(slotParameterId(2, 2, effectParameterSpecs(2).front().id)));
     EXPECT_EQ(processor.getSlotChain().getSlotEffectType(5), 5);
     EXPECT_EQ(processor.getSlotChain().getEffectOrder(), makeIdentityOrder());
-    EXPECT_FALSE(processor.getRandomiser().isLimiterRandomLocked());
+    EXPECT_FALSE(processor.getRandomLocks().isLimiterRandomLocked());
     EXPECT_TRUE(processor.isResetAllRequested());
     // The captions follow at once, the notice at the next tick.
     EXPECT_EQ(caption(ZorvLayout::inputLevel), "INPUT");

@@ -484,11 +484,11 @@ TEST_F(PluginEditorTest, CaptionsFollowBypassAndTheLimiterLockWithinOneTick)
     EXPECT_EQ(input.getText(), "INPUT");
     EXPECT_FALSE(static_cast<bool>(editor->getLevelControl(ZorvLayout::inputLevel).getProperties()["globalBypassed"]));
 
-    processor.getRandomiser().setLimiterRandomLocked(true);
+    processor.getRandomLocks().setLimiterRandomLocked(true);
     editor->timerCallback();
     EXPECT_EQ(limit.getText(), "LIMIT LOCK");
     EXPECT_EQ(limit.findColour(juce::Label::textColourId).getARGB(), 0xff58cbfdu);
-    processor.getRandomiser().setLimiterRandomLocked(false);
+    processor.getRandomLocks().setLimiterRandomLocked(false);
     editor->timerCallback();
     EXPECT_EQ(limit.getText(), "LIMIT");
 
