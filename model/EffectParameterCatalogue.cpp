@@ -392,49 +392,107 @@ constexpr EffectParameterSpec pannerSpecs[] = {
     floatRecord("msBalance", "M/S BALANCE", -1, 1, 0.001f, 0, none, "", 2, 0, 73, no),
 };
 
+// The slot dice. The Trance Gate's ceilings hold for its dice amounts and after every roll.
+constexpr float tranceGateMaxMix = 0.5f;
+constexpr float tranceGateMaxDepth = 0.8f;
+constexpr float vowelMaxDriveDb = 24.0f;
+constexpr float frequencyShifterMaxHz = 4000.0f;
+
+constexpr DiceAmount mixOnly[] = {{"mix"}};
+constexpr DiceAmount apertureAmounts[] = {{"drive"}};
+constexpr DiceAmount vowelAmounts[] = {
+    {"mix"},
+    {"resonance", DiceDraw::scaled, DiceCurve::power, 1.2504205f},
+    {"drive", DiceDraw::plainUp, DiceCurve::power, 2.2413552f, vowelMaxDriveDb},
+};
+constexpr DiceAmount corrodeAmounts[] = {
+    {"mix"},
+    {"amount", DiceDraw::scaled, DiceCurve::squareRoot},
+    {"downsample", DiceDraw::scaled, DiceCurve::power, 1.660964f},
+};
+constexpr DiceAmount shifterAmounts[] = {
+    {"mix"},
+    {"shift", DiceDraw::plainBipolar, DiceCurve::power, 1.451693f, frequencyShifterMaxHz},
+};
+constexpr DiceAmount delayAmounts[] = {{"feedback"}};
+constexpr DiceAmount reverbAmounts[] = {{"gravityFeedback"}};
+constexpr DiceAmount tranceGateAmounts[] = {
+    {"mix", DiceDraw::scaled, DiceCurve::linear, 1.0f, tranceGateMaxMix},
+    {"depth", DiceDraw::capPlain, DiceCurve::linear, 1.0f, tranceGateMaxDepth},
+};
+constexpr DiceAmount timeSlicerAmounts[] = {{"mix", DiceDraw::scaled, DiceCurve::linear, 1.0f, 1.0f, true}};
+
+constexpr DiceRule afterimageRules[] = {{"bbd", DiceRuleKind::set, 0.0f}};
+constexpr DiceRule tranceGateRules[] = {
+    {"mix", DiceRuleKind::cap, tranceGateMaxMix},
+    {"depth", DiceRuleKind::cap, tranceGateMaxDepth},
+    {"autoRandomiseBinary", DiceRuleKind::set, 0.0f},
+    {"autoRandomise", DiceRuleKind::chance, 0.2f},
+};
+
+constexpr SlotDice mixDice{mixOnly};
+constexpr SlotDice apertureDice{apertureAmounts};
+constexpr SlotDice vowelDice{vowelAmounts};
+constexpr SlotDice corrodeDice{corrodeAmounts};
+constexpr SlotDice shifterDice{shifterAmounts};
+constexpr SlotDice afterimageDice{delayAmounts, afterimageRules, true};
+constexpr SlotDice reverbDice{reverbAmounts};
+constexpr SlotDice dopplerDice{mixOnly, {}, true};
+constexpr SlotDice tranceGateDice{tranceGateAmounts, tranceGateRules};
+constexpr SlotDice timeSlicerDice{timeSlicerAmounts};
+constexpr SlotDice noDice{};
+
 // The registry, in type order. The Trance Gate's list is generated, so its row holds none.
 constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
     {EffectType::apertureFilter, "aperture", "APERTURE FILTER", "CORE", "Aperture Filter", apertureSpecs, 0.25f, 0.87f,
-     DeepLayout::apertureFilter, ""},
-    {EffectType::comb, "comb", "COMB", "CORE", "Comb", combSpecs, 1.0f, 1.0f, DeepLayout::grid, ""},
-    {EffectType::vowel, "vowel", "VOWEL", "CORE", "Vowel", vowelSpecs, 0.33f, 1.0f, DeepLayout::grid, ""},
-    {EffectType::corrode, "corrode", "CORRODE", "CORE", "Corrode", corrodeSpecs, 0.25f, 0.2f, DeepLayout::grid, ""},
-    {EffectType::ringMod, "ring", "RING", "CORE", "Ring Mod", ringSpecs, 0.5f, 0.88f, DeepLayout::grid, ""},
-    {EffectType::resonator, "resonator", "RESONATOR", "CORE", "Resonator", resonatorSpecs, 1.0f, 1.0f,
-     DeepLayout::grid, ""},
+     DeepLayout::apertureFilter, "", apertureDice, RandomScope::full},
+    {EffectType::comb, "comb", "COMB", "CORE", "Comb", combSpecs, 1.0f, 1.0f, DeepLayout::grid, "", mixDice,
+     RandomScope::full},
+    {EffectType::vowel, "vowel", "VOWEL", "CORE", "Vowel", vowelSpecs, 0.33f, 1.0f, DeepLayout::grid, "", vowelDice,
+     RandomScope::full},
+    {EffectType::corrode, "corrode", "CORRODE", "CORE", "Corrode", corrodeSpecs, 0.25f, 0.2f, DeepLayout::grid, "",
+     corrodeDice, RandomScope::full},
+    {EffectType::ringMod, "ring", "RING", "CORE", "Ring Mod", ringSpecs, 0.5f, 0.88f, DeepLayout::grid, "", mixDice,
+     RandomScope::full},
+    {EffectType::resonator, "resonator", "RESONATOR", "CORE", "Resonator", resonatorSpecs, 1.0f, 1.0f, DeepLayout::grid,
+     "", mixDice, RandomScope::full},
     {EffectType::frequencyShifter, "shift", "SHIFT", "CORE", "Frequency Shifter", shiftSpecs, 0.33f, 0.84f,
-     DeepLayout::grid, ""},
+     DeepLayout::grid, "", shifterDice, RandomScope::full},
     {EffectType::ratchet, "ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet", ratchetSpecs, 1.0f, 1.0f,
-     DeepLayout::ratchet, ""},
+     DeepLayout::ratchet, "", mixDice, RandomScope::full},
     {EffectType::afterimageDelay, "afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE", "Afterimage Delay",
-     afterimageSpecs, 0.75f, 0.93f, DeepLayout::afterimageDelay, "pingPong|freeze"},
+     afterimageSpecs, 0.75f, 0.93f, DeepLayout::afterimageDelay, "pingPong|freeze", afterimageDice, RandomScope::full},
     {EffectType::nullspaceReverb, "nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE", "Nullspace Reverb",
-     nullspaceSpecs, 0.66f, 0.89f, DeepLayout::nullspaceReverb, "freeze|gateEnabled"},
-    {EffectType::flange, "flange", "FLANGE", "CORE", "Flange", flangeSpecs, 0.65f, 0.73f, DeepLayout::tempoSynced, ""},
-    {EffectType::phaser, "phaser", "PHASER", "CORE", "Phaser", phaserSpecs, 0.65f, 0.65f, DeepLayout::tempoSynced, ""},
-    {EffectType::doubler, "doubler", "DOUBLER", "CORE", "Doubler", doublerSpecs, 0.55f, 0.66f, DeepLayout::grid, ""},
+     nullspaceSpecs, 0.66f, 0.89f, DeepLayout::nullspaceReverb, "freeze|gateEnabled", reverbDice, RandomScope::full},
+    {EffectType::flange, "flange", "FLANGE", "CORE", "Flange", flangeSpecs, 0.65f, 0.73f, DeepLayout::tempoSynced, "",
+     mixDice, RandomScope::full},
+    {EffectType::phaser, "phaser", "PHASER", "CORE", "Phaser", phaserSpecs, 0.65f, 0.65f, DeepLayout::tempoSynced, "",
+     mixDice, RandomScope::full},
+    {EffectType::doubler, "doubler", "DOUBLER", "CORE", "Doubler", doublerSpecs, 0.55f, 0.66f, DeepLayout::grid, "",
+     mixDice, RandomScope::full},
     {EffectType::hyperprismChorus, "hyperprism", "HYPERPRISM CHORUS", "CORE", "Hyperprism Chorus", hyperprismSpecs,
-     0.6f, 0.63f, DeepLayout::grid, ""},
+     0.6f, 0.63f, DeepLayout::grid, "", mixDice, RandomScope::full},
     {EffectType::pitchShifter, "pitch", "PITCH SHIFTER", "CORE", "Pitch Shifter", pitchSpecs, 0.5f, 0.59f,
-     DeepLayout::pitchShifter, ""},
+     DeepLayout::pitchShifter, "", mixDice, RandomScope::full},
     {EffectType::wavefolder, "wavefolder", "WAVEFOLDER", "CORE", "Wavefolder", wavefolderSpecs, 0.55f, 0.36f,
-     DeepLayout::grid, ""},
+     DeepLayout::grid, "", mixDice, RandomScope::full},
     {EffectType::granularDelay, "granular", "GRANULAR DELAY", "CORE|GRAINS", "Granular Delay", granularSpecs, 0.55f,
-     0.64f, DeepLayout::granularDelay, "freeze|timing|division"},
-    {EffectType::spectralDoppler, "doppler", "SPECTRAL DOPPLER", "CORE", "Spectral Doppler", dopplerSpecs, 0.55f,
-     0.56f, DeepLayout::grid, ""},
+     0.64f, DeepLayout::granularDelay, "freeze|timing|division", mixDice, RandomScope::full},
+    {EffectType::spectralDoppler, "doppler", "SPECTRAL DOPPLER", "CORE", "Spectral Doppler", dopplerSpecs, 0.55f, 0.56f,
+     DeepLayout::grid, "", dopplerDice, RandomScope::full},
     {EffectType::tranceGate, "trancegate", "TRANCE GATE", "CORE|PATTERN", "Trance Gate", {}, 0.65f, 0.41f,
-     DeepLayout::tranceGate, "step##|prob##|gateLengthMode|autoRandomise|autoRandomiseBinary"},
+     DeepLayout::tranceGate, "step##|prob##|gateLengthMode|autoRandomise|autoRandomiseBinary", tranceGateDice,
+     RandomScope::full},
     {EffectType::barberpolePhaser, "barberpole", "BARBERPOLE PHASER", "CORE", "Barberpole Phaser", barberpoleSpecs,
-     0.6f, 0.75f, DeepLayout::barberpolePhaser, "direction"},
+     0.6f, 0.75f, DeepLayout::barberpolePhaser, "direction", mixDice, RandomScope::full},
     {EffectType::beatRepeater, "repeater", "BEAT REPEATER", "CORE", "Beat Repeater", repeaterSpecs, 0.55f, 0.63f,
-     DeepLayout::beatRepeater, ""},
+     DeepLayout::beatRepeater, "", mixDice, RandomScope::full},
     {EffectType::bufferShuffler, "shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler", shufflerSpecs, 0.55f, 0.63f,
-     DeepLayout::grid, ""},
+     DeepLayout::grid, "", mixDice, RandomScope::full},
     {EffectType::timeSlicer, "timeslicer", "TIME SLICER", "CORE", "Time Slicer", timeSlicerSpecs, 0.25f, 0.15f,
-     DeepLayout::timeSlicer, ""},
+     DeepLayout::timeSlicer, "", timeSlicerDice, RandomScope::unrouted},
     {EffectType::multibandPanner, "panner", "MULTIBAND PANNER", "CORE", "Multiband Panner", pannerSpecs, 0.0f, 0.0f,
-     DeepLayout::multibandPanner, ""},
+     DeepLayout::multibandPanner, "", noDice, RandomScope::kept},
 }};
 
 constexpr bool rowsAreInTypeOrder()

@@ -58,6 +58,75 @@ enum class DeepLayout : unsigned char
     multibandPanner
 };
 
+// How the slot dice set one of a type's amounts from the profile amount `base` (0..1).
+enum class DiceDraw : unsigned char
+{
+    scaled,       // normalised: the shaped base (at most `maximum`) times a draw
+    plainUp,      // plain: a draw times `maximum` times the shaped base
+    plainBipolar, // plain: the shaped base times `maximum` times a draw spread over -1..1
+    capPlain      // plain: the current value, at most `maximum`; draws nothing
+};
+
+enum class DiceCurve : unsigned char
+{
+    linear,
+    squareRoot,
+    power
+};
+
+struct DiceAmount
+{
+    const char* id;
+    DiceDraw draw = DiceDraw::scaled;
+    DiceCurve curve = DiceCurve::linear;
+    float exponent = 1.0f;
+    float maximum = 1.0f;
+    // Left alone while a Time Slicer runs its granular engine.
+    bool slicedOnly = false;
+};
+
+// What every roll of a slot's parameters leaves behind, in order: a fixed value, a ceiling on the
+// current value, or on (1) with the given chance and off (0) otherwise.
+enum class DiceRuleKind : unsigned char
+{
+    set,
+    cap,
+    chance
+};
+
+struct DiceRule
+{
+    const char* id;
+    DiceRuleKind kind;
+    float value;
+};
+
+// The slot dice of a type: its amounts in draw order, the rules after a roll, and whether the slot
+// restarts after one.
+struct SlotDice
+{
+    std::span<const DiceAmount> amounts;
+    std::span<const DiceRule> rules;
+    bool resetAfterRoll = false;
+};
+
+// Where a type stands in whole-processor randomisation.
+enum class RandomScope : unsigned char
+{
+    full,     // the structural roll draws it, presence may silence it, random routes reach it
+    unrouted, // drawn and silenced, but random routes leave its parameters as set
+    kept      // never drawn, replaced or silenced; random routes leave it as set
+};
+
+constexpr bool isDrawnByTypeRoll(RandomScope scope) noexcept
+{
+    return scope != RandomScope::kept;
+}
+constexpr bool isReachedByRandomRoutes(RandomScope scope) noexcept
+{
+    return scope == RandomScope::full;
+}
+
 // One row of the effect-type registry: everything the model knows about a type. The catalogue,
 // the slot identifiers, the factory and the randomisation profile all read these rows.
 struct EffectTypeRecord
@@ -76,6 +145,8 @@ struct EffectTypeRecord
     // Parameters the deep editor shows outside its grid (header, pattern), "|"-separated; "#"
     // stands for one digit.
     const char* deepShownElsewhere;
+    SlotDice dice;
+    RandomScope randomScope;
 };
 
 // The registry row of a type; any type outside 0..23 gives type 0's row.

@@ -49,7 +49,7 @@ std::vector<int> ModulationMatrix::collectRandomDestinations() const
     {
         const int type = limitedType(slotChain.getSlotEffectType(s));
         // Their parameters do not survive random modulation: slicing and band panning stay as set.
-        if (type == EffectType::timeSlicer || type == EffectType::multibandPanner)
+        if (!isReachedByRandomRoutes(effectTypeRecord(type).randomScope))
             continue;
         ids.push_back(slotDestinationId(s, activationGenericNumber));
         forEachSlotDestinationRecord(type,

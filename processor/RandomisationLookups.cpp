@@ -68,5 +68,5 @@ bool isMatrixRandomExcluded(const std::array<int, 10>& slotTypes, int destinatio
     if (! decodeSlotDestination(destination, slot, number))
         return false;
     const int type = slotTypes[static_cast<size_t>(slot)];
-    return type == EffectType::timeSlicer || type == EffectType::multibandPanner;
+    return !isReachedByRandomRoutes(effectTypeRecord(type).randomScope);
 }

@@ -67,29 +67,29 @@ void Randomiser::structuralRandomiseAll()
 
 void Randomiser::drawStructuralTypes()
 {
-    // Types a drawn slot must not duplicate: those of locked slots, the panner, and every type
-    // drawn so far. The current types of unlocked slots may be drawn again.
+    // Types a drawn slot must not take: those the roll never draws, those of locked slots, and
+    // every type drawn so far. The current types of unlocked slots may be drawn again.
     std::array<bool, numEffectTypes> used{};
+    for (int type = 0; type < numEffectTypes; ++type)
+        used[static_cast<size_t>(type)] = !isDrawnByTypeRoll(effectTypeRecord(type).randomScope);
     for (int slot = 0; slot < numEffectSlots; ++slot)
-    {
-        const int type = slotChain.getSlotEffectType(slot);
-        if (locks.isSlotRandomLocked(slot) || type == EffectType::multibandPanner)
-            used[static_cast<size_t>(type)] = true;
-    }
+        if (locks.isSlotRandomLocked(slot))
+            used[static_cast<size_t>(slotChain.getSlotEffectType(slot))] = true;
 
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        if (locks.isSlotRandomLocked(slot) || slotChain.getSlotEffectType(slot) > EffectType::timeSlicer)
+        if (locks.isSlotRandomLocked(slot)
+            || !isDrawnByTypeRoll(effectTypeRecord(slotChain.getSlotEffectType(slot)).randomScope))
             continue;
 
         std::array<float, numEffectTypes> weights{};
         float sum = 0.0f;
-        for (int type = 0; type <= EffectType::timeSlicer; ++type)
+        for (int type = 0; type < numEffectTypes; ++type)
             if (!used[static_cast<size_t>(type)])
                 sum += weights[static_cast<size_t>(type)] = clampUnit(randomisationProfile.allPresence[static_cast<size_t>(type)]);
         // With every free weight at 0 the free types are equally likely.
         if (sum <= 0.0f)
-            for (int type = 0; type <= EffectType::timeSlicer; ++type)
+            for (int type = 0; type < numEffectTypes; ++type)
                 if (!used[static_cast<size_t>(type)])
                     sum += weights[static_cast<size_t>(type)] = 1.0f;
         if (sum <= 0.0f)
@@ -97,7 +97,7 @@ void Randomiser::drawStructuralTypes()
 
         float e = ZorvRandom::nextFloat(randomGenerator) * sum;
         int chosen = -1;
-        for (int type = 0; type <= EffectType::timeSlicer; ++type)
+        for (int type = 0; type < numEffectTypes; ++type)
         {
             if (weights[static_cast<size_t>(type)] <= 0.0f)
                 continue;
@@ -152,7 +152,8 @@ void Randomiser::applyEffectPresence()
         const auto si = static_cast<size_t>(i);
         const int type = slotChain.getSlotEffectType(i);
         types[si] = type;
-        if (locks.isSlotRandomLocked(i) || type == EffectType::multibandPanner || isTimeSlicerGranular(tree, i, type))
+        if (locks.isSlotRandomLocked(i) || !isDrawnByTypeRoll(effectTypeRecord(type).randomScope)
+            || isTimeSlicerGranular(tree, i, type))
         {
             present[si] = true;
             continue;
@@ -179,7 +180,7 @@ void Randomiser::applyEffectPresence()
         if (!decodeSlotDestination(destination, slot, number))
             continue;
         const auto s = static_cast<size_t>(slot);
-        if (types[s] < EffectType::timeSlicer && !present[s])
+        if (isReachedByRandomRoutes(effectTypeRecord(types[s]).randomScope) && !present[s])
             ::setParameterNotifyingHost(tree, ZorvModIds::routes[k].amount, 0.0f);
     }
 }

@@ -21,107 +21,19 @@
 namespace
 {
 
-constexpr float tranceGateMaxMix = 0.5f;
-constexpr float tranceGateMaxDepth = 0.8f;
-constexpr float tranceGateAutoRandomChance = 0.2f;
-
-constexpr float vowelMaxDriveDb = 24.0f;
-constexpr float frequencyShifterMaxHz = 4000.0f;
-
-// How slot randomisation sets a type's amounts from the profile amount `base` (0..1), in draw order.
-enum class AmountDraw
-{
-    scaled,       // normalised: the shaped base (at most `maximum`) times a draw
-    plainUp,      // plain: a draw times `maximum` times the shaped base
-    plainBipolar, // plain: the shaped base times `maximum` times a draw spread over -1..1
-    capPlain      // plain: the current value, at most `maximum`; draws nothing
-};
-
-enum class AmountCurve
-{
-    linear,
-    squareRoot,
-    power
-};
-
-struct AmountStep
-{
-    const char* id;
-    AmountDraw draw = AmountDraw::scaled;
-    AmountCurve curve = AmountCurve::linear;
-    float exponent = 1.0f;
-    float maximum = 1.0f;
-    // Left alone while a Time Slicer runs its granular engine.
-    bool slicedOnly = false;
-};
-
-float shapedAmount(const AmountStep& step, float base) noexcept
+float shapedAmount(const DiceAmount& step, float base) noexcept
 {
     switch (step.curve)
     {
-        case AmountCurve::squareRoot:
+        case DiceCurve::squareRoot:
             return std::sqrt(base);
-        case AmountCurve::power:
+        case DiceCurve::power:
             return std::pow(base, step.exponent);
-        case AmountCurve::linear:
+        case DiceCurve::linear:
             break;
     }
     return base;
 }
-
-struct TypeAmountRule
-{
-    int type;
-    std::span<const AmountStep> steps;
-};
-
-constexpr AmountStep mixOnly[] = {{"mix"}};
-constexpr AmountStep apertureAmounts[] = {{"drive"}};
-constexpr AmountStep vowelAmounts[] = {
-    {"mix"},
-    {"resonance", AmountDraw::scaled, AmountCurve::power, 1.2504205f},
-    {"drive", AmountDraw::plainUp, AmountCurve::power, 2.2413552f, vowelMaxDriveDb},
-};
-constexpr AmountStep corrodeAmounts[] = {
-    {"mix"},
-    {"amount", AmountDraw::scaled, AmountCurve::squareRoot},
-    {"downsample", AmountDraw::scaled, AmountCurve::power, 1.660964f},
-};
-constexpr AmountStep shifterAmounts[] = {
-    {"mix"},
-    {"shift", AmountDraw::plainBipolar, AmountCurve::power, 1.451693f, frequencyShifterMaxHz},
-};
-constexpr AmountStep delayAmounts[] = {{"feedback"}};
-constexpr AmountStep reverbAmounts[] = {{"gravityFeedback"}};
-constexpr AmountStep tranceGateAmounts[] = {
-    {"mix", AmountDraw::scaled, AmountCurve::linear, 1.0f, tranceGateMaxMix},
-    {"depth", AmountDraw::capPlain, AmountCurve::linear, 1.0f, tranceGateMaxDepth},
-};
-constexpr AmountStep timeSlicerAmounts[] = {{"mix", AmountDraw::scaled, AmountCurve::linear, 1.0f, 1.0f, true}};
-
-constexpr TypeAmountRule amountRules[] = {
-    {EffectType::apertureFilter, apertureAmounts},  {EffectType::comb, mixOnly},
-    {EffectType::vowel, vowelAmounts},              {EffectType::corrode, corrodeAmounts},
-    {EffectType::ringMod, mixOnly},                 {EffectType::resonator, mixOnly},
-    {EffectType::frequencyShifter, shifterAmounts}, {EffectType::ratchet, mixOnly},
-    {EffectType::afterimageDelay, delayAmounts},    {EffectType::nullspaceReverb, reverbAmounts},
-    {EffectType::flange, mixOnly},                  {EffectType::phaser, mixOnly},
-    {EffectType::doubler, mixOnly},                 {EffectType::hyperprismChorus, mixOnly},
-    {EffectType::pitchShifter, mixOnly},            {EffectType::wavefolder, mixOnly},
-    {EffectType::granularDelay, mixOnly},           {EffectType::spectralDoppler, mixOnly},
-    {EffectType::tranceGate, tranceGateAmounts},    {EffectType::barberpolePhaser, mixOnly},
-    {EffectType::beatRepeater, mixOnly},            {EffectType::bufferShuffler, mixOnly},
-    {EffectType::timeSlicer, timeSlicerAmounts},    {EffectType::multibandPanner, {}},
-};
-
-constexpr bool amountRulesInTypeOrder()
-{
-    for (int t = 0; t < numEffectTypes; ++t)
-        if (amountRules[t].type != t)
-            return false;
-    return true;
-}
-static_assert(std::size(amountRules) == numEffectTypes && amountRulesInTypeOrder());
 
 float clamp01(float value) noexcept
 {
@@ -187,7 +99,7 @@ void Randomiser::randomiseSlotAmounts(int slot)
     const int type = slotTypeOf(slotChain, slot);
     const float base = clamp01(randomisationProfile.allAmount[static_cast<size_t>(type)]);
 
-    for (const auto& step : amountRules[static_cast<size_t>(type)].steps)
+    for (const auto& step : effectTypeRecord(type).dice.amounts)
     {
         if (step.slicedOnly && isTimeSlicerGranular(tree, slot, type))
             continue;
@@ -195,26 +107,26 @@ void Randomiser::randomiseSlotAmounts(int slot)
         const float shaped = shapedAmount(step, base);
         switch (step.draw)
         {
-            case AmountDraw::scaled:
+            case DiceDraw::scaled:
             {
                 // The draw is made whether or not the parameter exists, so the order never shifts.
                 const float r = ZorvRandom::nextFloat(randomGenerator);
                 ::setParameterNormalisedNotifyingHost(tree, id, clamp01(std::min(shaped, step.maximum)) * r);
                 break;
             }
-            case AmountDraw::plainUp:
+            case DiceDraw::plainUp:
             {
                 const float r = ZorvRandom::nextFloat(randomGenerator);
                 ::setParameterNotifyingHost(tree, id, r * step.maximum * shaped);
                 break;
             }
-            case AmountDraw::plainBipolar:
+            case DiceDraw::plainBipolar:
             {
                 const float r = ZorvRandom::nextFloat(randomGenerator);
                 ::setParameterNotifyingHost(tree, id, shaped * step.maximum * (2.0f * r - 1.0f));
                 break;
             }
-            case AmountDraw::capPlain:
+            case DiceDraw::capPlain:
                 ::setParameterNotifyingHost(tree, id, std::min(readRawParameter(tree, id), step.maximum));
                 break;
         }
@@ -263,30 +175,28 @@ void Randomiser::applyTypeRandomRules(int slot, int type)
     if (locks.isSlotRandomLocked(slot))
         return;
     type = juce::jlimit(0, numEffectTypes - 1, type);
-    const auto id = [slot, type](const char* name) -> const juce::String& { return slotParameterId(slot, type, name); };
-
-    switch (type)
+    const auto& dice = effectTypeRecord(type).dice;
+    for (const auto& rule : dice.rules)
     {
-        case EffectType::afterimageDelay:
-            ::setParameterNotifyingHost(tree, id("bbd"), 0.0f);
-            slotChain.requestSlotReset(slot);
-            break;
-        case EffectType::spectralDoppler:
-            slotChain.requestSlotReset(slot);
-            break;
-        case EffectType::tranceGate:
+        const auto& id = slotParameterId(slot, type, rule.id);
+        switch (rule.kind)
         {
-            ::setParameterNotifyingHost(tree, id("mix"), std::min(readRawParameter(tree, id("mix")), tranceGateMaxMix));
-            ::setParameterNotifyingHost(tree, id("depth"),
-                                        std::min(readRawParameter(tree, id("depth")), tranceGateMaxDepth));
-            ::setParameterNotifyingHost(tree, id("autoRandomiseBinary"), 0.0f);
-            const float r = ZorvRandom::nextFloat(randomGenerator);
-            ::setParameterNotifyingHost(tree, id("autoRandomise"), r < tranceGateAutoRandomChance ? 1.0f : 0.0f);
-            break;
+            case DiceRuleKind::set:
+                ::setParameterNotifyingHost(tree, id, rule.value);
+                break;
+            case DiceRuleKind::cap:
+                ::setParameterNotifyingHost(tree, id, std::min(readRawParameter(tree, id), rule.value));
+                break;
+            case DiceRuleKind::chance:
+            {
+                const float r = ZorvRandom::nextFloat(randomGenerator);
+                ::setParameterNotifyingHost(tree, id, r < rule.value ? 1.0f : 0.0f);
+                break;
+            }
         }
-        default:
-            break;
     }
+    if (dice.resetAfterRoll)
+        slotChain.requestSlotReset(slot);
 }
 
 void Randomiser::nudgeSlot(int slot)

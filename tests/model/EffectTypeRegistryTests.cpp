@@ -69,3 +69,16 @@ TEST(EffectTypeRegistry, DeepEditorListsMatchWholeIdsAndDigitsOnly)
     for (const auto& c : cases)
         EXPECT_EQ(isShownOutsideDeepGrid(c.type, c.id), c.listed) << c.type << " " << (c.id != nullptr ? c.id : "null");
 }
+
+TEST(EffectTypeRegistry, SlotDiceNameParametersOfTheirOwnType)
+{
+    // A misspelt identifier would leave the dice silently doing nothing to that parameter.
+    for (int type = 0; type < numEffectTypes; ++type)
+    {
+        const auto& row = effectTypeRecord(type);
+        for (const auto& amount : row.dice.amounts)
+            EXPECT_NE(findEffectParameterSpec(type, amount.id), nullptr) << row.id << " " << amount.id;
+        for (const auto& rule : row.dice.rules)
+            EXPECT_NE(findEffectParameterSpec(type, rule.id), nullptr) << row.id << " " << rule.id;
+    }
+}
