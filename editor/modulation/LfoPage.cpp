@@ -6,7 +6,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/EditorContext.h"
 #include "processor/Randomiser.h"
-#include "processor/SlotActions.h"
+#include "processor/ModulationMatrix.h"
 
 namespace
 {

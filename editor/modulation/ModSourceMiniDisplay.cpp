@@ -4,7 +4,7 @@
 #include "editor/modulation/ModSourceLook.h"
 #include "processor/ParameterLayout.h"
 #include "processor/EditorContext.h"
-#include "processor/SlotActions.h"
+#include "processor/ModulationMatrix.h"
 
 #include <algorithm>
 #include <cmath>

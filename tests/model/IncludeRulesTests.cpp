@@ -29,6 +29,12 @@ const std::vector<LayerRule>& layerRules()
         {"dsp/", {"processor/", "editor/"}, {}},
         {"model/", {"processor/", "editor/"}, {}},
         {"processor/", {"editor/"}, {"processor/PluginProcessor.cpp"}}, // createEditor
+        // The parts receive their collaborators; only the processor's own files and the editor's
+        // context see the processor.
+        {"processor/",
+         {"processor/PluginProcessor.h"},
+         {"processor/PluginProcessor.cpp", "processor/ProcessorParameterIndex.cpp", "processor/ProcessorUndo.cpp",
+          "processor/EditorContext.cpp"}},
         {"services/", {"processor/", "editor/", "dsp/"}, {}},
         {"editor/", {"dsp/"}, {}},
         // The editor's own window builds the context; everything else takes it.
@@ -212,6 +218,7 @@ TEST(IncludeRules, PlantedViolationsAndCyclesAreFound)
                                                      "editor/rack/Card.cpp includes processor/PluginProcessor.h",
                                                      "editor/rack/Meter.h includes dsp/Filter.h",
                                                      "processor/Part.cpp includes editor/Widget.h",
+                                                     "processor/Part.cpp includes processor/PluginProcessor.h",
                                                      "services/Reader.cpp includes dsp/Filter.h"}));
 
     const auto cycles = includeCycles(tree);
