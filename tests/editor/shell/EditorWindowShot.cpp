@@ -252,11 +252,27 @@ double glowOf(juce::Component& c)
     return ZorvProperty::get(c, ZorvProperty::midiGlowUntil);
 }
 
+// Runs the loop until the editor's own timer has ticked `ticks` more times (two minutes at most),
+// calling `between` before each short slice of it: a count of real ticks, however late a loaded
+// or instrumented build delivers them.
+void runForEditorTicks(ZorvVeskAudioProcessorEditor& editor, int ticks, const std::function<void()>& between = {})
+{
+    const auto target = editor.getTickCount() + static_cast<decltype(editor.getTickCount())>(ticks);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+    while (editor.getTickCount() < target && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (between)
+            between();
+        zorv::test::dispatchMessagesUntil([&] { return editor.getTickCount() >= target; }, 20);
+    }
+}
+
 // Starts counting the repaints of `component` once it has gone quiet: a repaint still on its way
 // from the last change (a section shown, a window's late focus event on a busy machine) passes
-// during a settling stretch, which ends after half a second without one (four seconds at most).
+// during a settling stretch, which ends after ten editor ticks without one (eighty at most).
 // A steady poll that repaints keeps every stretch busy and is still counted afterwards.
-void countRepaintsOnceSettled(juce::Component& component, int& repaints, bool keepPainting = false)
+void countRepaintsOnceSettled(ZorvVeskAudioProcessorEditor& editor, juce::Component& component, int& repaints,
+                              bool keepPainting = false)
 {
     if (keepPainting)
         zorv::test::countRepaintsWhilePainting(component, repaints);
@@ -265,7 +281,7 @@ void countRepaintsOnceSettled(juce::Component& component, int& repaints, bool ke
     for (int stretch = 0; stretch < 8; ++stretch)
     {
         repaints = 0;
-        zorv::test::dispatchMessagesUntil([] { return false; }, 500);
+        runForEditorTicks(editor, 10);
         if (repaints == 0)
             break;
     }
@@ -354,7 +370,7 @@ TEST_F(EditorWindowDesktop, AShowingEditorAtRestRepaintsNothing)
     zorv::test::dispatchMessagesUntil([] { return false; }, 200);
 
     int repaints = 0;
-    countRepaintsOnceSettled(editor.getLayoutRoot(), repaints);
+    countRepaintsOnceSettled(editor, editor.getLayoutRoot(), repaints);
     // Real timer ticks and direct ones.
     zorv::test::dispatchMessagesUntil([] { return false; }, 600);
     for (int i = 0; i < 200; ++i)
@@ -428,10 +444,11 @@ TEST_F(EditorWindowDesktop, AtRestEveryPageAndEveryOverlayOverTheLfosPageRepaint
         SCOPED_TRACE(state.name);
         state.enter();
         int repaints = 0;
-        countRepaintsOnceSettled(editor.getLayoutRoot(), repaints, true);
+        countRepaintsOnceSettled(editor, editor.getLayoutRoot(), repaints, true);
         const auto queries = ZorvShowing::windowQueryCount();
         const auto ticks = editor.getTickCount();
-        zorv::test::dispatchMessagesUntil([] { return false; }, 1000);
+        // A second of ticks.
+        runForEditorTicks(editor, 20);
         EXPECT_EQ(repaints, 0);
         EXPECT_GT(editor.getTickCount(), ticks);
         EXPECT_LE(ZorvShowing::windowQueryCount() - queries, editor.getTickCount() - ticks);
@@ -456,20 +473,17 @@ TEST_F(EditorWindowDesktop, AMovingSourceRepaintsItsDisplaysOnlyWhereTheyCanBeSe
     auto& mini = editor.getLfoPage().getMiniDisplay(6);
     ASSERT_TRUE(scope.isVisible());
 
-    // Audio runs for about a second while the messages come round; the source moves.
+    // Audio runs for a second of editor ticks while the messages come round; the source moves.
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
     const auto runAudio = [&] {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
+        runForEditorTicks(editor, 20, [&] {
             for (int b = 0; b < 2; ++b)
             {
                 buffer.clear();
                 processor.processBlock(buffer, midi);
             }
-            zorv::test::dispatchMessagesUntil([] { return false; }, 20);
-        }
+        });
     };
     struct Case
     {
@@ -498,7 +512,7 @@ TEST_F(EditorWindowDesktop, AMovingSourceRepaintsItsDisplaysOnlyWhereTheyCanBeSe
         zorv::test::countRepaintsWhilePainting(scope, scopeRepaints);
         zorv::test::countRepaintsWhilePainting(mini, miniRepaints);
         runAudio();
-        // About thirty feed ticks a second while the source moves.
+        // About thirty feed ticks in twenty editor ticks while the source moves.
         if (c.scopeSeen)
             EXPECT_GT(scopeRepaints, 10);
         else
@@ -783,7 +797,7 @@ TEST_F(EditorWindowDesktop, SettingsOverlaySectionsInAWindowAndTheSlideshowRunsO
         zorv::test::dispatchMessagesUntil([] { return false; }, 200);
         EXPECT_EQ(slideshow.isRunning(), section == Content::aboutSection);
         int repaints = 0;
-        countRepaintsOnceSettled(editor.getLayoutRoot(), repaints);
+        countRepaintsOnceSettled(editor, editor.getLayoutRoot(), repaints);
         zorv::test::dispatchMessagesUntil([] { return false; }, 1100);
         EXPECT_EQ(repaints, 0);
         editor.getLayoutRoot().setCachedComponentImage(nullptr);
