@@ -197,7 +197,20 @@ TEST_F(StandaloneWindowDesktop, AWindowManagerResizeEndsAtASizeTheModeAllowsAndT
 
             // The X server's picture of the window: the editor covers the whole content area.
             const auto windowOnScreen = window.getScreenBounds();
-            const auto picture = captureScreen(windowOnScreen);
+            // A slow build (a sanitizer) can take the picture before the resized editor's first
+            // paint reaches the server: look again until it is whole, or give the last one.
+            juce::Image picture;
+            zorv::test::dispatchMessagesUntil(
+                [&]
+                {
+                    picture = captureScreen(windowOnScreen);
+                    if (! picture.isValid())
+                        return false;
+                    const auto shown = border.subtractedFrom(picture.getBounds());
+                    return countColour(picture, shown, windowGround) == 0 && blackLines(picture, shown, true) == 0
+                           && blackLines(picture, shown, false) == 0;
+                },
+                10000);
             ASSERT_TRUE(picture.isValid());
             ASSERT_NE(zorv::test::writeSnapshot(picture, juce::String("standalone-resize-") + m.name + "-" + c.what
                                                              + "-" + juce::String(c.width) + "x"
