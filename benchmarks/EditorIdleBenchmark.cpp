@@ -12,6 +12,7 @@
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ThemeManager.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/X11Desktop.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -30,10 +31,6 @@ namespace juce::detail
 // The framework's own message pump: the program runs no application object.
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce::detail
-
-// Names the window-manager atoms that a bare X server lacks (defined at the end, away from the
-// framework's names).
-bool holdWindowManagerAtoms();
 
 namespace
 {
@@ -105,7 +102,7 @@ int main(int argc, char** argv)
         else if (arg.getDoubleValue() > 0.0)
             seconds = arg.getDoubleValue();
     }
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() || !holdWindowManagerAtoms())
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() || !zorv::test::x11::holdWindowManagerAtoms())
     {
         std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
         return 2;
@@ -223,20 +220,4 @@ int main(int argc, char** argv)
         theme.reset();
     }
     return result;
-}
-
-// X11 last: its macros would clash with the framework's names above.
-#include <X11/Xlib.h>
-
-bool holdWindowManagerAtoms()
-{
-    // A window manager would have made these; the framework only speaks protocols that exist when
-    // it starts. The connection stays open: a bare X server forgets them when its last client leaves.
-    static Display* const display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-        XInternAtom(display, name, False);
-    XSync(display, False);
-    return true;
 }

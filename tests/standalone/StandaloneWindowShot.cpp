@@ -12,6 +12,7 @@
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/X11Desktop.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -23,17 +24,10 @@
 
 #include <cstdlib>
 
-// X11 helpers, defined at the end away from the framework's names.
-bool holdWindowManagerAtoms();
-// Asks the X server to resize the top-level window, as a window manager does.
-void resizeThroughX(void* window, int width, int height);
-// The window's size as the X server has it.
-juce::Rectangle<int> geometryOfX(void* window);
-// The screen's pixels inside an area, as the X server shows them.
-juce::Image captureScreen(juce::Rectangle<int> area);
-
 namespace
 {
+using namespace zorv::test::x11;
+
 bool haveDisplay = false;
 
 // A colour the editor never paints: any of it inside the window is a strip nobody painted.
@@ -55,7 +49,7 @@ void waitForTheWindowToSettle(juce::StandaloneFilterWindow& window)
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
         zorv::test::dispatchMessagesUntil([] { return false; }, 50);
-        const auto now = geometryOfX(window.getWindowHandle()).withPosition(window.getScreenPosition());
+        const auto now = windowGeometry(window.getWindowHandle()).withPosition(window.getScreenPosition());
         const bool agreed = now.getWidth() == window.getWidth() && now.getHeight() == window.getHeight();
         if (now != last || !agreed)
         {
@@ -179,7 +173,7 @@ TEST_F(StandaloneWindowDesktop, AWindowManagerResizeEndsAtASizeTheModeAllowsAndT
         for (const auto& c : m.cases)
         {
             SCOPED_TRACE(juce::String(c.what) + " " + juce::String(c.width) + "x" + juce::String(c.height));
-            resizeThroughX(window.getWindowHandle(), c.width, c.height);
+            resizeWindow(window.getWindowHandle(), c.width, c.height);
             waitForTheWindowToSettle(window);
 
             // The largest size the mode allows inside what the window manager offered, less the
@@ -191,7 +185,7 @@ TEST_F(StandaloneWindowDesktop, AWindowManagerResizeEndsAtASizeTheModeAllowsAndT
                 m.mode, {c.width - border.getLeftAndRight(), c.height - border.getTopAndBottom()});
             EXPECT_EQ(editor->getWidth(), expected.width);
             EXPECT_EQ(editor->getHeight(), expected.height);
-            const auto onX = geometryOfX(window.getWindowHandle());
+            const auto onX = windowGeometry(window.getWindowHandle());
             EXPECT_EQ(onX.getWidth(), expected.width + border.getLeftAndRight());
             EXPECT_EQ(onX.getHeight(), expected.height + border.getTopAndBottom());
 
@@ -245,13 +239,9 @@ TEST_F(StandaloneWindowDesktop, AWindowManagerResizeEndsAtASizeTheModeAllowsAndT
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    haveDisplay = std::getenv("DISPLAY") != nullptr && holdWindowManagerAtoms();
+    haveDisplay = std::getenv("DISPLAY") != nullptr && zorv::test::x11::holdWindowManagerAtoms();
     // Per-user files of this run go to a home of its own.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("zorv-standalone-home-" + juce::Uuid().toString());
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    const auto home = zorv::test::x11::useHomeOfItsOwn("zorv-standalone-home-");
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
@@ -259,76 +249,4 @@ int main(int argc, char** argv)
     }
     home.deleteRecursively();
     return result;
-}
-
-// X11 last: its macros would clash with the framework's names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-namespace
-{
-Display* connection()
-{
-    static Display* const display = XOpenDisplay(nullptr);
-    return display;
-}
-} // namespace
-
-bool holdWindowManagerAtoms()
-{
-    // A window manager would have made these; the framework only speaks protocols that exist when
-    // it starts. The connection stays open: a bare X server forgets them when its last client leaves.
-    auto* display = connection();
-    if (display == nullptr)
-        return false;
-    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-        XInternAtom(display, name, False);
-    XSync(display, False);
-    return true;
-}
-
-void resizeThroughX(void* window, int width, int height)
-{
-    auto* display = connection();
-    XResizeWindow(display, reinterpret_cast<Window>(window), static_cast<unsigned int>(width),
-                  static_cast<unsigned int>(height));
-    XSync(display, False);
-}
-
-juce::Rectangle<int> geometryOfX(void* window)
-{
-    auto* display = connection();
-    Window root;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, borderWidth = 0, depth = 0;
-    if (XGetGeometry(display, reinterpret_cast<Window>(window), &root, &x, &y, &width, &height, &borderWidth, &depth)
-        == 0)
-        return {};
-    return {x, y, static_cast<int>(width), static_cast<int>(height)};
-}
-
-juce::Image captureScreen(juce::Rectangle<int> area)
-{
-    auto* display = connection();
-    const auto screen = juce::Rectangle<int>(0, 0, DisplayWidth(display, DefaultScreen(display)),
-                                             DisplayHeight(display, DefaultScreen(display)));
-    area = area.getIntersection(screen);
-    if (area.isEmpty())
-        return {};
-    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
-                                 static_cast<unsigned int>(area.getWidth()), static_cast<unsigned int>(area.getHeight()),
-                                 AllPlanes, ZPixmap))
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel(shot, x, y);
-                image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>((pixel & shot->red_mask) >> 16),
-                                                    static_cast<juce::uint8>((pixel & shot->green_mask) >> 8),
-                                                    static_cast<juce::uint8>(pixel & shot->blue_mask)));
-            }
-        XDestroyImage(shot);
-    }
-    return image;
 }

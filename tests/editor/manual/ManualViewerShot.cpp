@@ -14,6 +14,7 @@
 #include "editor/manual/ManualViewer.h"
 #include "services/ExternalOpen.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/X11Desktop.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -26,16 +27,9 @@
 
 namespace
 {
-// The desktop's pixels inside an area, as the X server shows them (the web view draws in a
-// window of its own process, which a component snapshot cannot see).
-juce::Image captureScreen(juce::Rectangle<int> area);
-
-// A right button press and release at a point of the desktop, sent by the X server to the window
-// under it as a user's click would be.
-void rightClickOnScreen(juce::Point<int> point);
-
-// Names the window-manager atoms that a bare X server lacks.
-void holdWindowManagerAtoms();
+// The web view draws in a window of its own process: the page is judged from the X server's picture.
+using zorv::test::x11::captureScreen;
+using zorv::test::x11::rightClickOnScreen;
 
 constexpr int skipped = 77;
 
@@ -368,104 +362,11 @@ int main(int argc, char* argv[])
             std::cout << "no X display: run under xvfb-run\n";
             return skipped;
         }
-        holdWindowManagerAtoms();
+        zorv::test::x11::holdWindowManagerAtoms();
 
         // Per-user files of this run, and the web view's caches, go to a home of its own.
-        const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                              .getChildFile("zorv-manual-home-" + juce::Uuid().toString());
-        home.createDirectory();
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CACHE_HOME", home.getChildFile(".cache").getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName().toRawUTF8(), 1);
+        zorv::test::x11::useHomeOfItsOwn("zorv-manual-home-", true);
     }
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }
-
-// The X library's macros would collide with the framework's names, so it comes last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-namespace
-{
-juce::Image captureScreen(juce::Rectangle<int> area)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return {};
-    if (area.isEmpty())
-    {
-        XCloseDisplay(display);
-        return {};
-    }
-
-    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
-                                 static_cast<unsigned int>(area.getWidth()), static_cast<unsigned int>(area.getHeight()),
-                                 AllPlanes, ZPixmap))
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel(shot, x, y);
-                image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>((pixel & shot->red_mask) >> 16),
-                                                    static_cast<juce::uint8>((pixel & shot->green_mask) >> 8),
-                                                    static_cast<juce::uint8>(pixel & shot->blue_mask)));
-            }
-        XDestroyImage(shot);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
-void rightClickOnScreen(juce::Point<int> point)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return;
-
-    // The deepest window under the point receives the click, in its own coordinates.
-    const Window root = DefaultRootWindow(display);
-    Window target = root, child = 0;
-    int x = point.x, y = point.y;
-    while (XTranslateCoordinates(display, root, target, point.x, point.y, &x, &y, &child) && child != 0)
-        target = child;
-
-    XEvent event{};
-    auto& button = event.xbutton;
-    button.type = ButtonPress;
-    button.display = display;
-    button.window = target;
-    button.root = root;
-    button.subwindow = 0;
-    button.time = CurrentTime;
-    button.x = x;
-    button.y = y;
-    button.x_root = point.x;
-    button.y_root = point.y;
-    button.state = 0;
-    button.button = Button3;
-    button.same_screen = True;
-    XSendEvent(display, target, True, ButtonPressMask, &event);
-
-    button.type = ButtonRelease;
-    button.state = Button3Mask;
-    XSendEvent(display, target, True, ButtonReleaseMask, &event);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
-void holdWindowManagerAtoms()
-{
-    // A window manager would have made these; the framework only speaks protocols that exist when
-    // it starts. The connection stays open, because a bare X server forgets them when its last
-    // client leaves.
-    static Display* const display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return;
-    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-        XInternAtom(display, name, False);
-    XSync(display, False);
-}
-} // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/MidiTestHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -721,37 +722,18 @@ TEST_F(EditorWindowDesktop, ADismissedDestinationMenuChangesNothing)
 }
 } // namespace
 
-// X11 last: its macros would clash with the framework's names above.
-#include <X11/Xlib.h>
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // A window manager would have made these; the framework only speaks protocols that exist
-    // when it starts, and a bare X server forgets them when its last client leaves.
-    Display* display = std::getenv("DISPLAY") != nullptr ? XOpenDisplay(nullptr) : nullptr;
-    if (display != nullptr)
-    {
-        // The state atoms too: a window placed or asked whether it is minimised or hidden reads them.
-        for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-            XInternAtom(display, name, False);
-        XSync(display, False);
-        haveDisplay = true;
-    }
+    haveDisplay = std::getenv("DISPLAY") != nullptr && zorv::test::x11::holdWindowManagerAtoms();
     // Per-user files of this run go to a home of its own.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("zorv-desktop-home-" + juce::Uuid().toString());
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    const auto home = zorv::test::x11::useHomeOfItsOwn("zorv-desktop-home-");
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();
-    if (display != nullptr)
-        XCloseDisplay(display);
     return result;
 }
 
