@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "services/ExternalOpen.h"
 
+#include "tests/support/EditorFixture.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
@@ -21,32 +22,18 @@ namespace
 
 const juce::String learnId = "cutoff";
 
-class EditorTimerTest : public ::testing::Test
+class EditorTimerTest : public zorv::test::EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        ZorvTest::useTestFont();
-        ZorvTheme::resetColourTables();
-        theme = ZorvTheme::Manager::getShared();
-        theme->setScalingMode(ZorvScaling::relaxedMode);
-        processor.prepareToPlay(48000.0, 64);
-    }
-
     void TearDown() override
     {
         widget.reset();
-        editor.reset();
-        zorv::test::dispatchPendingMessages();
-        theme.reset();
-        ZorvTheme::resetColourTables();
+        EditorFixture::TearDown();
     }
 
     ZorvVeskAudioProcessorEditor& open()
     {
-        editor = std::make_unique<ZorvVeskAudioProcessorEditor>(processor);
-        editor->millisecondCounter = [this] { return nowMs; };
-        editor->setVisible(true);
+        openEditor().setVisible(true);
         return *editor;
     }
 
@@ -110,11 +97,7 @@ protected:
     const juce::Label& notice() const { return editor->getLearnNotice(); }
     juce::String noticeText() const { return notice().getText(); }
 
-    std::shared_ptr<ZorvTheme::Manager> theme;
-    ZorvVeskAudioProcessor processor;
-    std::unique_ptr<ZorvVeskAudioProcessorEditor> editor;
     std::unique_ptr<MidiLearnSlider> widget;
-    juce::uint32 nowMs = 200000;
 };
 
 TEST_F(EditorTimerTest, RightClickArmsThenCancelsThenArmsAgain)

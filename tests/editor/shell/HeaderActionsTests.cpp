@@ -10,6 +10,7 @@
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
 
+#include "tests/support/EditorFixture.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
@@ -38,30 +39,18 @@ enum HeaderButton
 
 using Values = std::map<juce::String, float>;
 
-class HeaderActionsTest : public ::testing::Test
+class HeaderActionsTest : public zorv::test::EditorFixture
 {
 protected:
     void SetUp() override
     {
-        ZorvTest::useTestFont();
-        ZorvTheme::resetColourTables();
-        theme = ZorvTheme::Manager::getShared();
-        theme->setScalingMode(ZorvScaling::relaxedMode);
-        processor.prepareToPlay(48000.0, 64);
+        EditorFixture::SetUp();
+        nowMs = 50000;
         processor.getRandomiser().getRandomGenerator().setSeed(20261226);
-        editor = std::make_unique<ZorvVeskAudioProcessorEditor>(processor);
-        editor->millisecondCounter = [this] { return nowMs; };
+        openEditor();
         // Only what a click does counts as a step: construction leaves nothing to undo.
         processor.flushParameterValuesToState();
         processor.getUndoManager().clearUndoHistory();
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        zorv::test::dispatchPendingMessages();
-        theme.reset();
-        ZorvTheme::resetColourTables();
     }
 
     juce::Button& button(HeaderButton which) { return *editor->getHeaderButtons()[static_cast<size_t>(which)]; }
@@ -130,11 +119,6 @@ protected:
         nowMs = ms;
         editor->timerCallback();
     }
-
-    std::shared_ptr<ZorvTheme::Manager> theme;
-    ZorvVeskAudioProcessor processor;
-    std::unique_ptr<ZorvVeskAudioProcessorEditor> editor;
-    juce::uint32 nowMs = 50000;
 };
 
 bool startsWithAny(const juce::String& id, std::initializer_list<const char*> prefixes)
