@@ -112,16 +112,32 @@ void paintSourcePanel(juce::Graphics& g, int width, int height, juce::Rectangle<
     g.setColour(ZorvTheme::mapColour(0xff080a14));
     g.fillRoundedRectangle(area, 8.0f);
 
+    // The track's ground is as dark as the panel's, so its outline shows where the bar can go.
+    g.setColour(ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole).withAlpha((juce::uint8) 0x40));
+    g.drawRoundedRectangle(area.reduced(0.5f), 8.0f, 1.0f);
+
     const float v = std::isfinite(value) ? value : 0.0f;
     const int centre = strip.getX() + strip.getWidth() / 2;
     const float end = (float) strip.getWidth() * 0.5f * juce::jlimit(-1.0f, 1.0f, v) + (float) centre;
+    const juce::Rectangle<float> bar(juce::jmin(end, (float) centre), area.getY(), std::abs(end - (float) centre),
+                                     area.getHeight());
     g.setColour(v >= 0.0f ? ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole) : ZorvTheme::mapColour(0xffc45cff));
-    g.fillRoundedRectangle(juce::jmin(end, (float) centre), area.getY(), std::abs(end - (float) centre),
-                           area.getHeight(), 6.0f);
+    g.fillRoundedRectangle(bar, 6.0f);
 
-    g.setColour(v >= 0.0f ? ZorvTheme::mapColour(0xff4d2a84) : ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole));
+    // The bar starts under the middle of the label, so the label is dark where the bar lies
+    // under it and cyan on the dark track beside it.
     g.setFont(juce::FontOptions(11.0f, juce::Font::bold));
-    g.drawText("LIVE OUTPUT", strip, juce::Justification::centred, true);
+    const auto barPixels = bar.getSmallestIntegerContainer().getIntersection(strip);
+    for (const bool overBar : {false, true})
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        if (overBar)
+            g.reduceClipRegion(barPixels);
+        else
+            g.excludeClipRegion(barPixels);
+        g.setColour(overBar ? ZorvTheme::mapColour(0xff4d2a84) : ZorvTheme::mapColour(cyan, ZorvTheme::cyanRole));
+        g.drawText("LIVE OUTPUT", strip, juce::Justification::centred, true);
+    }
 }
 
 void layoutTimingRow(juce::Rectangle<int> row, int columns, std::initializer_list<juce::Component*> leading,

@@ -55,7 +55,7 @@ private:
 };
 
 // Background of a source editor and, where the strip has a size, the source's live value as a bar
-// from the strip's centre with "LIVE OUTPUT" over it.
+// from the strip's centre with "LIVE OUTPUT" over it, dark over the bar and cyan beside it.
 void paintSourcePanel(juce::Graphics& g, int width, int height, juce::Rectangle<int> strip, float value);
 
 // The layout helper of the source editors: rows are taken from the top of the work area, each
