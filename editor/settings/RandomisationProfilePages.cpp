@@ -275,7 +275,12 @@ void ProfileSection::resized()
     auto top = area.removeFromTop(40);
     diceButton.setBounds(top.removeFromRight(48).reduced(1));
     titleLabel.setBounds(top);
-    helpLabel.setBounds(area.removeFromTop(28));
+    // A help text too long for one line takes the section's spare height for a second line.
+    int helpHeight = 28;
+    const int textWidth = helpLabel.getBorderSize().subtractedFrom(area).getWidth();
+    if (juce::GlyphArrangement::getStringWidth(helpLabel.getFont(), helpLabel.getText()) > (float) textWidth)
+        helpHeight = juce::jmax(helpHeight, area.getHeight() - 3 - rowHeight * getNumRows());
+    helpLabel.setBounds(area.removeFromTop(helpHeight));
     area.removeFromTop(3);
     for (auto& row : rows)
         row->setBounds(area.removeFromTop(rowHeight));

@@ -8,6 +8,7 @@
 #include "processor/RandomisationSettings.h"
 #include "tests/support/EditorTestHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/TextFitHelpers.h"
 
 #include <array>
 #include <cmath>
@@ -263,6 +264,33 @@ TEST_F(ProfilePagesTest, PageHeightsAndSectionGeometry)
     // A wide page caps the label at 270 px.
     lfos.setBounds(0, 0, 1400, 500);
     EXPECT_EQ(lfos.getSection(0).getRow(0).getLabel().getWidth(), 270);
+}
+
+// Every title and help text reads whole, from the smallest panel's page to a wide one, and the
+// rows stay inside their section.
+TEST_F(ProfilePagesTest, SectionTextsShowWholeAndRowsStayInside)
+{
+    ZorvLookAndFeel lookAndFeel;
+    for (int id = 0; id < 4; ++id)
+        for (const int width : {724, 1130, 1600})
+        {
+            auto& p = page(static_cast<ProfilePageId>(id));
+            p.setLookAndFeel(&lookAndFeel);
+            p.setBounds(0, 0, width, 700);
+            for (int s = 0; s < p.getNumSections(); ++s)
+            {
+                auto& section = p.getSection(s);
+                SCOPED_TRACE(section.getTitleLabel().getText() + " at " + juce::String(width));
+                EXPECT_TRUE(zorv::test::showsWholeText(section.getTitleLabel()));
+                EXPECT_TRUE(zorv::test::showsWholeText(section.getHelpLabel())) << section.getHelpLabel().getText();
+                const auto inside = section.getLocalBounds().reduced(12, 7);
+                EXPECT_TRUE(inside.contains(section.getHelpLabel().getBounds()));
+                const auto& last = section.getRow(section.getNumRows() - 1);
+                EXPECT_TRUE(inside.contains(last.getBounds())) << last.getBounds().toString();
+                EXPECT_LE(section.getHelpLabel().getBottom(), section.getRow(0).getY());
+            }
+            p.setLookAndFeel(nullptr);
+        }
 }
 
 TEST_F(ProfilePagesTest, SectionDiceDrawsFromItsOwnGenerator)
