@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace ZorvSlotDSP
 {
@@ -79,6 +80,31 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
         return;
     }
 
+    // A chunk through the line and the tone filter, compiled twice: without read()'s checks for a
+    // chunk whose delays all lie inside a full line, with them otherwise.
+    auto runChunk = [&](auto insideFullLine, int start, int n, const double* delaysLeft, const double* delaysRight)
+    {
+        constexpr bool unchecked = decltype(insideFullLine)::value;
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = start + j;
+            const float xL = left[i];
+            const float xR = right != nullptr ? right[i] : xL;
+
+            const float vL = unchecked ? delayLine.readFull(0, delaysLeft[j]) : delayLine.read(0, delaysLeft[j]);
+            toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
+            const float vR = unchecked ? delayLine.readFull(1, delaysRight[j]) : delayLine.read(1, delaysRight[j]);
+            toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
+
+            if (unchecked || hasCapacity)
+                delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
+
+            left[i] = xL + (toneMemory[0] - xL) * mix;
+            if (right != nullptr)
+                right[i] = xR + (toneMemory[1] - xR) * mix;
+        }
+    };
+
     // The delays depend on the phase alone: a chunk of them first, then the loop through the
     // line, which feeds back sample by sample.
     constexpr int chunkLength = 64;
@@ -86,7 +112,6 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min(chunkLength, numSamples - start);
-        // Once the line is full, delays inside it read without read()'s checks.
         const auto capacity = static_cast<double>(delayLine.getCapacity());
         bool withinLine = delayLine.isFull();
         for (int i = 0; i < n; ++i)
@@ -98,42 +123,9 @@ void FlangeEffect::process(juce::AudioBuffer<float>& buffer, const EffectProcess
             phase = wrapCycle(phase + phaseIncrement);
         }
         if (withinLine)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const int i = start + j;
-                const float xL = left[i];
-                const float xR = right != nullptr ? right[i] : xL;
-                const float vL = delayLine.readFull(0, delaysLeft[static_cast<std::size_t>(j)]);
-                toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
-                const float vR = delayLine.readFull(1, delaysRight[static_cast<std::size_t>(j)]);
-                toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
-                delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
-                left[i] = xL + (toneMemory[0] - xL) * mix;
-                if (right != nullptr)
-                    right[i] = xR + (toneMemory[1] - xR) * mix;
-            }
-            continue;
-        }
-
-        for (int j = 0; j < n; ++j)
-        {
-            const int i = start + j;
-            const float xL = left[i];
-            const float xR = right != nullptr ? right[i] : xL;
-
-            const float vL = delayLine.read(0, delaysLeft[static_cast<std::size_t>(j)]);
-            toneMemory[0] = flushTinyState(t * toneMemory[0] + (1.0f - t) * vL);
-            const float vR = delayLine.read(1, delaysRight[static_cast<std::size_t>(j)]);
-            toneMemory[1] = flushTinyState(t * toneMemory[1] + (1.0f - t) * vR);
-
-            if (hasCapacity)
-                delayLine.push(toneMemory[0] * feedback + xL, toneMemory[1] * feedback + xR);
-
-            left[i] = xL + (toneMemory[0] - xL) * mix;
-            if (right != nullptr)
-                right[i] = xR + (toneMemory[1] - xR) * mix;
-        }
+            runChunk(std::true_type{}, start, n, delaysLeft.data(), delaysRight.data());
+        else
+            runChunk(std::false_type{}, start, n, delaysLeft.data(), delaysRight.data());
     }
 }
 } // namespace ZorvSlotDSP
