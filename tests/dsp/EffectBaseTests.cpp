@@ -56,7 +56,9 @@ TEST(EffectFactory, NewEffectsShowTheNeutralDisplayTaps)
         EXPECT_FLOAT_EQ(effect->getDisplayPhase(), 0.0f) << effectTypeId(type);
         // The trance gate reports its pattern's level; every other type keeps the base value.
         if (type != 18)
+        {
             EXPECT_FLOAT_EQ(effect->getDisplayStepLevel(3), -1.0f) << effectTypeId(type);
+        }
     }
 }
 

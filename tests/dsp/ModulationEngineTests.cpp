@@ -3,6 +3,7 @@
 #include "dsp/ModulationEngine.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 #include <cstdint>
@@ -245,7 +246,7 @@ TEST_F(EngineFixture, RandomSourcesReproduceTheGeneratorSequence)
     for (int b = 2; b <= 105 && changedAt < 0; ++b)
     {
         run();
-        if (engine.getSourceValue(4) != lfoHold[3])
+        if (! zorv::test::exactlyEqual(engine.getSourceValue(4), lfoHold[3]))
             changedAt = b;
         else
             EXPECT_FLOAT_EQ(engine.getSourceValue(5), lfoHold[4]);
@@ -285,7 +286,7 @@ TEST_F(EngineFixture, MotionSourcesKeepTheirSignRules)
         if (b % 25 == 24 && std::abs(alter) > 0.3f)
         {
             const float sign = alter > 0.0f ? 1.0f : -1.0f;
-            if (lastAlterSign != 0.0f && sign != lastAlterSign)
+            if (! zorv::test::exactlyEqual(lastAlterSign, 0.0f) && ! zorv::test::exactlyEqual(sign, lastAlterSign))
                 ++alterFlips;
             lastAlterSign = sign;
         }

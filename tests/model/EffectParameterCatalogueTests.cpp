@@ -2,6 +2,7 @@
 
 #include "model/EffectParameterCatalogue.h"
 #include "model/SlotParameterIds.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cstring>
 #include <set>
@@ -42,7 +43,7 @@ int countLabels(const char* choices)
 
 bool isWhole(float v)
 {
-    return v == static_cast<float>(static_cast<int>(v));
+    return zorv::test::exactlyEqual(v, static_cast<float>(static_cast<int>(v)));
 }
 } // namespace
 
@@ -110,9 +111,13 @@ TEST(EffectParameterCatalogue, EveryRecordObeysTheRecordRules)
             EXPECT_GE(spec.genericNumber, 0);
             EXPECT_LE(spec.genericNumber, 73);
             if (spec.genericNumber != 0 && !(type == 16 && spec.genericNumber == 60))
+            {
                 EXPECT_TRUE(numbers.insert(spec.genericNumber).second) << "generic number repeats";
+            }
             if (spec.genericNumber == 66)
+            {
                 EXPECT_TRUE(type == 20 && std::strcmp(spec.id, "beat") == 0);
+            }
 
             switch (spec.kind)
             {
@@ -128,7 +133,8 @@ TEST(EffectParameterCatalogue, EveryRecordObeysTheRecordRules)
                     EXPECT_EQ(spec.minimum, 0.0f);
                     EXPECT_EQ(spec.maximum, 1.0f);
                     EXPECT_EQ(spec.interval, 1.0f);
-                    EXPECT_TRUE(spec.defaultValue == 0.0f || spec.defaultValue == 1.0f);
+                    EXPECT_TRUE(zorv::test::exactlyEqual(spec.defaultValue, 0.0f)
+                                || zorv::test::exactlyEqual(spec.defaultValue, 1.0f));
                     break;
                 case effectParameterInt:
                     EXPECT_EQ(spec.interval, 1.0f);

@@ -136,7 +136,9 @@ TEST(SlotParameterIds, ExtendedTuneRangeMapsAndSnaps)
         const auto v = range.convertFrom0to1(static_cast<float>(i) / 1000.0f);
         ASSERT_GE(v, previous) << i;
         if (i < 92)
+        {
             ASSERT_GT(v, previous) << i;
+        }
         previous = v;
     }
     EXPECT_GT(range.convertFrom0to1(0.2f), range.convertFrom0to1(0.15f));

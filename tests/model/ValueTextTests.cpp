@@ -3,6 +3,7 @@
 #include "model/EffectParameterCatalogue.h"
 #include "model/EffectTypes.h"
 #include "model/ValueText.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <limits>
 
@@ -46,6 +47,7 @@ TEST(ValueText, TypedTextWithoutANumberKeepsTheValue)
     for (const auto& c : cases)
     {
         EXPECT_EQ(readTypedNumber(c.text, current), c.read) << '"' << c.text << '"';
-        EXPECT_EQ(startsWithNumber(c.text), c.read != current || juce::String(c.text) == "1e999") << c.text;
+        EXPECT_EQ(startsWithNumber(c.text), ! zorv::test::exactlyEqual(c.read, current) || juce::String(c.text) == "1e999")
+            << c.text;
     }
 }

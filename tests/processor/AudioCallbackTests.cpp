@@ -303,11 +303,15 @@ TEST_F(CallbackFixture, InputGainSilencesAtMinus100AndIgnoresTinyValues)
         auto out = in;
         process(out);
         if (c.silent)
+        {
             EXPECT_EQ(peak(out), 0.0f) << c.db;
+        }
         if (c.untouched)
             expectEqualBuffers(out, in);
         if (!c.silent && !c.untouched)
+        {
             EXPECT_NEAR(out.getSample(0, 3), in.getSample(0, 3) * std::pow(10.0f, -0.3f), 1e-6f);
+        }
     }
     setRaw("inputDb", 0.0f);
     set("inputBypass", 1.0f);

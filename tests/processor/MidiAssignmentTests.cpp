@@ -152,7 +152,9 @@ TEST(MidiAssignmentEvaluation, ValueInvertBoolAndPickupRules)
             const bool applied = evaluateMidiAssignment(word, state, event, c.current, c.isBool, v);
             EXPECT_EQ(applied, step.applied);
             if (applied && step.applied)
+            {
                 EXPECT_NEAR(v, step.expected, tolerance);
+            }
         }
     }
 }

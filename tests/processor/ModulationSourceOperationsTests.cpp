@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tests/processor/UndoStepCheck.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <vector>
 
@@ -204,7 +205,8 @@ TEST(ModulationSourceOperations, EachOperationIsOneUndoStepApartFromEditsAroundI
                 return values(tree, fromIds) == toBefore && values(tree, toIds) == fromBefore;
             if (isSameModSourceGroup(c.from, c.to))
                 return values(tree, toIds) == fromBefore;
-            return tree.getParameter(toTiming.division)->getValue() == tree.getParameter(fromTiming.division)->getValue()
+            return zorv::test::exactlyEqual(tree.getParameter(toTiming.division)->getValue(),
+                                           tree.getParameter(fromTiming.division)->getValue())
                    && std::abs(plain(tree, toTiming.rate) - plain(tree, fromTiming.rate)) < 1.0e-3f;
         };
         zorv::test::expectSingleUndoStep(

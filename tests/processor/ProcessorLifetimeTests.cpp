@@ -315,7 +315,9 @@ TEST(ProcessorLifetimeThreads, TheExclusionStopsTheMessageThreadOnlyWhileItHolds
         EXPECT_EQ(held.load(), c.messageThreadDispatches);
         EXPECT_FALSE(ranWhileHeld.load());
         if (!c.messageThreadDispatches)
+        {
             EXPECT_GE(acquireMs.load(), MessageThreadExclusion::arrivalWaitMs * 0.9);
+        }
         EXPECT_LT(acquireMs.load(), MessageThreadExclusion::arrivalWaitMs + 5000.0);
 
         // The message thread runs what was posted, past the opened gate, promptly.

@@ -137,7 +137,9 @@ TEST(RandomisationLookups, RandomisableIdsFollowEngineAndGlitchFlag)
                 expected.add(slotParameterId(slot, type, spec.id));
         EXPECT_EQ(randomisableSlotParameterIds(tree, slot, type, false), expected) << type;
         if (type != 22)
+        {
             EXPECT_EQ(randomisableSlotParameterIds(tree, slot, type, true), expected) << type;
+        }
     }
 }
 
@@ -219,7 +221,7 @@ TEST(RandomisationProfile, DefaultsAndAllAmounts)
 
     profile.orderBias[5] = 0.7f;
     profile.setAllAmounts(1.3f);
-    for (int t = 0; t < 24; ++t)
+    for (size_t t = 0; t < 24; ++t)
     {
         const float expected = t == 23 ? 0.0f : 1.0f;
         EXPECT_EQ(profile.allAmount[t], expected);

@@ -250,7 +250,9 @@ TEST(RandomisationPresets, SetAmountsAndKeepTheOrderBias)
             expected.setAllAmounts(c.amount);
         EXPECT_EQ(flatten(profile), flatten(expected));
         if (c.amount >= 0.0f)
+        {
             EXPECT_EQ(profile.orderBias, bias);
+        }
         EXPECT_TRUE(p.getRandomiser().isRandomisationSettingsSavePending());
     }
 
@@ -402,7 +404,9 @@ TEST(RandomisationRowLabels, FullTypeNamesAndModulatorNames)
     EXPECT_EQ(types[6], "Frequency Shifter");
     for (int t = 0; t < numEffectTypes; ++t)
         if (t != 4 && t != 6)
+        {
             EXPECT_TRUE(types[t].equalsIgnoreCase(effectTypeTitle(t))) << t;
+        }
 
     const auto& modulators = modulationSourceNames();
     ASSERT_EQ(modulators.size(), numProfileModulators);

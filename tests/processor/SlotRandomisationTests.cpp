@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraws.h"
 #include "model/SlotParameterIds.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 #include <functional>
@@ -92,7 +93,9 @@ void expectUnchangedExcept(const std::map<juce::String, float>& before, const st
 {
     for (const auto& [id, v] : before)
         if (std::find(allowed.begin(), allowed.end(), id) == allowed.end())
+        {
             EXPECT_FALSE(differs(after.at(id), v)) << id << " changed from " << v << " to " << after.at(id);
+        }
 }
 
 int countChanged(const std::map<juce::String, float>& before, const std::map<juce::String, float>& after)
@@ -383,9 +386,9 @@ TEST(SlotRandomiseAmounts, FollowTheTypeRulesAndTheProfileAmount)
                         break;
                 }
                 // Amount 0 sends every rule's parameter to zero (0 Hz, 0 dB); the gate's depth is only capped.
-                if (amount == 0.0f && rule.kind == scaled)
+                if (zorv::test::exactlyEqual(amount, 0.0f) && rule.kind == scaled)
                     expectPlain(p, id, heldPlainForNormalised(p, id, 0.0f));
-                if (amount == 0.0f && (rule.kind == plainRange || rule.kind == bipolar))
+                if (zorv::test::exactlyEqual(amount, 0.0f) && (rule.kind == plainRange || rule.kind == bipolar))
                     expectPlain(p, id, 0.0f);
             }
             expectUnchangedExcept(before, snapshotSlot(p, slot, c.type), touched);
@@ -469,7 +472,7 @@ TEST(SlotDice, NudgeAndRandomiseMoveFromTheCurrentValues)
             touched.push_back(sid(slot, afterimage, "bbd"));
             EXPECT_EQ(plain(p, sid(slot, afterimage, "bbd")), 0.0f);
         }
-        if (c.type == ratchet && c.amount == 0.0f)
+        if (c.type == ratchet && zorv::test::exactlyEqual(c.amount, 0.0f))
         {
             EXPECT_EQ(plain(p, sid(slot, ratchet, "count")), 2.0f);
             EXPECT_EQ(countChanged(before, snapshotSlot(p, slot, c.type)), 1);

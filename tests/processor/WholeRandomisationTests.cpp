@@ -115,7 +115,9 @@ TEST(WholeRandomisationOrder, KeysFollowTheProfileBiasAndLocksKeepTheirPositions
         EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), formatEffectOrder(expected));
         for (int position = 0; position < 10; ++position)
             if (locked[static_cast<size_t>(start[static_cast<size_t>(position)])])
+            {
                 EXPECT_EQ(expected[static_cast<size_t>(position)], start[static_cast<size_t>(position)]);
+            }
         EXPECT_TRUE(sameState(p.getRandomiser().getRandomGenerator(), seeded.reference));
     }
 }
@@ -410,7 +412,9 @@ TEST(WholeRandomisationStructural, WeightsDecideTheNewTypes)
         const auto after = slotTypes(p);
         for (int s = 0; s < 10; ++s)
             if (std::find(c.unlocked.begin(), c.unlocked.end(), s) == c.unlocked.end())
+            {
                 EXPECT_EQ(after[static_cast<size_t>(s)], before[static_cast<size_t>(s)]) << "locked slot " << s;
+            }
         for (const auto& [slot, type] : c.expected)
         {
             EXPECT_EQ(after[static_cast<size_t>(slot)], type) << slot;
@@ -477,12 +481,16 @@ TEST(WholeRandomisationStructural, LockedDuplicatesStayAndAreNotDrawn)
     {
         ++count[static_cast<size_t>(types[static_cast<size_t>(s)])];
         if (s != 3 && s != 7)
+        {
             EXPECT_NE(types[static_cast<size_t>(s)], 11) << s;
+        }
         EXPECT_NE(types[static_cast<size_t>(s)], pannerType) << s;
     }
     for (int t = 0; t < 24; ++t)
         if (t != 11)
+        {
             EXPECT_LE(count[static_cast<size_t>(t)], 1) << "type " << t << " drawn twice";
+        }
 }
 
 TEST(WholeRandomisationStructural, DrawnTimeSlicerStartsOnTheHardEngine)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ExactlyEqual.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -110,7 +112,7 @@ inline double dominantFrequency(const std::vector<float>& samples, size_t start,
             peak = k;
     const double a = std::log(power[peak - 1] + 1e-30), b = std::log(power[peak] + 1e-30), c = std::log(power[peak + 1] + 1e-30);
     const double denominator = a - 2.0 * b + c;
-    const double offset = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+    const double offset = ! exactlyEqual(denominator, 0.0) ? 0.5 * (a - c) / denominator : 0.0;
     return (static_cast<double>(peak) + offset) * sampleRate / static_cast<double>(size_t{1} << order);
 }
 

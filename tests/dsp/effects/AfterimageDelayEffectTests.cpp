@@ -4,6 +4,7 @@
 #include "dsp/effects/AfterimageDelayEffect.h"
 #include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <bit>
 #include <cmath>
@@ -65,7 +66,7 @@ StereoSignal stereoImpulse(int total, float left = 1.0f, float right = 1.0f)
 int firstNonZeroAfter(const std::vector<float>& x, int from)
 {
     for (int i = from; i < static_cast<int>(x.size()); ++i)
-        if (x[static_cast<size_t>(i)] != 0.0f)
+        if (! zorv::test::exactlyEqual(x[static_cast<size_t>(i)], 0.0f))
             return i;
     return -1;
 }
@@ -424,8 +425,10 @@ TEST(AfterimageDelayEffect, StartUpGuardKeepsTheDryAloneUntilTheFirstEcho)
         rig.process(buffer);
         EXPECT_TRUE(guard.clean());
         if (block < 10) // one delay time: 4800 samples
+        {
             for (int i = 0; i < 480; ++i)
                 ASSERT_EQ(buffer.getSample(0, i), input[static_cast<size_t>(block * 480 + i)]) << block;
+        }
         // Then the wet share fades in over 50 ms, five blocks.
         EXPECT_EQ(effect.isStartUpActive(), block < 14) << block;
     }

@@ -4,6 +4,7 @@
 #include "dsp/effects/BarberpoleEffect.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 
@@ -182,7 +183,7 @@ TEST(BarberpoleEffect, ProcessesMonoAndTwoChannelsOnlyWithoutAllocating)
     bool monoChanged = false;
     for (int i = 0; i < 2048; ++i)
     {
-        monoChanged = monoChanged || mono.getSample(0, i) != original.getSample(0, i);
+        monoChanged = monoChanged || ! zorv::test::exactlyEqual(mono.getSample(0, i), original.getSample(0, i));
         EXPECT_EQ(wide.getSample(2, i), original.getSample(2, i));
     }
     EXPECT_TRUE(monoChanged);

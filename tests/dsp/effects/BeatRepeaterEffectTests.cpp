@@ -3,6 +3,7 @@
 #include "dsp/EffectFactory.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 
@@ -78,7 +79,8 @@ void expectLoop(const juce::AudioBuffer<float>& out, const ExpectedLoop& loop)
     for (int n = 0; n < out.getNumSamples() && mismatches < 5; ++n)
     {
         const float expected = loop.at(n);
-        if (out.getSample(0, n) != expected || out.getSample(1, n) != -expected)
+        if (! zorv::test::exactlyEqual(out.getSample(0, n), expected)
+            || ! zorv::test::exactlyEqual(out.getSample(1, n), -expected))
         {
             ++mismatches;
             ADD_FAILURE() << "sample " << n << ": " << out.getSample(0, n) * 65536.0f << " / "

@@ -1,6 +1,7 @@
 #include "dsp/FilterEngine.h"
 #include "dsp/effects/CombEffect.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <complex>
 
@@ -203,7 +204,7 @@ TEST(Comb, ClickReductionSetsTheGlideTimeConstant)
         const int samples = c.timeConstantMs > 0.0 ? static_cast<int>(c.timeConstantMs * rate / 1000.0) : 1;
         rig.runMono(lcgNoise(samples, 0.1f), samples);
         const double remaining = (target - engineOf(rig).getSmoothedCombDelay()) / (target - start);
-        if (c.timeConstantMs == 0.0)
+        if (zorv::test::exactlyEqual(c.timeConstantMs, 0.0))
             EXPECT_EQ(remaining, 0.0);
         else
             EXPECT_NEAR(remaining, std::exp(-1.0), 0.003) << c.clickReduction;

@@ -1,5 +1,6 @@
 #include "dsp/effects/CorrodeEffect.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <set>
 
@@ -37,7 +38,8 @@ TEST(Corrode, DownsampleHoldsEachValueForItsStepLength)
         int runStart = 0;
         for (int i = 1; i <= static_cast<int>(out.size()); ++i)
         {
-            if (i == static_cast<int>(out.size()) || out[static_cast<size_t>(i)] != out[static_cast<size_t>(i - 1)])
+            if (i == static_cast<int>(out.size())
+                || ! zorv::test::exactlyEqual(out[static_cast<size_t>(i)], out[static_cast<size_t>(i - 1)]))
             {
                 if (i < static_cast<int>(out.size()))
                     ASSERT_EQ(i - runStart, c.holdSamples) << "downsample " << c.downsample << " at " << i;
@@ -69,7 +71,7 @@ TEST(Corrode, BitDepthPutsEveryOutputOnItsQuantiserGrid)
             ASSERT_EQ(scaled, std::round(scaled)) << "amount " << c.amount << " level " << level;
             ASSERT_LE(std::abs(level), 1.0f);
         }
-        if (c.steps == 8.0)
+        if (zorv::test::exactlyEqual(c.steps, 8.0))
             EXPECT_EQ(levels.size(), 17u); // a full-scale sine visits -8/8 .. 8/8
         else
             EXPECT_GT(levels.size(), 17u);
@@ -87,7 +89,8 @@ TEST(Corrode, ClipLevelClipsAndNormalisesToFullScale)
     const float peak = *std::max_element(out.begin(), out.end());
     EXPECT_EQ(peak, 1.0f);
     // Half the amplitude is above the clip level: |sin| > 0.5 for two thirds of the time.
-    const auto clipped = std::count_if(out.begin(), out.end(), [](float v) { return std::abs(v) == 1.0f; });
+    const auto clipped =
+        std::count_if(out.begin(), out.end(), [](float v) { return zorv::test::exactlyEqual(std::abs(v), 1.0f); });
     EXPECT_NEAR(static_cast<double>(clipped) / static_cast<double>(out.size()), 2.0 / 3.0, 0.01);
     // Below the clip level the signal is scaled up by 1 / clip.
     EXPECT_NEAR(out[20], input[20] / clip, 0.01f);

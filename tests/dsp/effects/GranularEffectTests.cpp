@@ -4,6 +4,7 @@
 #include "tests/support/SignalHelpers.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 #include <vector>
@@ -139,7 +140,8 @@ TEST(GranularEffect, GrainsPlayAtTheirPitchAndRate)
         EXPECT_NEAR(zorv::test::spectralCentroid(out, 36000, 15, rate, 20.0, 8000.0), expected, expected * 0.03);
         // Overlapping grains of unrelated phase spread the line a little around the pitch.
         EXPECT_GT(zorv::test::powerShare(out, 36000, 15, rate, expected * 0.9, expected * 1.1), 0.6);
-        EXPECT_LT(zorv::test::powerShare(out, 36000, 15, rate, input * 0.97, input * 1.03), expected == input ? 1.0 : 0.05);
+        EXPECT_LT(zorv::test::powerShare(out, 36000, 15, rate, input * 0.97, input * 1.03),
+                  zorv::test::exactlyEqual(expected, input) ? 1.0 : 0.05);
     }
 }
 

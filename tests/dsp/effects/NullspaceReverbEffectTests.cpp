@@ -385,7 +385,9 @@ TEST(NullspaceReverbEffect, SilenceShortcutEngagesAfterEachTailAndMatchesTheFull
             }
         }
         if (c.firstBurst > 0)
+        {
             EXPECT_GT(silentBlocks[0], c.firstBurst / 2);
+        }
         if (c.tailSettles)
         {
             EXPECT_GT(silentBlocks[1], 100);

@@ -4,6 +4,7 @@
 #include "tests/support/SignalHelpers.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 #include <vector>
@@ -140,7 +141,7 @@ TEST(PitchEffect, VocoderAtRatioOneIsTheInputExactlyOneFrameLate)
             {
                 worst = std::max(worst, static_cast<double>(std::abs(out[0][i] - left[i - latency])));
                 worst = std::max(worst, static_cast<double>(std::abs(out[1][i] - right[i - latency])));
-                if (mix == 0.0f)
+                if (zorv::test::exactlyEqual(mix, 0.0f))
                 {
                     ASSERT_EQ(out[0][i], left[i - latency]);
                     ASSERT_EQ(out[1][i], right[i - latency]);

@@ -4,6 +4,7 @@
 #include "dsp/effects/RatchetEffect.h"
 #include "tests/support/EffectTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
 
@@ -55,7 +56,7 @@ std::vector<int> burstStarts(const std::vector<float>& x, int minGap)
     int zeros = minGap;
     for (int i = 0; i < static_cast<int>(x.size()); ++i)
     {
-        if (x[static_cast<size_t>(i)] != 0.0f)
+        if (! zorv::test::exactlyEqual(x[static_cast<size_t>(i)], 0.0f))
         {
             if (zeros >= minGap)
                 starts.push_back(i);
@@ -110,9 +111,11 @@ TEST(RatchetEffect, RepeatsFollowTheSyncedDivisionAtTheTempo)
 
         // Each repeat replays the captured click at the centre pan gain.
         const int first = starts[1];
-        if (interval == std::floor(interval))
+        if (zorv::test::exactlyEqual(interval, std::floor(interval)))
+        {
             for (int j = 0; j < 50; ++j)
                 ASSERT_NEAR(out[0][static_cast<size_t>(first + j)], std::tanh(0.72f * std::sqrt(0.5f) * input[static_cast<size_t>(j)]), 1.0e-6f);
+        }
         EXPECT_FALSE(engine.isPlaying());
     }
 }

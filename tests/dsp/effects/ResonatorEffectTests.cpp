@@ -1,5 +1,6 @@
 #include "dsp/effects/ResonatorEffect.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <complex>
 
@@ -153,7 +154,7 @@ TEST(Resonator, ClickReductionSetsTheGlideTimeConstant)
         const int samples = c.timeConstantMs > 0.0 ? static_cast<int>(c.timeConstantMs * rate / 1000.0) : 1;
         rig.runMono(lcgNoise(samples, 0.1f), samples);
         const double remaining = (target - resonatorOf(rig).getSmoothedDelay()) / (target - start);
-        if (c.timeConstantMs == 0.0)
+        if (zorv::test::exactlyEqual(c.timeConstantMs, 0.0))
             EXPECT_EQ(remaining, 0.0);
         else
             EXPECT_NEAR(remaining, std::exp(-1.0), 0.003) << c.clickReduction;
@@ -171,7 +172,7 @@ TEST(Resonator, ResetSilencesTheLoopAndRetunesAtOnce)
     rig.set("tune", 1000.0f);
     rig.getEffect().reset();
     const auto out = rig.runMono(std::vector<float>(4800, 0.0f), 256);
-    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return zorv::test::exactlyEqual(v, 0.0f); }));
     EXPECT_FLOAT_EQ(resonatorOf(rig).getSmoothedDelay(), 48.0f);
 }
 } // namespace

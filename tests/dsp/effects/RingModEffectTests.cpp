@@ -1,5 +1,6 @@
 #include "dsp/effects/RingModEffect.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <numeric>
 
@@ -197,7 +198,7 @@ TEST(Ring, NoiseIsIndependentPerChannelAndIgnoresStereoPhase)
         meanL += left[i];
         powerL += left[i] * left[i];
         cross += left[i] * right[i];
-        repeats += i > 0 && left[i] == left[i - 1] ? 1 : 0;
+        repeats += i > 0 && zorv::test::exactlyEqual(left[i], left[i - 1]) ? 1 : 0;
     }
     const double n = static_cast<double>(left.size());
     EXPECT_NEAR(meanL / n, 0.0, 0.02);

@@ -1,5 +1,6 @@
 #include "dsp/Effect.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <utility>
 
@@ -79,7 +80,7 @@ TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < a[ch].size(); ++i)
             {
-                if (a[ch][i] != b[ch][i]) // +0 equals -0
+                if (! zorv::test::exactlyEqual(a[ch][i], b[ch][i])) // +0 equals -0
                     ++differing;
                 if (i >= 48000 * 8)
                     secondBurst += std::abs(a[ch][i]);
@@ -87,6 +88,8 @@ TEST(SilentBlockSkip, SkippedSilenceSoundsLikeTheFullPath)
         EXPECT_EQ(differing, 0);
         EXPECT_GT(secondBurst, 100.0);
         if (c.type == 19)
+        {
             EXPECT_EQ(skipping.getEffect().getDisplayPhase(), full.getEffect().getDisplayPhase());
+        }
     }
 }

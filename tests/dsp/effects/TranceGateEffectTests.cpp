@@ -3,6 +3,7 @@
 #include "dsp/EffectFactory.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectTestHelpers.h"
+#include "tests/support/ExactlyEqual.h"
 
 #include <array>
 #include <cmath>
@@ -172,10 +173,14 @@ TEST(TranceGateEffect, AutoPatternOpensEachStepForItsGateLength)
                 EXPECT_NEAR(gain[static_cast<size_t>(start + openSamples / 2)], level, 1.0e-4f);
                 EXPECT_NEAR(samplesAbove(gain, start, end, level), openSamples, 3);
                 if (k > 0)
+                {
                     EXPECT_NEAR(firstSampleAbove(gain, start - 200, end, 0.5f * level), start, 3);
+                }
             }
             if (openSamples + 200 < samplesPerStep || level <= 1.0e-4f)
+            {
                 EXPECT_NEAR(gain[static_cast<size_t>(end - 50)], 0.0f, 1.0e-4f);
+            }
         }
         EXPECT_GT(soundingSteps, 0);
 
@@ -271,13 +276,15 @@ TEST(TranceGateEffect, ProbabilityRollsOnlyBetweenZeroAndOne)
         const auto first = referencePattern(reference, 4, true, defaultStepLevels);
         const auto gain = runGate(rig, 4 * samplesPerStep + 5, 500);
 
-        if (tc.oddProbability == 0.0f)
+        if (zorv::test::exactlyEqual(tc.oddProbability, 0.0f))
         {
             for (int k = 1; k < 4; k += 2)
                 EXPECT_LT(samplesAbove(gain, k * samplesPerStep, (k + 1) * samplesPerStep, 1.0f), 10) << "step " << k;
             for (int k = 0; k < 4; k += 2)
                 if (first[static_cast<size_t>(k)] > 0.0f)
+                {
                     EXPECT_NEAR(samplesAbove(gain, k * samplesPerStep, (k + 1) * samplesPerStep, 1.0f), 3000, 3);
+                }
         }
 
         for (int d = 0; d < tc.drawsPerCycle; ++d)

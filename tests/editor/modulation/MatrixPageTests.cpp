@@ -492,7 +492,6 @@ TEST_F(MatrixPageTest, SignedDepthsFillFromTheCentre)
         auto& slider = p.getBankPanel(0).getRow(r).getDepthSlider();
         const auto origin = slider.getLocalPoint(&p, juce::Point<int>()) * -1;
         const int y = origin.y + slider.getHeight() / 2;
-        const int zero = origin.x + juce::roundToInt(slider.getPositionOfValue(0.0));
         const int quarterLeft = origin.x + juce::roundToInt(slider.getPositionOfValue(-0.25));
         const int quarterRight = origin.x + juce::roundToInt(slider.getPositionOfValue(0.25));
         const auto filled = [&](int x) { return zorv::test::nearRgb(picture.getPixelAt(x, y), cyan, 60); };

@@ -121,7 +121,9 @@ TEST_F(EffectCardTest, LookFollowsMixBypassAndSoloAndRepaintsOnlyOnChange)
         c.timerCallback();
         EXPECT_EQ(c.getLook(), s.look) << s.step;
         if (s.look != previous)
+        {
             EXPECT_GT(repaints, 0) << s.step;
+        }
         repaints = 0;
         c.timerCallback();
         EXPECT_EQ(repaints, 0) << s.step << ": a steady look repaints nothing";
