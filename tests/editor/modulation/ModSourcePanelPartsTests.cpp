@@ -70,11 +70,17 @@ TEST(SourcePanelLiveOutput, LabelReadsOverTheBarAndBesideIt)
 
         constexpr float readable = 3.0f;
         if (overTo - overFrom >= 8)
+        {
             EXPECT_GE(strongestContrast(image, overFrom, overTo, midY, barColour), readable) << "over the bar";
+        }
         if (besideLeftTo - labelLeft >= 8)
+        {
             EXPECT_GE(strongestContrast(image, labelLeft, besideLeftTo, midY, track), readable) << "left of the bar";
+        }
         if (labelRight - besideRightFrom >= 8)
+        {
             EXPECT_GE(strongestContrast(image, besideRightFrom, labelRight, midY, track), readable)
                 << "right of the bar";
+        }
     }
 }
