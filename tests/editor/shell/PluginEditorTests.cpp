@@ -10,6 +10,7 @@
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/support/TextFitHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -726,3 +727,90 @@ TEST_F(PluginEditorTest, AHostResizingTheWindowAsItOpensIsOverruledForItsFirstTh
     ASSERT_TRUE(elapsedAtLeast(1000));
     EXPECT_EQ(sizeOf(*editor), hostSize);
 }
+
+
+namespace
+{
+// Whether the component and every parent up to `top` is visible (the editor has no window here).
+bool visibleWithin(juce::Component& component, juce::Component& top)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == &top)
+            return true;
+        if (!c->isVisible())
+            return false;
+    }
+    return false;
+}
+
+// The texts of every visible label under `parent` that the label cuts short.
+void collectCutLabels(juce::Component& top, juce::Component& parent, juce::StringArray& cut)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*>(child);
+            label != nullptr && label->getText().isNotEmpty() && visibleWithin(*label, top)
+            && !zorv::test::showsWholeText(*label))
+            cut.add(label->getText() + " (" + juce::String(label->getWidth()) + " x "
+                    + juce::String(label->getHeight()) + ")");
+        collectCutLabels(top, *child, cut);
+    }
+}
+
+// Every label of every page, tab and settings section reads whole at each mode's usual and
+// smallest size.
+TEST_F(PluginEditorTest, NoLabelCutsItsTextOnAnyPageOrSettingsSection)
+{
+    struct Case
+    {
+        int mode;
+        int width, height;
+    };
+    const Case cases[] = {
+        {ZorvScaling::classicMode, 1560, 940},
+        {ZorvScaling::compactMode, 1560, 972},
+        {ZorvScaling::compactMode, 915, 570},
+        {ZorvScaling::relaxedMode, 936, 564},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.width << "x" << c.height);
+        useMode(c.mode);
+        auto editor = open();
+        editor->setBounds(0, 0, c.width, c.height);
+        const auto check = [&](const juce::String& where) {
+            juce::StringArray cut;
+            collectCutLabels(*editor, *editor, cut);
+            EXPECT_TRUE(cut.isEmpty()) << where << ": " << cut.joinIntoString(", ");
+        };
+
+        check("main page");
+        editor->showPage(ZorvVeskAudioProcessorEditor::lfosPage);
+        for (int tab = 0; tab < LfoPage::numTabs; ++tab)
+        {
+            editor->getLfoPage().getTabs().setCurrentTabIndex(tab);
+            check("LFO page tab " + juce::String(tab));
+        }
+        editor->showPage(ZorvVeskAudioProcessorEditor::matrixPage);
+        check("matrix page");
+
+        auto& layer = editor->getSettingsLayer();
+        layer.show();
+        auto& content = layer.getContent();
+        for (int section = 0; section < ZorvVeskRandomisationSettingsContent::numSections; ++section)
+        {
+            content.showSection(section);
+            check("settings section " + juce::String(section));
+        }
+        content.showSection(ZorvVeskRandomisationSettingsContent::randomisationSection);
+        for (int tab = 0; tab < ZorvVeskRandomisationSettingsContent::numProfileTabs; ++tab)
+        {
+            content.getTabButton(tab).triggerClick();
+            zorv::test::dispatchPendingMessages();
+            ASSERT_EQ(content.getCurrentProfileTab(), tab);
+            check("profile tab " + juce::String(tab));
+        }
+    }
+}
+} // namespace
