@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/presets/PresetDialogLayer.h"
+#include "editor/theme/ZorvLookAndFeel.h"
 #include "model/SlotParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/EditorTestHelpers.h"
@@ -16,10 +17,14 @@ protected:
     void SetUp() override
     {
         ZorvTest::useTestFont();
+        // The editor's look, so the pictures show the dialog as users see it.
+        layer.setLookAndFeel(&lookAndFeel);
         layer.setBounds(0, 0, 1400, 860);
         layer.onPresetLoaded = [this] { ++refreshes; };
         folder.createDirectory();
     }
+
+    void TearDown() override { layer.setLookAndFeel(nullptr); }
 
     // What an audition visibly changes: slot 1's effect type and mix.
     std::pair<int, float> slotOne()
@@ -38,6 +43,7 @@ protected:
     // Every test has a fresh HOME of its own.
     juce::File folder = zorv::test::testHome().getChildFile("Presets");
     ZorvVeskAudioProcessor processor;
+    ZorvLookAndFeel lookAndFeel;
     PresetDialogLayer layer{processor};
     int refreshes = 0;
 };
