@@ -1,4 +1,5 @@
 #include "processor/Randomiser.h"
+#include "processor/RandomPasses.h"
 
 #include "dsp/SlotChain.h"
 #include "processor/EditTransaction.h"
@@ -31,20 +32,34 @@ float clampUnit(float value)
 }
 } // namespace
 
+Randomiser::Randomiser(juce::AudioProcessorValueTreeState& parameterTree, EditTransaction& editTransaction,
+                       SlotChain& slots, const RandomLocks& randomLocks, SlotActions& actions,
+                       ModulationMatrix& modulationMatrix)
+    : tree(parameterTree), edits(editTransaction), slotChain(slots), locks(randomLocks), slotActions(actions),
+      matrix(modulationMatrix)
+{
+}
+
+RandomPasses Randomiser::passes() noexcept
+{
+    return {tree, slotChain, locks, slotActions, matrix, edits.getUndoManager(), randomGenerator, randomisationProfile};
+}
+
 // Everything "Randomise all" does after opening its transaction; the structural roll runs it
 // after drawing the new types.
 void Randomiser::randomiseEverything()
 {
-    randomiseEffectOrder();
+    auto pass = passes();
+    pass.randomiseEffectOrder();
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        randomiseSlotParameters(slot);
-        randomiseSlotAmounts(slot);
+        pass.randomiseSlotParameters(slot);
+        pass.randomiseSlotAmounts(slot);
     }
-    randomiseModulatorSettings(false, false);
-    randomiseMatrixRoutes(0, randomisationProfile.matrixRandomLeft);
-    randomiseMatrixRoutes(firstRouteOfSecondBank, randomisationProfile.matrixRandomLeft);
-    applyEffectPresence();
+    pass.randomiseModulatorSettings(false, false);
+    pass.randomiseMatrixRoutes(0, randomisationProfile.matrixRandomLeft);
+    pass.randomiseMatrixRoutes(firstRouteOfSecondBank, randomisationProfile.matrixRandomLeft);
+    pass.applyEffectPresence();
     ::setParameterNormalisedNotifyingHost(tree, "vesk", ZorvRandom::nextFloat(randomGenerator));
     if (!locks.isLimiterRandomLocked())
         ::setParameterNotifyingHost(tree, "limiterAmount", limiterAmountDefault);
@@ -114,7 +129,7 @@ void Randomiser::drawStructuralTypes()
     }
 }
 
-void Randomiser::randomiseEffectOrder()
+void RandomPasses::randomiseEffectOrder()
 {
     auto order = slotChain.getEffectOrder();
     struct Keyed
@@ -132,7 +147,7 @@ void Randomiser::randomiseEffectOrder()
             continue;
         const auto type = static_cast<size_t>(slotChain.getSlotEffectType(s));
         freePositions[static_cast<size_t>(numFree)] = p;
-        keyed[static_cast<size_t>(numFree)] = {s, ZorvRandom::biasedRandom(randomGenerator, randomisationProfile.orderBias[type])};
+        keyed[static_cast<size_t>(numFree)] = {s, ZorvRandom::biasedRandom(random, profile.orderBias[type])};
         ++numFree;
     }
 
@@ -140,10 +155,10 @@ void Randomiser::randomiseEffectOrder()
     for (int k = 0; k < numFree; ++k)
         order[static_cast<size_t>(freePositions[static_cast<size_t>(k)])] = keyed[static_cast<size_t>(k)].slot;
 
-    slotActions.setEffectOrder(order, &edits.getUndoManager());
+    slotActions.setEffectOrder(order, &undoManager);
 }
 
-void Randomiser::applyEffectPresence()
+void RandomPasses::applyEffectPresence()
 {
     std::array<bool, numEffectSlots> present{};
     std::array<int, numEffectSlots> types{};
@@ -158,8 +173,8 @@ void Randomiser::applyEffectPresence()
             present[si] = true;
             continue;
         }
-        const float r = ZorvRandom::nextFloat(randomGenerator);
-        present[si] = clampUnit(randomisationProfile.allPresence[static_cast<size_t>(type)]) > r;
+        const float r = ZorvRandom::nextFloat(random);
+        present[si] = clampUnit(profile.allPresence[static_cast<size_t>(type)]) > r;
         if (!present[si] && findEffectParameterSpec(type, "mix") != nullptr)
             ::setParameterNotifyingHost(tree, slotParameterId(i, type, "mix"), 0.0f);
     }
@@ -187,7 +202,7 @@ void Randomiser::applyEffectPresence()
 
 void Randomiser::randomiseEffectOrderAction()
 {
-    edits.perform("Randomise effect order", [this] { randomiseEffectOrder(); });
+    edits.perform("Randomise effect order", [this] { passes().randomiseEffectOrder(); });
 }
 
 bool Randomiser::saveRandomisationSettings() const

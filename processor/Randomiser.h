@@ -7,6 +7,7 @@
 
 class EditTransaction;
 class ModulationMatrix;
+class RandomPasses;
 class RandomLocks;
 class SlotActions;
 class SlotChain;
@@ -17,11 +18,7 @@ class Randomiser
 {
 public:
     Randomiser(juce::AudioProcessorValueTreeState& parameterTree, EditTransaction& editTransaction, SlotChain& slots,
-               const RandomLocks& randomLocks, SlotActions& actions, ModulationMatrix& modulationMatrix)
-        : tree(parameterTree), edits(editTransaction), slotChain(slots), locks(randomLocks), slotActions(actions),
-          matrix(modulationMatrix)
-    {
-    }
+               const RandomLocks& randomLocks, SlotActions& actions, ModulationMatrix& modulationMatrix);
 
     // ---- Randomisation profile files, whole-processor randomisation ----
     void applyRandomisationPreset(int preset);
@@ -41,9 +38,6 @@ public:
     void randomiseAll();
     void structuralRandomiseAll();
     void randomiseEffectOrderAction();
-    // Passes that run inside the caller's transaction.
-    void randomiseEffectOrder();
-    void applyEffectPresence();
     // ---- end of whole-processor randomisation ----
 
     // Every randomisation action draws from this generator; tests seed it.
@@ -52,13 +46,6 @@ public:
     const RandomisationProfile& getRandomisationProfile() const noexcept { return randomisationProfile; }
 
     // ---- Effect-parameter randomisation of one slot (locked slots are left alone) ----
-    // Inner passes: they run inside the caller's transaction and open none.
-    void randomiseSlotParameters(int slot);
-    void randomiseSlotAmounts(int slot);
-    void nudgeSlotParameters(int slot, float amount);
-    void randomiseSlotParametersToward(int slot, float amount);
-    void randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount);
-    void applyTypeRandomRules(int slot, int type);
     // User actions, one undo step each: the slot dice ("Nudge ..." / "Randomise ...") and
     // "Randomise effect parameters" over all ten slots.
     void nudgeSlot(int slot);
@@ -74,18 +61,9 @@ public:
     void randomiseMatrixAmountsAction(int firstRoute);
     void scrambleMatrixRoutesAction(int firstRoute);
     void shuffleMatrixSourcesAction(int firstRoute);
-    // Inner passes: they run inside the caller's transaction; strength is limited to 0..1.
-    void randomiseMatrixRoutes(int firstRoute, float strength);
-    void randomiseMatrixAmounts(int firstRoute, float strength);
-    void scrambleMatrixRoutes(int firstRoute, float strength);
-    void shuffleMatrixSources(int firstRoute, float strength);
     // ---- end of matrix randomisation ----
 
     // ---- Modulator randomisation (locked modulators are left alone) ----
-    // Per-parameter draws on the generator; `amount` is already limited to 0..1.
-    void drawChoice(const juce::String& parameterId, float amount);
-    void drawSwitch(const juce::String& parameterId, float amount);
-    void drawBlend(const juce::String& parameterId, float amount, float target);
     // User actions, one undo step each.
     void randomiseModulators(bool keepTiming);
     void randomiseInternalSources();
@@ -94,10 +72,6 @@ public:
     void randomiseStepSequencerHeader(int sequencer);
     void randomiseStepSequencerAction(int sequencer);
     void shuffleLfos(bool keepTiming);
-    // Inner passes: they run inside the caller's transaction.
-    void randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts);
-    void randomiseStepSequencer(int sequencer, bool keepSync, float strength);
-    void randomiseStepPattern(int sequencer, float strength);
     // ---- end of modulator randomisation ----
 
 private:
@@ -111,6 +85,8 @@ private:
     // The passes of the whole-processor actions, inside their transaction.
     void randomiseEverything();
     void drawStructuralTypes();
+    // The inner passes every action here is made of, on this generator and profile.
+    RandomPasses passes() noexcept;
 
     juce::Random randomGenerator;
     RandomisationProfile randomisationProfile;

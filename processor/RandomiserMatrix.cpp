@@ -1,4 +1,5 @@
 #include "processor/Randomiser.h"
+#include "processor/RandomPasses.h"
 
 #include "dsp/SlotChain.h"
 #include "processor/EditTransaction.h"
@@ -150,7 +151,7 @@ void Randomiser::randomiseCompleteMatrix()
                   });
 }
 
-void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
+void RandomPasses::randomiseMatrixRoutes(int firstRoute, float strength)
 {
     strength = limitStrength(strength);
     if (strength <= 0.0f)
@@ -177,14 +178,14 @@ void Randomiser::randomiseMatrixRoutes(int firstRoute, float strength)
     if (candidates.empty())
         return;
 
-    ZorvRandom::shuffle(randomGenerator, candidates);
+    ZorvRandom::shuffle(random, candidates);
     const int count = juce::jlimit(1, static_cast<int>(candidates.size()),
                                    strengthShare(static_cast<int>(candidates.size()), strength));
     for (int i = 0; i < count; ++i)
-        writeNewRandomRoute(tree, randomGenerator, candidates[static_cast<size_t>(i)], pool, destinations);
+        writeNewRandomRoute(tree, random, candidates[static_cast<size_t>(i)], pool, destinations);
 }
 
-void Randomiser::randomiseMatrixAmounts(int firstRoute, float strength)
+void RandomPasses::randomiseMatrixAmounts(int firstRoute, float strength)
 {
     strength = limitStrength(strength);
     const int first = limitFirstRoute(firstRoute);
@@ -199,7 +200,7 @@ void Randomiser::randomiseMatrixAmounts(int firstRoute, float strength)
         if (readRawParameter(tree, ids.enabled) < 0.5f || readRounded(tree, ids.source) <= 0 || destination <= 0
             || isMatrixRandomExcluded(types, destination))
             continue;
-        const float w = drawRouteAmount(randomGenerator);
+        const float w = drawRouteAmount(random);
         const float current = readRawParameter(tree, ids.amount);
         ::setParameterNotifyingHost(tree, ids.amount, current + (w - current) * strength);
     }
@@ -241,11 +242,11 @@ std::vector<int> keptScrambleRoutes(std::vector<int> eligible, float strength, j
 }
 } // namespace
 
-void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
+void RandomPasses::scrambleMatrixRoutes(int firstRoute, float strength)
 {
     const auto kept = keptScrambleRoutes(
         scrambleCandidates(tree, limitFirstRoute(firstRoute), [this](int k) { return locks.isMatrixRouteLocked(k); }),
-        limitStrength(strength), randomGenerator);
+        limitStrength(strength), random);
     if (kept.empty())
         return;
 
@@ -258,10 +259,10 @@ void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
         amounts.push_back(readRawParameter(tree, ids.amount));
         curves.push_back(readRawParameter(tree, ids.curve));
     }
-    ZorvRandom::shuffle(randomGenerator, sources);
-    ZorvRandom::shuffle(randomGenerator, destinations);
-    ZorvRandom::shuffle(randomGenerator, amounts);
-    ZorvRandom::shuffle(randomGenerator, curves);
+    ZorvRandom::shuffle(random, sources);
+    ZorvRandom::shuffle(random, destinations);
+    ZorvRandom::shuffle(random, amounts);
+    ZorvRandom::shuffle(random, curves);
     for (size_t j = 0; j < kept.size(); ++j)
     {
         const auto& ids = routeIds(kept[j]);
@@ -277,18 +278,18 @@ void Randomiser::scrambleMatrixRoutes(int firstRoute, float strength)
             matrix.updateVeskRoutesForBandLinks(s);
 }
 
-void Randomiser::shuffleMatrixSources(int firstRoute, float strength)
+void RandomPasses::shuffleMatrixSources(int firstRoute, float strength)
 {
     const auto kept = keptScrambleRoutes(
         scrambleCandidates(tree, limitFirstRoute(firstRoute), [this](int k) { return locks.isMatrixRouteLocked(k); }),
-        limitStrength(strength), randomGenerator);
+        limitStrength(strength), random);
     if (kept.empty())
         return;
 
     std::vector<float> sources;
     for (const int k : kept)
         sources.push_back(readRawParameter(tree, routeIds(k).source));
-    ZorvRandom::shuffle(randomGenerator, sources);
+    ZorvRandom::shuffle(random, sources);
     for (size_t j = 0; j < kept.size(); ++j)
         ::setParameterNotifyingHost(tree, routeIds(kept[j]).source, sources[j]);
 
@@ -300,23 +301,23 @@ void Randomiser::shuffleMatrixSources(int firstRoute, float strength)
 void Randomiser::randomiseMatrixPage(int firstRoute)
 {
     edits.perform("Randomise matrix page",
-                  [&] { randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft); });
+                  [&] { passes().randomiseMatrixRoutes(firstRoute, randomisationProfile.matrixRandomLeft); });
 }
 
 void Randomiser::randomiseMatrixAmountsAction(int firstRoute)
 {
     edits.perform("Randomise matrix amounts",
-                  [&] { randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight); });
+                  [&] { passes().randomiseMatrixAmounts(firstRoute, randomisationProfile.matrixRandomRight); });
 }
 
 void Randomiser::scrambleMatrixRoutesAction(int firstRoute)
 {
     edits.perform("Scramble matrix routes",
-                  [&] { scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight); });
+                  [&] { passes().scrambleMatrixRoutes(firstRoute, randomisationProfile.matrixScrambleRight); });
 }
 
 void Randomiser::shuffleMatrixSourcesAction(int firstRoute)
 {
     edits.perform("Shuffle matrix sources",
-                  [&] { shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft); });
+                  [&] { passes().shuffleMatrixSources(firstRoute, randomisationProfile.matrixScrambleLeft); });
 }

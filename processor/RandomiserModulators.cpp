@@ -1,4 +1,5 @@
 #include "processor/Randomiser.h"
+#include "processor/RandomPasses.h"
 
 #include "dsp/SlotChain.h"
 #include "processor/EditTransaction.h"
@@ -151,10 +152,10 @@ float limitAmount(float amount) noexcept
     return std::isnan(amount) ? 0.0f : juce::jlimit(0.0f, 1.0f, amount);
 }
 // One roll of one modulator's settings, in the roll's order, on the randomiser's generator.
-void rollModulator(Randomiser& randomiser, int modulator, std::span<const SettingDraw> roll, float amount,
+void rollModulator(RandomPasses passes, int modulator, std::span<const SettingDraw> roll, float amount,
                    bool keepTiming)
 {
-    auto& random = randomiser.getRandomGenerator();
+    auto& random = passes.generator();
     for (const auto& step : roll)
     {
         if (keepTiming && step.timing)
@@ -163,52 +164,52 @@ void rollModulator(Randomiser& randomiser, int modulator, std::span<const Settin
         switch (step.draw)
         {
             case Draw::choice:
-                randomiser.drawChoice(id, amount);
+                passes.drawChoice(id, amount);
                 break;
             case Draw::toggle:
-                randomiser.drawSwitch(id, amount);
+                passes.drawSwitch(id, amount);
                 break;
             case Draw::blend:
-                randomiser.drawBlend(id, amount, ZorvRandom::nextFloat(random));
+                passes.drawBlend(id, amount, ZorvRandom::nextFloat(random));
                 break;
             case Draw::blendFade:
-                randomiser.drawBlend(id, amount, fadeTargetScale * ZorvRandom::nextFloat(random));
+                passes.drawBlend(id, amount, fadeTargetScale * ZorvRandom::nextFloat(random));
                 break;
             case Draw::blendRange:
-                randomiser.drawBlend(id, amount, rangeTargetFloor + (1.0f - rangeTargetFloor) * ZorvRandom::nextFloat(random));
+                passes.drawBlend(id, amount, rangeTargetFloor + (1.0f - rangeTargetFloor) * ZorvRandom::nextFloat(random));
                 break;
         }
     }
 }
 } // namespace
 
-void Randomiser::drawChoice(const juce::String& parameterId, float amount)
+void RandomPasses::drawChoice(const juce::String& parameterId, float amount)
 {
-    const float v = ZorvRandom::nextFloat(randomGenerator);
-    const float c = ZorvRandom::nextFloat(randomGenerator);
+    const float v = ZorvRandom::nextFloat(random);
+    const float c = ZorvRandom::nextFloat(random);
     if (amount >= c)
         ::setParameterNormalisedNotifyingHost(tree, parameterId, v);
 }
 
-void Randomiser::drawSwitch(const juce::String& parameterId, float amount)
+void RandomPasses::drawSwitch(const juce::String& parameterId, float amount)
 {
-    const bool b = ZorvRandom::nextBool(randomGenerator);
-    const float c = ZorvRandom::nextFloat(randomGenerator);
+    const bool b = ZorvRandom::nextBool(random);
+    const float c = ZorvRandom::nextFloat(random);
     if (amount >= c)
         ::setParameterNormalisedNotifyingHost(tree, parameterId, b ? 1.0f : 0.0f);
 }
 
-void Randomiser::drawBlend(const juce::String& parameterId, float amount, float target)
+void RandomPasses::drawBlend(const juce::String& parameterId, float amount, float target)
 {
     const auto* parameter = tree.getParameter(parameterId);
     const float current = parameter != nullptr ? parameter->getValue() : 0.0f;
     ::setParameterNormalisedNotifyingHost(tree, parameterId, current + (target - current) * amount);
 }
 
-void Randomiser::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts)
+void RandomPasses::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmounts)
 {
     // modsLeft holds the amounts of the rolls that keep timing, modsRight those of the full roll.
-    const auto& weights = keepTimingAmounts ? randomisationProfile.modsLeft : randomisationProfile.modsRight;
+    const auto& weights = keepTimingAmounts ? profile.modsLeft : profile.modsRight;
     for (int m = 0; m < numLfos + numMotionSources; ++m)
         if (!locks.isModulationSourceLocked(m))
             rollModulator(*this, m, m < numLfos ? std::span<const SettingDraw>(lfoRoll) : motionRoll,
@@ -221,7 +222,7 @@ void Randomiser::randomiseModulatorSettings(bool keepTiming, bool keepTimingAmou
 void Randomiser::randomiseModulators(bool keepTiming)
 {
     edits.perform(keepTiming ? "Randomise modulators - keep timing" : "Randomise modulators",
-                  [&] { randomiseModulatorSettings(keepTiming, keepTiming); });
+                  [&] { passes().randomiseModulatorSettings(keepTiming, keepTiming); });
 }
 
 void Randomiser::randomiseInternalSources()
@@ -232,7 +233,7 @@ void Randomiser::randomiseInternalSources()
                       const auto& weights = randomisationProfile.modsLeft;
                       for (int m = 0; m < numLfos + numMotionSources; ++m)
                           if (!locks.isModulationSourceLocked(m))
-                              rollModulator(*this, m,
+                              rollModulator(passes(), m,
                                             m < numLfos ? std::span<const SettingDraw>(lfoInternalRoll)
                                                         : motionInternalRoll,
                                             limitAmount(weights[static_cast<size_t>(m)]), false);
@@ -247,7 +248,7 @@ void Randomiser::randomiseLfoHeader(int lfo)
     edits.perform("Randomise LFO " + juce::String(lfo + 1) + " header",
                   [&]
                   {
-                      rollModulator(*this, lfo, lfoHeaderRoll,
+                      rollModulator(passes(), lfo, lfoHeaderRoll,
                                     limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(lfo)]), false);
                   });
 }
@@ -260,7 +261,7 @@ void Randomiser::randomiseMotionSourceHeader(int source)
     edits.perform("Randomise " + modSourceName(m) + " header",
                   [&]
                   {
-                      rollModulator(*this, m, motionHeaderRoll,
+                      rollModulator(passes(), m, motionHeaderRoll,
                                     limitAmount(randomisationProfile.headerRandom[static_cast<size_t>(m)]), false);
                   });
 }
@@ -272,25 +273,25 @@ void Randomiser::randomiseStepSequencerHeader(int sequencer)
                   [&]
                   {
                       if (!locks.isModulationSourceLocked(modulatorStepSequencer1 + k))
-                          randomiseStepPattern(
+                          passes().randomiseStepPattern(
                               k, randomisationProfile.headerRandom[static_cast<size_t>(modulatorStepSequencer1 + k)]);
                   });
 }
 
-void Randomiser::randomiseStepPattern(int sequencer, float strength)
+void RandomPasses::randomiseStepPattern(int sequencer, float strength)
 {
     const float a = limitAmount(strength);
     const auto& ids = stepSequencerIds(sequencer);
     for (const auto& step : ids.steps)
     {
-        const float c = ZorvRandom::nextFloat(randomGenerator);
+        const float c = ZorvRandom::nextFloat(random);
         if (c <= a)
             ::setParameterNotifyingHost(tree, step,
-                                        static_cast<float>(ZorvRandom::nextInt(randomGenerator, numStepLevels)));
+                                        static_cast<float>(ZorvRandom::nextInt(random, numStepLevels)));
     }
 }
 
-void Randomiser::randomiseStepSequencer(int sequencer, bool keepSync, float strength)
+void RandomPasses::randomiseStepSequencer(int sequencer, bool keepSync, float strength)
 {
     const int k = juce::jlimit(0, 1, sequencer);
     if (locks.isModulationSourceLocked(modulatorStepSequencer1 + k))
@@ -299,12 +300,12 @@ void Randomiser::randomiseStepSequencer(int sequencer, bool keepSync, float stre
     const auto& ids = stepSequencerIds(k);
     drawChoice(ids.division, a);
     drawChoice(ids.modifier, a);
-    drawBlend(ids.smooth, a, stepSmoothTargetScale * ZorvRandom::nextFloat(randomGenerator));
+    drawBlend(ids.smooth, a, stepSmoothTargetScale * ZorvRandom::nextFloat(random));
     drawSwitch(ids.bipolar, a);
     if (!keepSync)
     {
-        const float v = ZorvRandom::nextFloat(randomGenerator);
-        const float c = ZorvRandom::nextFloat(randomGenerator);
+        const float v = ZorvRandom::nextFloat(random);
+        const float c = ZorvRandom::nextFloat(random);
         if (a >= c)
             ::setParameterNormalisedNotifyingHost(tree, ids.sync, v < transportSyncChance ? 1.0f : 0.0f);
     }
@@ -315,7 +316,7 @@ void Randomiser::randomiseStepSequencerAction(int sequencer)
 {
     // The name follows the sequencer actually rolled, so an out-of-range index cannot mislabel it.
     const int k = juce::jlimit(0, 1, sequencer);
-    edits.perform("Randomise Step Sequencer " + juce::String(k + 1), [&] { randomiseStepSequencer(k, false, 1.0f); });
+    edits.perform("Randomise Step Sequencer " + juce::String(k + 1), [&] { passes().randomiseStepSequencer(k, false, 1.0f); });
 }
 
 void Randomiser::shuffleLfos(bool keepTiming)

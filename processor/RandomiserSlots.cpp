@@ -1,4 +1,5 @@
 #include "processor/Randomiser.h"
+#include "processor/RandomPasses.h"
 
 #include "dsp/SlotChain.h"
 #include "processor/EditTransaction.h"
@@ -78,7 +79,7 @@ int slotTypeOf(const SlotChain& chain, int slot)
 }
 } // namespace
 
-void Randomiser::randomiseSlotParameters(int slot)
+void RandomPasses::randomiseSlotParameters(int slot)
 {
     if (locks.isSlotRandomLocked(slot))
         return;
@@ -86,18 +87,18 @@ void Randomiser::randomiseSlotParameters(int slot)
     for (const auto& id : randomisableSlotParameterIds(tree, slot, type, false))
     {
         const float floor = randomFloorForSlotParameter(tree, slot, type, id);
-        const float r = ZorvRandom::nextFloat(randomGenerator);
+        const float r = ZorvRandom::nextFloat(random);
         ::setParameterNormalisedNotifyingHost(tree, id, floor + (1.0f - floor) * r);
     }
     applyTypeRandomRules(slot, type);
 }
 
-void Randomiser::randomiseSlotAmounts(int slot)
+void RandomPasses::randomiseSlotAmounts(int slot)
 {
     if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
-    const float base = clamp01(randomisationProfile.allAmount[static_cast<size_t>(type)]);
+    const float base = clamp01(profile.allAmount[static_cast<size_t>(type)]);
 
     for (const auto& step : effectTypeRecord(type).dice.amounts)
     {
@@ -110,19 +111,19 @@ void Randomiser::randomiseSlotAmounts(int slot)
             case DiceDraw::scaled:
             {
                 // The draw is made whether or not the parameter exists, so the order never shifts.
-                const float r = ZorvRandom::nextFloat(randomGenerator);
+                const float r = ZorvRandom::nextFloat(random);
                 ::setParameterNormalisedNotifyingHost(tree, id, clamp01(std::min(shaped, step.maximum)) * r);
                 break;
             }
             case DiceDraw::plainUp:
             {
-                const float r = ZorvRandom::nextFloat(randomGenerator);
+                const float r = ZorvRandom::nextFloat(random);
                 ::setParameterNotifyingHost(tree, id, r * step.maximum * shaped);
                 break;
             }
             case DiceDraw::plainBipolar:
             {
-                const float r = ZorvRandom::nextFloat(randomGenerator);
+                const float r = ZorvRandom::nextFloat(random);
                 ::setParameterNotifyingHost(tree, id, shaped * step.maximum * (2.0f * r - 1.0f));
                 break;
             }
@@ -133,44 +134,44 @@ void Randomiser::randomiseSlotAmounts(int slot)
     }
 }
 
-void Randomiser::nudgeSlotParameters(int slot, float amount)
+void RandomPasses::nudgeSlotParameters(int slot, float amount)
 {
     if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float a = clamp01(amount);
     for (const auto& id : randomisableSlotParameterIds(tree, slot, type, true))
-        moveParameter(tree, randomGenerator, id, randomFloorForSlotParameter(tree, slot, type, id), a, false);
+        moveParameter(tree, random, id, randomFloorForSlotParameter(tree, slot, type, id), a, false);
     applyTypeRandomRules(slot, type);
 }
 
-void Randomiser::randomiseSlotParametersToward(int slot, float amount)
+void RandomPasses::randomiseSlotParametersToward(int slot, float amount)
 {
     if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float a = clamp01(amount);
     for (const auto& id : randomisableSlotParameterIds(tree, slot, type, true))
-        moveParameter(tree, randomGenerator, id, randomFloorForSlotParameter(tree, slot, type, id), a, true);
+        moveParameter(tree, random, id, randomFloorForSlotParameter(tree, slot, type, id), a, true);
     applyTypeRandomRules(slot, type);
 }
 
-void Randomiser::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
+void RandomPasses::randomiseTranceGatePattern(int slot, bool withDepthAndStepLength, bool toward, float amount)
 {
     if (locks.isSlotRandomLocked(slot) || slotTypeOf(slotChain, slot) != EffectType::tranceGate)
         return;
     const float a = clamp01(amount);
     for (int step = 0; step < tranceGateSteps; ++step)
-        moveParameter(tree, randomGenerator, tranceGateStepId(slot, step), 0.0f, a, toward);
+        moveParameter(tree, random, tranceGateStepId(slot, step), 0.0f, a, toward);
     if (withDepthAndStepLength)
     {
-        moveParameter(tree, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "depth"), 0.0f, a, toward);
-        moveParameter(tree, randomGenerator, slotParameterId(slot, EffectType::tranceGate, "stepLength"), 0.0f, a,
+        moveParameter(tree, random, slotParameterId(slot, EffectType::tranceGate, "depth"), 0.0f, a, toward);
+        moveParameter(tree, random, slotParameterId(slot, EffectType::tranceGate, "stepLength"), 0.0f, a,
                       toward);
     }
 }
 
-void Randomiser::applyTypeRandomRules(int slot, int type)
+void RandomPasses::applyTypeRandomRules(int slot, int type)
 {
     if (locks.isSlotRandomLocked(slot))
         return;
@@ -189,7 +190,7 @@ void Randomiser::applyTypeRandomRules(int slot, int type)
                 break;
             case DiceRuleKind::chance:
             {
-                const float r = ZorvRandom::nextFloat(randomGenerator);
+                const float r = ZorvRandom::nextFloat(random);
                 ::setParameterNotifyingHost(tree, id, r < rule.value ? 1.0f : 0.0f);
                 break;
             }
@@ -209,9 +210,9 @@ void Randomiser::nudgeSlot(int slot)
                   [&]
                   {
                       if (type == EffectType::tranceGate)
-                          randomiseTranceGatePattern(slot, false, false, amount);
+                          passes().randomiseTranceGatePattern(slot, false, false, amount);
                       else
-                          nudgeSlotParameters(slot, amount);
+                          passes().nudgeSlotParameters(slot, amount);
                   });
 }
 
@@ -225,9 +226,9 @@ void Randomiser::randomiseSlot(int slot)
                   [&]
                   {
                       if (type == EffectType::tranceGate)
-                          randomiseTranceGatePattern(slot, true, true, amount);
+                          passes().randomiseTranceGatePattern(slot, true, true, amount);
                       else
-                          randomiseSlotParametersToward(slot, amount);
+                          passes().randomiseSlotParametersToward(slot, amount);
                   });
 }
 
@@ -236,10 +237,11 @@ void Randomiser::randomiseEffectParameters()
     edits.perform("Randomise effect parameters",
                   [&]
                   {
+                      auto pass = passes();
                       for (int slot = 0; slot < numEffectSlots; ++slot)
                       {
-                          randomiseSlotParameters(slot);
-                          randomiseSlotAmounts(slot);
+                          pass.randomiseSlotParameters(slot);
+                          pass.randomiseSlotAmounts(slot);
                       }
                   });
 }

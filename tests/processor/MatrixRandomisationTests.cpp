@@ -6,6 +6,7 @@
 #include "processor/RandomDraws.h"
 #include "processor/RandomisationLookups.h"
 #include "model/SlotParameterIds.h"
+#include "tests/processor/RandomPassesOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,7 +354,7 @@ TEST_F(MatrixFixture, NewRoutesComeFromThePoolsAndLandInTheAmountBand)
         for (int k = 0; k < 32; ++k)
             writeRoute(p, k, {});
         p.getRandomiser().getRandomGenerator().setSeed(seed);
-        p.getRandomiser().randomiseMatrixRoutes(0, 1.0f); // nothing uses 10, 16 or 18 yet
+        randomPassesOf(p).randomiseMatrixRoutes(0, 1.0f); // nothing uses 10, 16 or 18 yet
         for (int k = 0; k < 16; ++k)
             pageSources.insert(readRoute(p, k).source);
 
@@ -383,7 +384,7 @@ TEST_F(MatrixFixture, PagePoolTakesStepSequencerTwoAndVeskOnlyWhenARouteUsesThem
     p.getRandomiser().getRandomGenerator().setSeed(77);
     juce::Random twin(77);
     const auto destinations = randomDestinations(p);
-    p.getRandomiser().randomiseMatrixRoutes(0, 1.0f);
+    randomPassesOf(p).randomiseMatrixRoutes(0, 1.0f);
 
     auto pool = pagePoolBase;
     pool.push_back(16);
@@ -420,7 +421,7 @@ TEST_F(MatrixFixture, PageRollRebuildsTheStrengthShareOfItsCandidates)
             setToggle(p, routeId(k, "Lock"), k >= c.candidates);
         }
         p.getRandomiser().getRandomGenerator().setSeed(9);
-        p.getRandomiser().randomiseMatrixRoutes(0, c.strength);
+        randomPassesOf(p).randomiseMatrixRoutes(0, c.strength);
         int rebuilt = 0;
         for (int k = 0; k < 32; ++k)
         {
@@ -451,7 +452,7 @@ TEST_F(MatrixFixture, PageRollDrawOrderAndExclusions)
 
     p.getRandomiser().getRandomGenerator().setSeed(31337);
     juce::Random twin(31337);
-    p.getRandomiser().randomiseMatrixRoutes(16, 0.5f);
+    randomPassesOf(p).randomiseMatrixRoutes(16, 0.5f);
 
     std::vector<int> candidates;
     for (int k = 16; k < 32; ++k)
@@ -483,7 +484,7 @@ TEST_F(MatrixFixture, AmountsMoveTowardFreshDrawsByTheStrength)
         const auto start = allRoutes();
         p.getRandomiser().getRandomGenerator().setSeed(555);
         juce::Random twin(555);
-        p.getRandomiser().randomiseMatrixAmounts(0, strength);
+        randomPassesOf(p).randomiseMatrixAmounts(0, strength);
 
         auto expected = start;
         for (int k = 0; k < 16; ++k)
@@ -553,7 +554,7 @@ TEST_F(MatrixFixture, ScrambleShufflesTheFourValueListsOfTheKeptRoutes)
 
         p.getRandomiser().getRandomGenerator().setSeed(2024);
         juce::Random twin(2024);
-        p.getRandomiser().scrambleMatrixRoutes(0, c.strength);
+        randomPassesOf(p).scrambleMatrixRoutes(0, c.strength);
 
         const auto kept = twinKeptRoutes(twin, eligible, c.kept);
         std::vector<int> sources, destinations, curves;
@@ -590,7 +591,7 @@ TEST_F(MatrixFixture, ShuffleSourcesMovesOnlySources)
 
     p.getRandomiser().getRandomGenerator().setSeed(11);
     juce::Random twin(11);
-    p.getRandomiser().shuffleMatrixSources(16, 0.5f);
+    randomPassesOf(p).shuffleMatrixSources(16, 0.5f);
 
     std::vector<int> eligible;
     for (int k = 16; k < 32; ++k)
@@ -617,10 +618,10 @@ TEST_F(MatrixFixture, ScramblingFewerThanTwoRoutesOrAtNoStrengthDrawsNothing)
         const char* label;
         std::function<void()> run;
     } cases[] = {
-        {"scramble, other bank", [this] { p.getRandomiser().scrambleMatrixRoutes(16, 1.0f); }},
-        {"shuffle, other bank", [this] { p.getRandomiser().shuffleMatrixSources(16, 1.0f); }},
-        {"scramble at 0", [this] { p.getRandomiser().scrambleMatrixRoutes(0, 0.0f); }},
-        {"shuffle at 0", [this] { p.getRandomiser().shuffleMatrixSources(0, 0.0f); }},
+        {"scramble, other bank", [this] { randomPassesOf(p).scrambleMatrixRoutes(16, 1.0f); }},
+        {"shuffle, other bank", [this] { randomPassesOf(p).shuffleMatrixSources(16, 1.0f); }},
+        {"scramble at 0", [this] { randomPassesOf(p).scrambleMatrixRoutes(0, 0.0f); }},
+        {"shuffle at 0", [this] { randomPassesOf(p).shuffleMatrixSources(0, 0.0f); }},
     };
     for (const auto& c : cases)
     {
@@ -674,8 +675,8 @@ TEST_F(MatrixFixture, NothingToDrawLeavesTheMatrixUnchanged)
     const auto before = allRoutes();
     p.getRandomiser().getRandomGenerator().setSeed(3);
     p.getRandomiser().randomiseCompleteMatrix();
-    p.getRandomiser().randomiseMatrixRoutes(0, 1.0f);
-    p.getRandomiser().randomiseMatrixRoutes(16, 1.0f);
+    randomPassesOf(p).randomiseMatrixRoutes(0, 1.0f);
+    randomPassesOf(p).randomiseMatrixRoutes(16, 1.0f);
     expectRoutes(before);
     juce::Random untouched(3);
     expectSameGeneratorState(p, untouched);
@@ -818,7 +819,7 @@ TEST_F(MatrixFixture, ScrambledVeskRouteOntoALinkedPannerBandIsSuspended)
     writeRoute(p, 0, vesk);
     writeRoute(p, 1, lfo);
     p.getRandomiser().getRandomGenerator().setSeed(seed);
-    p.getRandomiser().scrambleMatrixRoutes(0, 1.0f);
+    randomPassesOf(p).scrambleMatrixRoutes(0, 1.0f);
 
     for (size_t j = 0; j < 2; ++j)
     {

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraws.h"
+#include "tests/processor/RandomPassesOf.h"
 
 #include <cmath>
 #include <functional>
@@ -228,28 +229,28 @@ TEST(ModulatorDraws, ChoiceSwitchAndBlend)
         juce::Random twin(seed);
         p.getRandomiser().getRandomGenerator().setSeed(seed);
         const float before = shape->getValue();
-        p.getRandomiser().drawChoice("lfo1Shape", 0.0f);
+        randomPassesOf(p).drawChoice("lfo1Shape", 0.0f);
         EXPECT_FLOAT_EQ(shape->getValue(), before);
         ZorvRandom::nextFloat(twin);
         ZorvRandom::nextFloat(twin);
 
         const float v = ZorvRandom::nextFloat(twin);
         ZorvRandom::nextFloat(twin);
-        p.getRandomiser().drawChoice("lfo1Shape", 1.0f);
+        randomPassesOf(p).drawChoice("lfo1Shape", 1.0f);
         EXPECT_NEAR(shape->getValue(), shape->convertTo0to1(shape->convertFrom0to1(v)), 1.0e-6f);
 
         const bool b = ZorvRandom::nextBool(twin);
         ZorvRandom::nextFloat(twin);
-        p.getRandomiser().drawSwitch("lfo1Retrigger", 1.0f);
+        randomPassesOf(p).drawSwitch("lfo1Retrigger", 1.0f);
         EXPECT_FLOAT_EQ(retrigger->getValue(), b ? 1.0f : 0.0f);
 
         const float cur = phase->getValue();
-        p.getRandomiser().drawBlend("lfo1Phase", 0.25f, 0.6f);
+        randomPassesOf(p).drawBlend("lfo1Phase", 0.25f, 0.6f);
         EXPECT_NEAR(phase->getValue(), phase->convertTo0to1(phase->convertFrom0to1(cur + (0.6f - cur) * 0.25f)), 1.0e-6f);
         EXPECT_EQ(p.getRandomiser().getRandomGenerator().nextInt(), twin.nextInt()); // a blend draws nothing itself
     }
-    p.getRandomiser().drawBlend("noSuchParameter", 1.0f, 0.5f);
-    p.getRandomiser().drawChoice("noSuchParameter", 1.0f);
+    randomPassesOf(p).drawBlend("noSuchParameter", 1.0f, 0.5f);
+    randomPassesOf(p).drawChoice("noSuchParameter", 1.0f);
 }
 
 TEST_F(ModulatorFixture, SettingsRollFollowsItsDrawOrder)
@@ -275,7 +276,7 @@ TEST_F(ModulatorFixture, SettingsRollFollowsItsDrawOrder)
             lock(p, i, c.locked.count(i) != 0);
         DrawModel model(p, ++seed);
         modelSettings(model, c.left ? profile.modsLeft : profile.modsRight, c.locked, c.keepTiming);
-        p.getRandomiser().randomiseModulatorSettings(c.keepTiming, c.left);
+        randomPassesOf(p).randomiseModulatorSettings(c.keepTiming, c.left);
         model.check();
     }
 }
@@ -441,12 +442,12 @@ TEST_F(ModulatorFixture, StepPatternAndSequencerAtPartialStrength)
         std::function<void()> run;
         std::function<void(DrawModel&)> model;
     } cases[] = {
-        {"pattern at 0.5", [this] { p.getRandomiser().randomiseStepPattern(0, 0.5f); }, [](DrawModel& m) { m.pattern(0, 0.5f); }},
-        {"pattern at 0", [this] { p.getRandomiser().randomiseStepPattern(1, 0.0f); }, [](DrawModel& m) { m.pattern(1, 0.0f); }},
-        {"pattern above 1", [this] { p.getRandomiser().randomiseStepPattern(1, 3.0f); }, [](DrawModel& m) { m.pattern(1, 1.0f); }},
-        {"sequencer keeping sync", [this] { p.getRandomiser().randomiseStepSequencer(1, true, 0.4f); },
+        {"pattern at 0.5", [this] { randomPassesOf(p).randomiseStepPattern(0, 0.5f); }, [](DrawModel& m) { m.pattern(0, 0.5f); }},
+        {"pattern at 0", [this] { randomPassesOf(p).randomiseStepPattern(1, 0.0f); }, [](DrawModel& m) { m.pattern(1, 0.0f); }},
+        {"pattern above 1", [this] { randomPassesOf(p).randomiseStepPattern(1, 3.0f); }, [](DrawModel& m) { m.pattern(1, 1.0f); }},
+        {"sequencer keeping sync", [this] { randomPassesOf(p).randomiseStepSequencer(1, true, 0.4f); },
          [](DrawModel& m) { m.sequencer(1, true, 0.4f); }},
-        {"sequencer at 0.6", [this] { p.getRandomiser().randomiseStepSequencer(0, false, 0.6f); },
+        {"sequencer at 0.6", [this] { randomPassesOf(p).randomiseStepSequencer(0, false, 0.6f); },
          [](DrawModel& m) { m.sequencer(0, false, 0.6f); }},
     };
     int seed = 60;
@@ -464,7 +465,7 @@ TEST_F(ModulatorFixture, StepPatternAndSequencerAtPartialStrength)
     constexpr int rolls = 400;
     for (int i = 0; i < rolls; ++i)
     {
-        p.getRandomiser().randomiseStepSequencer(0, false, 1.0f);
+        randomPassesOf(p).randomiseStepSequencer(0, false, 1.0f);
         syncOn += p.getParameterTree().getRawParameterValue("stepSeqSync")->load() >= 0.5f ? 1 : 0;
     }
     EXPECT_GT(syncOn, rolls * 3 / 4);
@@ -599,7 +600,7 @@ TEST_F(ModulatorFixture, NonFiniteProfileAmountsNeverReachAParameter)
     p.getRandomiser().randomiseLfoHeader(0);
     p.getRandomiser().randomiseStepSequencerHeader(0);
     p.getRandomiser().shuffleLfos(false);
-    p.getRandomiser().randomiseStepPattern(1, nan);
+    randomPassesOf(p).randomiseStepPattern(1, nan);
     for (auto* parameter : p.getParameterList())
         EXPECT_TRUE(std::isfinite(parameter->getValue())) << parameter->getParameterID();
 }

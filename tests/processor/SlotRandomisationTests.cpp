@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraws.h"
 #include "model/SlotParameterIds.h"
+#include "tests/processor/RandomPassesOf.h"
 #include "tests/support/ExactlyEqual.h"
 
 #include <cmath>
@@ -181,7 +182,7 @@ TEST(SlotRandomiseParameters, DrawsEachRandomisableParameterInCatalogueOrder)
             const auto before = snapshotSlot(p, slot, c.type);
 
             p.getRandomiser().getRandomGenerator().setSeed(seed);
-            p.getRandomiser().randomiseSlotParameters(slot);
+            randomPassesOf(p).randomiseSlotParameters(slot);
 
             juce::Random reference(seed);
             std::map<juce::String, float> expected;
@@ -227,7 +228,7 @@ TEST(SlotRandomiseParameters, RatchetCountNeverBelowTwo)
     const auto count = sid(slot, ratchet, "count");
 
     const std::pair<const char*, std::function<void()>> actions[] = {
-        {"full roll", [&] { p.getRandomiser().randomiseSlotParameters(slot); }},
+        {"full roll", [&] { randomPassesOf(p).randomiseSlotParameters(slot); }},
         {"nudge", [&] { p.getRandomiser().nudgeSlot(slot); }},
         {"randomise", [&] { p.getRandomiser().randomiseSlot(slot); }},
     };
@@ -257,7 +258,7 @@ TEST(SlotRandomiseParameters, TranceGateStaysWithinItsLimits)
     {
         setPlain(p, sid(slot, tranceGate, "autoRandomiseBinary"), 1.0f);
         p.getRandomiser().getRandomGenerator().setSeed(seed);
-        p.getRandomiser().randomiseSlotParameters(slot);
+        randomPassesOf(p).randomiseSlotParameters(slot);
         ASSERT_LE(plain(p, sid(slot, tranceGate, "mix")), 0.5f);
         ASSERT_LE(plain(p, sid(slot, tranceGate, "depth")), 0.8f + 1.0e-6f);
         ASSERT_EQ(plain(p, sid(slot, tranceGate, "autoRandomiseBinary")), 0.0f);
@@ -278,7 +279,7 @@ TEST(SlotRandomiseParameters, ResetsDelayAndDopplerSlotsOnce)
     constexpr int slot = 6;
 
     const std::pair<const char*, std::function<void(ZorvVeskAudioProcessor&)>> actions[] = {
-        {"full roll", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotParameters(slot); }},
+        {"full roll", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).randomiseSlotParameters(slot); }},
         {"nudge", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlot(slot); }},
         {"randomise", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlot(slot); }},
     };
@@ -352,7 +353,7 @@ TEST(SlotRandomiseAmounts, FollowTheTypeRulesAndTheProfileAmount)
 
             const int seed = 900 + c.type;
             p.getRandomiser().getRandomGenerator().setSeed(seed);
-            p.getRandomiser().randomiseSlotAmounts(slot);
+            randomPassesOf(p).randomiseSlotAmounts(slot);
 
             juce::Random reference(seed);
             std::vector<juce::String> touched;
@@ -547,8 +548,8 @@ TEST(SlotDice, TimeSlicerOnItsGranularEngineIsLeftAlone)
     auto& p = f.p;
     const auto before = snapshotSlot(p, slot, timeSlicer);
     const std::pair<const char*, std::function<void()>> actions[] = {
-        {"full roll", [&] { p.getRandomiser().randomiseSlotParameters(slot); }},
-        {"amounts", [&] { p.getRandomiser().randomiseSlotAmounts(slot); }},
+        {"full roll", [&] { randomPassesOf(p).randomiseSlotParameters(slot); }},
+        {"amounts", [&] { randomPassesOf(p).randomiseSlotAmounts(slot); }},
         {"nudge", [&] { p.getRandomiser().nudgeSlot(slot); }},
         {"randomise", [&] { p.getRandomiser().randomiseSlot(slot); }},
     };
@@ -571,7 +572,7 @@ TEST(SlotDice, PatternRandomiserIgnoresOtherTypes)
     const auto before = snapshotSlot(p, slot, tranceGate);
     p.getRandomiser().getRandomGenerator().setSeed(12);
     juce::Random reference(12);
-    p.getRandomiser().randomiseTranceGatePattern(slot, true, true, 1.0f);
+    randomPassesOf(p).randomiseTranceGatePattern(slot, true, true, 1.0f);
     EXPECT_EQ(countChanged(before, snapshotSlot(p, slot, tranceGate)), 0);
     expectSameGeneratorState(p, reference);
 }
@@ -582,14 +583,14 @@ TEST(SlotRandomisationLocks, LockedSlotIsNeitherChangedNorDrawnFor)
 {
     constexpr int slot = 3;
     const std::pair<const char*, std::function<void(ZorvVeskAudioProcessor&)>> actions[] = {
-        {"full roll", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotParameters(slot); }},
-        {"amounts", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotAmounts(slot); }},
+        {"full roll", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).randomiseSlotParameters(slot); }},
+        {"amounts", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).randomiseSlotAmounts(slot); }},
         {"nudge", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlot(slot); }},
         {"randomise", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlot(slot); }},
-        {"nudge pass", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().nudgeSlotParameters(slot, 1.0f); }},
-        {"toward pass", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseSlotParametersToward(slot, 1.0f); }},
-        {"pattern", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().randomiseTranceGatePattern(slot, true, true, 1.0f); }},
-        {"type rules", [](ZorvVeskAudioProcessor& p) { p.getRandomiser().applyTypeRandomRules(slot, tranceGate); }},
+        {"nudge pass", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).nudgeSlotParameters(slot, 1.0f); }},
+        {"toward pass", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).randomiseSlotParametersToward(slot, 1.0f); }},
+        {"pattern", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).randomiseTranceGatePattern(slot, true, true, 1.0f); }},
+        {"type rules", [](ZorvVeskAudioProcessor& p) { randomPassesOf(p).applyTypeRandomRules(slot, tranceGate); }},
     };
     for (const auto& [label, action] : actions)
     {
@@ -652,8 +653,8 @@ TEST(RandomiseEffectParameters, RollsThenScalesEachSlotInTurn)
     a.p.getRandomiser().randomiseEffectParameters();
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        b.p.getRandomiser().randomiseSlotParameters(slot);
-        b.p.getRandomiser().randomiseSlotAmounts(slot);
+        randomPassesOf(b.p).randomiseSlotParameters(slot);
+        randomPassesOf(b.p).randomiseSlotAmounts(slot);
     }
     EXPECT_EQ(countChanged(snapshotAllSlots(a.p), snapshotAllSlots(b.p)), 0);
     EXPECT_EQ(a.p.getRandomiser().getRandomGenerator().nextInt(), b.p.getRandomiser().getRandomGenerator().nextInt());

@@ -6,6 +6,7 @@
 #include "processor/RandomDraws.h"
 #include "model/SlotParameterIds.h"
 #include "tests/processor/UndoStepCheck.h"
+#include "tests/processor/RandomPassesOf.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,7 @@ TEST(WholeRandomisationOrder, KeysFollowTheProfileBiasAndLocksKeepTheirPositions
 
         SeededPair seeded(p, seed);
         const auto expected = expectedRandomOrder(start, locked, biasOfSlot, seeded.reference);
-        p.getRandomiser().randomiseEffectOrder();
+        randomPassesOf(p).randomiseEffectOrder();
 
         EXPECT_EQ(p.getSlotChain().getEffectOrder(), expected);
         EXPECT_EQ(p.getParameterTree().state.getProperty("effectOrder").toString(), formatEffectOrder(expected));
@@ -130,7 +131,7 @@ TEST(WholeRandomisationOrder, AllSlotsLockedDrawsNothingAndKeepsTheOrder)
     for (int s = 0; s < 10; ++s)
         lockSlot(p, s);
     SeededPair seeded(p, 5);
-    p.getRandomiser().randomiseEffectOrder();
+    randomPassesOf(p).randomiseEffectOrder();
     EXPECT_EQ(p.getSlotChain().getEffectOrder(), start);
     EXPECT_TRUE(sameState(p.getRandomiser().getRandomGenerator(), seeded.reference));
 }
@@ -145,7 +146,7 @@ TEST(WholeRandomisationOrder, PositiveBiasMovesASlotTowardTheEnd)
     constexpr int rolls = 300;
     for (int i = 0; i < rolls; ++i)
     {
-        p.getRandomiser().randomiseEffectOrder();
+        randomPassesOf(p).randomiseEffectOrder();
         const auto order = p.getSlotChain().getEffectOrder();
         sum += static_cast<int>(std::find(order.begin(), order.end(), 4) - order.begin());
     }
@@ -198,7 +199,7 @@ TEST(WholeRandomisationPresence, DrawsOncePerExposedSlotInSlotOrder)
             present[static_cast<size_t>(s)] = weight > ZorvRandom::nextFloat(seeded.reference);
         }
 
-        p.getRandomiser().applyEffectPresence();
+        randomPassesOf(p).applyEffectPresence();
 
         for (int s = 0; s < 10; ++s)
         {
@@ -252,7 +253,7 @@ TEST(WholeRandomisationPresence, SilencedSlotsLoseTheirUnlockedRoutes)
     setRoute(p, 20, slotDestinationId(4, 1));
     setPlain(p, "matrixPage2Lock", 1.0f);
 
-    p.getRandomiser().applyEffectPresence();
+    randomPassesOf(p).applyEffectPresence();
 
     for (int k = 0; k < static_cast<int>(std::size(routes)); ++k)
         EXPECT_NEAR(plain(p, routeId(k, "Amount")), routes[k].zeroed ? 0.0f : 0.5f, 1.0e-5f) << routes[k].label;

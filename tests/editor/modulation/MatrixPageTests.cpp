@@ -12,6 +12,7 @@
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
+#include "tests/processor/RandomPassesOf.h"
 
 #include <functional>
 #include <memory>
@@ -239,13 +240,13 @@ TEST_F(MatrixPageTest, PageActionsWorkOnTheShownBankUnderTheirUndoNames)
     };
     const Case cases[] = {
         {"Shuffle matrix sources", [&] { p.getScrambleButton().onClick(); },
-         [](auto& q) { q.getRandomiser().shuffleMatrixSources(16, q.getRandomiser().getRandomisationProfile().matrixScrambleLeft); }},
+         [](auto& q) { randomPassesOf(q).shuffleMatrixSources(16, q.getRandomiser().getRandomisationProfile().matrixScrambleLeft); }},
         {"Scramble matrix routes", [&] { rightPress(p.getScrambleButton()); },
-         [](auto& q) { q.getRandomiser().scrambleMatrixRoutes(16, q.getRandomiser().getRandomisationProfile().matrixScrambleRight); }},
+         [](auto& q) { randomPassesOf(q).scrambleMatrixRoutes(16, q.getRandomiser().getRandomisationProfile().matrixScrambleRight); }},
         {"Randomise matrix page", [&] { p.getRandomiseButton().onClick(); },
-         [](auto& q) { q.getRandomiser().randomiseMatrixRoutes(16, q.getRandomiser().getRandomisationProfile().matrixRandomLeft); }},
+         [](auto& q) { randomPassesOf(q).randomiseMatrixRoutes(16, q.getRandomiser().getRandomisationProfile().matrixRandomLeft); }},
         {"Randomise matrix amounts", [&] { rightPress(p.getRandomiseButton()); },
-         [](auto& q) { q.getRandomiser().randomiseMatrixAmounts(16, q.getRandomiser().getRandomisationProfile().matrixRandomRight); }},
+         [](auto& q) { randomPassesOf(q).randomiseMatrixAmounts(16, q.getRandomiser().getRandomisationProfile().matrixRandomRight); }},
     };
     juce::int64 seed = 300;
     for (const auto& c : cases)
