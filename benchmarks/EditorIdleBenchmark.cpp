@@ -1,13 +1,15 @@
 // The editor's cost at rest, run by hand on a desktop (an X server such as Xvfb): the standalone
 // program's window with no audio running, held in one page or overlay state after another, and
 // for each the CPU time the whole process used over some seconds as a share of one core, beside
-// how often the editor asked the window system whether it shows. Not a test: its figures depend
-// on the machine; run it on a quiet one.
+// how often its threads woke up and how often the editor asked the window system whether it
+// shows. Not a test: its figures depend on the machine; run it on a quiet one.
 //
 // usage: xvfb-run -a -s "-screen 0 1920x1200x24" build/ZorvEditorIdle [seconds per state] [--only TEXT]
 //
-// The CPU time is the process's user and system time from /proc (Linux), so other programs on a
-// busy machine change the figures little; the wall-clock span only divides it.
+// The CPU time is what the scheduler counted for the process's threads (/proc, Linux), so other
+// programs change it only through the cost of each wake-up; the wall-clock span only divides it.
+// The program measures itself as the standalone program runs: the same window, processor and
+// editor, and the framework's own message loop. Beside them it holds one idle X connection.
 #include "editor/widgets/EditorShowing.h"
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ThemeManager.h"
@@ -43,20 +45,35 @@ void runMessageLoop(double ms)
         juce::detail::dispatchNextMessageOnSystemQueue(false);
 }
 
-// User plus system time of this process in seconds, or a negative value where /proc is missing.
-double processCpuSeconds()
+// What the scheduler counted for this process's threads so far: time on a core (exact, where the
+// user and system times in /proc/self/stat come in whole clock ticks of 10 ms) and how often a
+// thread was put on a core. At rest most of the cost is waking up (the timer thread and the message
+// thread hand each tick over), so the wake-ups are the figure that a busy machine changes least.
+struct SchedulerCount
 {
-    const auto stat = juce::File("/proc/self/stat").loadFileAsString();
-    // The command name in brackets may hold blanks: fields are counted after its closing bracket.
-    const auto afterName = stat.fromLastOccurrenceOf(")", false, false);
-    juce::StringArray fields;
-    fields.addTokens(afterName, " ", {});
-    fields.removeEmptyStrings();
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    if (fields.size() < 13)
-        return -1.0;
-    constexpr double ticksPerSecond = 100.0; // USER_HZ, fixed on Linux
-    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticksPerSecond;
+    double cpuSeconds = -1.0; // negative where /proc/self/task is missing
+    double wakeUps = 0.0;
+};
+
+SchedulerCount schedulerCount()
+{
+    SchedulerCount count;
+    const auto tasks = juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false);
+    if (tasks.isEmpty())
+        return count;
+    count.cpuSeconds = 0.0;
+    for (const auto& task : tasks)
+    {
+        // Nanoseconds on a core, nanoseconds waiting for one, times put on one.
+        juce::StringArray fields;
+        fields.addTokens(task.getChildFile("schedstat").loadFileAsString(), " \n", {});
+        fields.removeEmptyStrings();
+        if (fields.size() < 3)
+            continue;
+        count.cpuSeconds += static_cast<double>(fields[0].getLargeIntValue()) / 1.0e9;
+        count.wakeUps += static_cast<double>(fields[2].getLargeIntValue());
+    }
+    return count;
 }
 
 struct State
@@ -107,9 +124,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
         return 2;
     }
-    if (processCpuSeconds() < 0.0)
+    if (schedulerCount().cpuSeconds < 0.0)
     {
-        std::fprintf(stderr, "no /proc/self/stat: the process's CPU time cannot be read here\n");
+        std::fprintf(stderr, "no /proc/self/task: the process's CPU time cannot be read here\n");
         return 2;
     }
 
@@ -198,7 +215,8 @@ int main(int argc, char** argv)
              [](auto&, auto& w) { w.setVisible(true); }},
         };
 
-        std::printf("%-56s %10s %14s\n", "state at rest (no audio, nothing moving)", "CPU (core)", "queries/s");
+        std::printf("%-56s %10s %11s %10s\n", "state at rest (no audio, nothing moving)", "CPU (core)", "wake-ups/s",
+                    "queries/s");
         for (const auto& state : states)
         {
             if (only.isNotEmpty() && !juce::String(state.name).containsIgnoreCase(only))
@@ -207,13 +225,16 @@ int main(int argc, char** argv)
             // What the change itself draws and lays out is no rest.
             runMessageLoop(2000.0);
             const auto queriesBefore = ZorvShowing::windowQueryCount();
-            const auto cpuBefore = processCpuSeconds();
+            const auto before = schedulerCount();
             const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
             runMessageLoop(seconds * 1000.0);
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-            const auto cpu = processCpuSeconds() - cpuBefore;
+            const auto after = schedulerCount();
+            const auto cpu = after.cpuSeconds - before.cpuSeconds;
+            const auto wakeUps = after.wakeUps - before.wakeUps;
             const auto queries = static_cast<double>(ZorvShowing::windowQueryCount() - queriesBefore);
-            std::printf("%-56s %9.1f %% %14.1f\n", state.name, 100.0 * cpu / wall, queries / wall);
+            std::printf("%-56s %9.1f %% %11.0f %10.1f\n", state.name, 100.0 * cpu / wall, wakeUps / wall,
+                        queries / wall);
             std::fflush(stdout);
             state.leave(*editor, window);
         }

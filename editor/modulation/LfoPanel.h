@@ -14,13 +14,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class ModSourceHistory;
 class ZorvVeskAudioProcessor;
 
 // The editor of one LFO: Free or Sync timing controls, the three-state sync-phase button, the
 // rate-modulation switches, the live output and the scope.
-class LfoPanel : public juce::Component, public ZorvTheme::Themeable, public juce::Timer
+class LfoPanel : public juce::Component, public ZorvTheme::Themeable, public ZorvTick::SharedTimer
 {
 public:
     LfoPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int lfo, ModSourceHistory& history);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
@@ -42,7 +43,7 @@ private:
 // The MATRIX page: the 32 routes in two tabbed banks, the nine source displays to drag sources
 // from, SCRAMBLE ROUTES and RANDOMISE PAGE for the shown bank, and the two bank locks. A right
 // click on a bank's tab randomises that bank without showing it.
-class MatrixPage : public juce::Component, public ZorvTheme::Themeable, private juce::Timer
+class MatrixPage : public juce::Component, public ZorvTheme::Themeable, private ZorvTick::SharedTimer
 {
 public:
     MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, ModSourceHistory& history);

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <vector>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
@@ -16,7 +17,7 @@ class ZorvVeskAudioProcessor;
 // nine internal sources, index 0..5 LFO 1..6, 6 Displace, 7 Affect, 8 Alter. One per editor; it
 // registers as a reader for its whole life, so the audio thread writes the ring only while a feed
 // exists. Message thread only; the tick takes no lock and allocates nothing.
-class ModSourceHistory : public juce::Timer
+class ModSourceHistory : public ZorvTick::SharedTimer
 {
 public:
     static constexpr int numSources = ModulationHistoryRing::numValues;

@@ -14,13 +14,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class ModSourceHistory;
 class ZorvVeskAudioProcessor;
 
 // The editor of one motion source (Displace, Affect, Alter): Free or Sync timing, smoothness,
 // range, polarity, the rate-modulation switches, the live output and the scope.
-class MotionPanel : public juce::Component, public ZorvTheme::Themeable, public juce::Timer
+class MotionPanel : public juce::Component, public ZorvTheme::Themeable, public ZorvTick::SharedTimer
 {
 public:
     MotionPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int motion,

@@ -10,11 +10,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
 // A 16-step by 8-level painter of one sequencer's step values that also shows the playing step.
-class StepSequencerGrid : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+class StepSequencerGrid : public juce::Component, public juce::SettableTooltipClient, public ZorvTick::SharedTimer
 {
 public:
     static constexpr int numSteps = 16;

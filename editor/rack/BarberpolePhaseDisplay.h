@@ -4,12 +4,13 @@
 #include "processor/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
 // The Barberpole Phaser's moving phase field: one wave per all-pass stage riding the effect's
 // sweep phase, a marker at the phase and the direction as text. A click turns the direction.
-class BarberpolePhaseDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class BarberpolePhaseDisplay : public juce::Component, public juce::SettableTooltipClient, private ZorvTick::SharedTimer
 {
 public:
     // What the picture is drawn from, read from the effect and the slot's parameters.

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <vector>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
@@ -20,7 +21,7 @@ class ZorvVeskAudioProcessor;
 // by type lives in the section the type's registry row names. Controls are built again only when
 // the slot, its type or a section's structural parameter changes, and only from setSlot or the
 // page's timer, never from a control's own callback.
-class DeepEditor : public juce::Component, private juce::Timer
+class DeepEditor : public juce::Component, private ZorvTick::SharedTimer
 {
 public:
     DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& processor);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class EffectRack;
 class ZorvVeskAudioProcessor;
@@ -17,7 +18,7 @@ class ZorvVeskAudioProcessor;
 // One slot of the rack: I|O (bypass; right click solos), title (right click swaps the type),
 // random lock, the type's primary parameter and MIX. The header is the handle of a reorder drag.
 // A 66 ms timer follows type changes made elsewhere and mirrors the slot's modulation.
-class EffectCard : public juce::Component, private juce::Timer
+class EffectCard : public juce::Component, private ZorvTick::SharedTimer
 {
 public:
     EffectCard(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& processor, int slot,

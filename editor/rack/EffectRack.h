@@ -9,12 +9,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
 // The ten cards in processing order, two rows of five joined by the signal path; keeps the
 // selected slot and takes card drops to reorder the chain.
-class EffectRack : public juce::Component, public juce::DragAndDropTarget, private juce::Timer
+class EffectRack : public juce::Component, public juce::DragAndDropTarget, private ZorvTick::SharedTimer
 {
 public:
     // Card drag payload: this prefix and the slot index.

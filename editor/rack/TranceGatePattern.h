@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
@@ -13,7 +14,7 @@ class ZorvVeskAudioProcessor;
 // gate length of each active step as a line under them and the step now playing. Dragging
 // paints the velocity or the probability of the steps under the pointer. While the gate makes
 // its own patterns during playback it shows the levels the effect plays.
-class TranceGatePattern : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class TranceGatePattern : public juce::Component, public juce::SettableTooltipClient, private ZorvTick::SharedTimer
 {
 public:
     static constexpr int numSteps = 16;

@@ -4,13 +4,14 @@
 
 #include <functional>
 #include <vector>
+#include "editor/widgets/SharedTimer.h"
 
 // Shuffles the list in place, from the end, with the generator's nextInt (Fisher-Yates).
 void shuffleIndices(juce::Array<int>& indices, juce::Random& generator);
 
 // The framed picture area of the about page: four pictures in a shuffled rotation, each held for
 // ten seconds and cross-faded into the next over two, and a fifth shown alone after a click.
-class AboutSlideshow : public juce::Component, private juce::Timer
+class AboutSlideshow : public juce::Component, private ZorvTick::SharedTimer
 {
 public:
     using Clock = std::function<double()>;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "editor/widgets/SharedTimer.h"
 
 class MidiLearn;
 class ZorvVeskAudioProcessor;
@@ -18,7 +19,7 @@ class ZorvVeskAudioProcessor;
 // (clear, presets carry the map, global map, map files, the maps folder) and the SET menus that
 // point an assignment at any parameter. A poll timer keeps the rows in step with the processor,
 // including a learn armed anywhere in the editor.
-class MidiSettingsPage : public juce::Component, private juce::Timer
+class MidiSettingsPage : public juce::Component, private ZorvTick::SharedTimer
 {
 public:
     class AssignmentRow : public juce::Component

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/widgets/SharedTimer.h"
 
 namespace ZorvUpdate
 {
@@ -10,7 +11,7 @@ class Service;
 // The UPDATES section of the settings overlay: the automatic-check switch, a manual check, the
 // download page of a newer release and the service's status line. It only talks to the update
 // service, never to the network, and follows the worker through a half-second poll.
-class ZorvVeskUpdatesPage : public juce::Component, private juce::Timer
+class ZorvVeskUpdatesPage : public juce::Component, private ZorvTick::SharedTimer
 {
 public:
     explicit ZorvVeskUpdatesPage(ZorvUpdate::Service& service);

@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include "editor/widgets/SharedTimer.h"
 
 class ZorvVeskAudioProcessor;
 
@@ -37,7 +38,7 @@ class ZorvVeskAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public MidiLearnHost,
                                      public ZorvShowing::Source,
                                      private ZorvTheme::Manager::Listener,
-                                     private juce::Timer
+                                     private ZorvTick::SharedTimer
 {
 public:
     enum Page
