@@ -3,107 +3,91 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "processor/MidiAssignments.h"
-
-#include <array>
-#include <atomic>
-#include <memory>
+#include "processor/MidiAssignmentRegistry.h"
+#include "processor/MidiAssignmentStage.h"
+#include "processor/MidiMapFiles.h"
 
 class EditTransaction;
-class MidiLearnListener;
 class ParameterIndex;
 
-// Per-user MIDI settings file and the folder the MIDI map dialog lists (not created here).
-juce::File getMidiSettingsFile();
-juce::File getMidiMapsFolder();
-
-// MIDI assignments (32 controller or pitch-bend bindings), learn, activity, map files and the MIDI settings.
+// MIDI assignments (32 controller or pitch-bend bindings), learn, activity, map files and the MIDI
+// settings. The owner of three parts: the stage processBlock drives, the registry of mappings and
+// listeners on the message thread, and the map files; an edit of the map also writes the global map.
 class MidiLearn
 {
 public:
     MidiLearn(juce::AudioProcessorValueTreeState& tree, EditTransaction& editTransaction,
               const ParameterIndex& parameterIndex) noexcept
-        : parameterTree(tree), edits(editTransaction), parameters(parameterIndex)
+        : stage(parameterIndex), registry(tree, editTransaction, parameterIndex, stage),
+          files(tree, editTransaction, registry)
     {
     }
 
+    // What the audio thread touches: no allocation, no lock, no string.
+    MidiAssignmentStage& audioStage() noexcept { return stage; }
+
     // ---- MIDI assignments: 32 controller or pitch-bend bindings, learn and activity ----
     // The "MidiCcMappings" child of the state is the master; the words follow it.
-    void setMidiAssignment(int slot, MidiAssignmentFields& fields);
-    void refreshMidiAssignmentsFromState();
+    void setMidiAssignment(int slot, MidiAssignmentFields& fields) { registry.setMidiAssignment(slot, fields); }
+    void refreshMidiAssignmentsFromState() { registry.refreshMidiAssignmentsFromState(); }
     // -1 unknown parameter or map full, -2 cancelled, else the armed slot.
-    int toggleMidiLearn(const juce::String& parameterId);
+    int toggleMidiLearn(const juce::String& parameterId) { return registry.toggleMidiLearn(parameterId); }
     // 1 retargeted, 2 learn armed for the slot, 0 refused.
     int assignParameterToMidiSlot(int slot, const juce::String& parameterId);
     bool commitMidiLearn(juce::String& parameterId, int& number, int& channel);
-    void cancelMidiLearn();
+    void cancelMidiLearn() { registry.cancelMidiLearn(); }
     int unlearnMidi(const juce::String& parameterId);
     void setMidiAssignmentEnabled(int slot, bool enabled);
     void deleteMidiAssignment(int slot);
     void clearMidiAssignments();
-    int getLearnParameterIndex() const;
-    juce::String getLearnParameterName() const;
-    int getArmedLearnSlot() const;
-    int findMidiAssignmentForParameter(int targetIndex, bool* enabled = nullptr) const;
-    int countActiveMidiAssignments() const;
-    juce::String getMidiAssignmentTargetName(int slot) const;
-    juce::String getMidiAssignmentTargetId(int slot) const;
-    MidiAssignmentFields getMidiAssignment(int slot) const;
-    void addMidiActivityListener(MidiLearnListener* client);
-    void removeMidiActivityListener(MidiLearnListener* client);
-    void notifyMidiLearnStateChanged(int parameterIndex);
-    void pollMidiActivity();
-    int getMidiActivityCount(int targetIndex) const;
+    int getLearnParameterIndex() const { return registry.getLearnParameterIndex(); }
+    juce::String getLearnParameterName() const { return registry.getLearnParameterName(); }
+    int getArmedLearnSlot() const { return registry.getArmedLearnSlot(); }
+    int findMidiAssignmentForParameter(int targetIndex, bool* enabled = nullptr) const
+    {
+        return registry.findMidiAssignmentForParameter(targetIndex, enabled);
+    }
+    int countActiveMidiAssignments() const { return registry.countActiveMidiAssignments(); }
+    juce::String getMidiAssignmentTargetName(int slot) const { return registry.getMidiAssignmentTargetName(slot); }
+    juce::String getMidiAssignmentTargetId(int slot) const { return registry.getMidiAssignmentTargetId(slot); }
+    MidiAssignmentFields getMidiAssignment(int slot) const { return registry.getMidiAssignment(slot); }
+    void addMidiActivityListener(MidiLearnListener* client) { registry.addMidiActivityListener(client); }
+    void removeMidiActivityListener(MidiLearnListener* client) { registry.removeMidiActivityListener(client); }
+    void notifyMidiLearnStateChanged(int parameterIndex) { registry.notifyMidiLearnStateChanged(parameterIndex); }
+    void pollMidiActivity() { registry.pollMidiActivity(); }
+    int getMidiActivityCount(int targetIndex) const { return stage.activityCount(targetIndex); }
     // One counter per parameter-list entry, bumped by the audio thread on MIDI activity.
-    std::atomic<int>* getMidiActivityCounters() const { return midiActivityCounters.get(); }
+    std::atomic<int>* getMidiActivityCounters() const { return stage.activityCounters(); }
     // Grows whenever the runtime assignment words are rebuilt or changed.
-    int getMidiAssignmentRevision() const noexcept { return midiAssignmentGeneration.load(); }
+    int getMidiAssignmentRevision() const noexcept { return stage.generation(); }
     // The learn fields shared with the audio thread; exposed so their hand-over can be driven step by step.
-    MidiLearnState& getMidiLearnState() noexcept { return learnState; }
+    MidiLearnState& getMidiLearnState() noexcept { return stage.learn(); }
 
     // ---- MIDI map files, the global map and the MIDI settings ----
-    juce::ValueTree createMidiMapTree() const;
-    bool readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::UndoManager* undo);
-    bool loadMidiMapFile(const juce::File& file);
-    bool saveMidiMapFile(const juce::File& file) const;
-    void saveGlobalMidiMap() const;
-    void setGlobalMidiMapEnabled(bool enabled);
-    void setSaveWithPresets(bool enabled);
-    bool isGlobalMidiMapEnabled() const noexcept { return globalMidiMapEnabled; }
-    bool getSaveWithPresets() const noexcept { return saveWithPresets; }
-    void saveMidiSettings() const;
-    void reloadMidiSettings();
-    static juce::File getGlobalMidiMapFile();
+    juce::ValueTree createMidiMapTree() const { return files.createMidiMapTree(); }
+    bool readMidiAssignmentsFromTree(const juce::ValueTree& tree, juce::UndoManager* undo)
+    {
+        return files.readMidiAssignmentsFromTree(tree, undo);
+    }
+    bool loadMidiMapFile(const juce::File& file) { return files.loadMidiMapFile(file); }
+    bool saveMidiMapFile(const juce::File& file) const { return files.saveMidiMapFile(file); }
+    void saveGlobalMidiMap() const { files.saveGlobalMidiMap(); }
+    void setGlobalMidiMapEnabled(bool enabled) { files.setGlobalMidiMapEnabled(enabled); }
+    void setSaveWithPresets(bool enabled) { files.setSaveWithPresets(enabled); }
+    bool isGlobalMidiMapEnabled() const noexcept { return files.isGlobalMidiMapEnabled(); }
+    bool getSaveWithPresets() const noexcept { return files.getSaveWithPresets(); }
+    void saveMidiSettings() const { files.saveMidiSettings(); }
+    void reloadMidiSettings() { files.reloadMidiSettings(); }
+    static juce::File getGlobalMidiMapFile() { return MidiMapFiles::getGlobalMidiMapFile(); }
 
     // ---- Called by the processor ----
     // Empty words and one zeroed activity counter per parameter; runs once the parameter index is built.
-    void initMidiAssignmentTable();
-    // Audio thread: no allocation, no lock, no string.
-    bool midiAssignmentHandlingWanted() const noexcept;
-    void handleMidiForAssignments(const juce::MidiMessage& message) noexcept;
+    void initMidiAssignmentTable() { stage.initialise(); }
 
 private:
-    juce::AudioProcessorValueTreeState& parameterTree;
-    EditTransaction& edits;
-    const ParameterIndex& parameters;
-
-    std::array<std::atomic<MidiAssignment>, numMidiAssignmentSlots> midiAssignments;
-    std::array<MidiPickupState, numMidiAssignmentSlots> midiPickupStates{};
-    std::atomic<int> midiAssignmentGeneration{0};
-    int pickupGenerationSeen = 0;
-    std::atomic<int> activeMidiAssignmentCount{0};
-    MidiLearnState learnState;
-    juce::ListenerList<MidiLearnListener> midiActivityListeners;
-    bool saveWithPresets = false;
-    bool globalMidiMapEnabled = false;
-
-    void publishMidiAssignment(int slot, MidiAssignment word);
-    void countUsedMidiAssignments();
-    juce::String parameterIdAt(int index) const;
-    juce::ValueTree midiMappingsChild() const;
-
-    // Kept last: released first on destruction.
-    std::unique_ptr<std::atomic<int>[]> midiActivityCounters;
+    MidiAssignmentStage stage;
+    MidiAssignmentRegistry registry;
+    MidiMapFiles files;
 
     JUCE_DECLARE_NON_COPYABLE(MidiLearn)
 };

@@ -104,12 +104,13 @@ void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     // MIDI: assignments first (they may capture a learn), then every event feeds the engine.
     modulationEngine.clearNoteOnFlag();
     bool noteOn = false;
-    const bool assignmentsActive = !midi.isEmpty() && midiLearnPart.midiAssignmentHandlingWanted();
+    auto& midiStage = midiLearnPart.audioStage();
+    const bool assignmentsActive = !midi.isEmpty() && midiStage.handlingWanted();
     for (const auto metadata : midi)
     {
         const auto message = metadata.getMessage();
         if (assignmentsActive && (message.isController() || message.isPitchWheel()))
-            midiLearnPart.handleMidiForAssignments(message);
+            midiStage.handle(message);
         if (message.isNoteOn(false))
             noteOn = true;
         modulationEngine.handleMidiEvent(message);
