@@ -336,7 +336,7 @@ private:
     Vst::IComponent& inner;
 };
 
-Vst3StateGate::Vst3StateGate(juce::AudioProcessor& processor) : owner(processor) {}
+Vst3StateGate::Vst3StateGate(std::function<juce::AudioPlayHead*()> currentPlayHead) : playHead(std::move(currentPlayHead)) {}
 
 Vst3StateGate::~Vst3StateGate()
 {
@@ -353,7 +353,7 @@ int32_t Vst3StateGate::queryIAudioProcessor(const Steinberg::TUID iid, void** ob
     {
         // The wrapper's component is the processor's play head from its construction on; the
         // first request for the component comes after that, from the factory.
-        auto* component = dynamic_cast<Vst::IComponent*>(owner.getPlayHead());
+        auto* component = dynamic_cast<Vst::IComponent*>(playHead());
         if (component == nullptr)
             return kNoInterface;
         auto made = std::make_unique<Front>(*component);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 // JUCE's VST3 wrapper reads a private trailer ("JUCEPrivateData": the wrapper's own bypass) from
@@ -14,7 +15,8 @@
 class Vst3StateGate final : public juce::VST3ClientExtensions
 {
 public:
-    explicit Vst3StateGate(juce::AudioProcessor& owner);
+    // The processor's play head as it is now: the wrapper makes its component the play head.
+    explicit Vst3StateGate(std::function<juce::AudioPlayHead*()> currentPlayHead);
     ~Vst3StateGate() override;
 
     Vst3StateGate(const Vst3StateGate&) = delete;
@@ -29,7 +31,7 @@ public:
 
 private:
     class Front;
-    juce::AudioProcessor& owner;
+    std::function<juce::AudioPlayHead*()> playHead;
     // Made by the first request for the component, which may come from any of the host's threads.
     std::atomic<Front*> front{nullptr};
 };

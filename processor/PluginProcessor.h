@@ -205,7 +205,7 @@ private:
     MidiLearn midiLearnPart{parameters, editTransaction, parameterIndex};
     StateCodec stateCodec{parameters, editTransaction, slotChain, parameterIndex, editorSize,
                           randomLocks, slotActions, modulationMatrix, midiLearnPart};
-    Vst3StateGate vst3StateGate{*this};
+    Vst3StateGate vst3StateGate{[this] { return getPlayHead(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZorvVeskAudioProcessor)
 };
