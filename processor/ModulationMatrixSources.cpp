@@ -62,25 +62,38 @@ ModSourceTimingIds sourceTimingParameterIds(int index)
     return {prefix + "Mode", prefix + "Rate", prefix + "Division", prefix + "Modifier"};
 }
 
-bool ModulationMatrix::swapModulationSources(int a, int b)
+namespace
+{
+// Two sources of one group have the same settings in the same order; one undo step visits each
+// setting of `a` with its match in `b`.
+template <typename EachPair>
+bool editSettingPairs(EditTransaction& edits, int a, int b, const char* verb, const char* joiner, EachPair eachPair)
 {
     if (a == b || !isSameModSourceGroup(a, b))
         return false;
 
-    edits.perform("Swap " + modSourceName(a) + " / " + modSourceName(b),
-                  [this, a, b]
+    edits.perform(juce::String(verb) + " " + modSourceName(a) + joiner + modSourceName(b),
+                  [a, b, &eachPair]
                   {
                       const auto idsA = sourceParameterIds(a);
                       const auto idsB = sourceParameterIds(b);
                       for (int i = 0; i < idsA.size(); ++i)
-                      {
-                          const float valueA = normalisedValueOrZero(tree, idsA[i]);
-                          const float valueB = normalisedValueOrZero(tree, idsB[i]);
-                          setParameterNormalisedNotifyingHost(tree, idsA[i], valueB);
-                          setParameterNormalisedNotifyingHost(tree, idsB[i], valueA);
-                      }
+                          eachPair(idsA[i], idsB[i]);
                   });
     return true;
+}
+} // namespace
+
+bool ModulationMatrix::swapModulationSources(int a, int b)
+{
+    return editSettingPairs(edits, a, b, "Swap", " / ",
+                            [this](const juce::String& idA, const juce::String& idB)
+                            {
+                                const float valueA = normalisedValueOrZero(tree, idA);
+                                const float valueB = normalisedValueOrZero(tree, idB);
+                                setParameterNormalisedNotifyingHost(tree, idA, valueB);
+                                setParameterNormalisedNotifyingHost(tree, idB, valueA);
+                            });
 }
 
 bool ModulationMatrix::copyModulationSource(int from, int to)
@@ -116,16 +129,7 @@ bool ModulationMatrix::copyModulationSource(int from, int to)
 
 bool ModulationMatrix::copyModulationSourceWithinGroup(int from, int to)
 {
-    if (from == to || !isSameModSourceGroup(from, to))
-        return false;
-
-    edits.perform("Copy " + modSourceName(from) + " to " + modSourceName(to),
-                  [this, from, to]
-                  {
-                      const auto source = sourceParameterIds(from);
-                      const auto target = sourceParameterIds(to);
-                      for (int i = 0; i < source.size(); ++i)
-                          setParameterNormalisedNotifyingHost(tree, target[i], normalisedValueOrZero(tree, source[i]));
-                  });
-    return true;
+    return editSettingPairs(edits, from, to, "Copy", " to ",
+                            [this](const juce::String& source, const juce::String& target)
+                            { setParameterNormalisedNotifyingHost(tree, target, normalisedValueOrZero(tree, source)); });
 }

@@ -59,4 +59,7 @@ private:
     juce::UndoManager& undoManager;
     juce::Random& random;
     const RandomisationProfile& profile;
+
+    // A nudge (a random step) or a move toward a fresh draw of every parameter the dice roll.
+    void moveSlotParameters(int slot, float amount, bool toward);
 };

@@ -85,6 +85,7 @@ private:
     // The passes of the whole-processor actions, inside their transaction.
     void randomiseEverything();
     void drawStructuralTypes();
+    void rollSlotDice(int slot, bool toward);
     // The inner passes every action here is made of, on this generator and profile.
     RandomPasses passes() noexcept;
 

@@ -136,23 +136,22 @@ void RandomPasses::randomiseSlotAmounts(int slot)
 
 void RandomPasses::nudgeSlotParameters(int slot, float amount)
 {
-    if (locks.isSlotRandomLocked(slot))
-        return;
-    const int type = slotTypeOf(slotChain, slot);
-    const float a = clamp01(amount);
-    for (const auto& id : randomisableSlotParameterIds(tree, slot, type, true))
-        moveParameter(tree, random, id, randomFloorForSlotParameter(tree, slot, type, id), a, false);
-    applyTypeRandomRules(slot, type);
+    moveSlotParameters(slot, amount, false);
 }
 
 void RandomPasses::randomiseSlotParametersToward(int slot, float amount)
+{
+    moveSlotParameters(slot, amount, true);
+}
+
+void RandomPasses::moveSlotParameters(int slot, float amount, bool toward)
 {
     if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
     const float a = clamp01(amount);
     for (const auto& id : randomisableSlotParameterIds(tree, slot, type, true))
-        moveParameter(tree, random, id, randomFloorForSlotParameter(tree, slot, type, id), a, true);
+        moveParameter(tree, random, id, randomFloorForSlotParameter(tree, slot, type, id), a, toward);
     applyTypeRandomRules(slot, type);
 }
 
@@ -202,33 +201,33 @@ void RandomPasses::applyTypeRandomRules(int slot, int type)
 
 void Randomiser::nudgeSlot(int slot)
 {
-    if (locks.isSlotRandomLocked(slot))
-        return;
-    const int type = slotTypeOf(slotChain, slot);
-    const float amount = randomisationProfile.nudgeAmounts[static_cast<size_t>(type)];
-    edits.perform("Nudge " + slotDisplayName(tree.state, slotChain, slot),
-                  [&]
-                  {
-                      if (type == EffectType::tranceGate)
-                          passes().randomiseTranceGatePattern(slot, false, false, amount);
-                      else
-                          passes().nudgeSlotParameters(slot, amount);
-                  });
+    rollSlotDice(slot, false);
 }
 
 void Randomiser::randomiseSlot(int slot)
 {
+    rollSlotDice(slot, true);
+}
+
+// "Nudge" moves a slot a random step from where it is, "Randomise" toward a fresh draw, each by
+// the profile's amount for the slot's type.
+void Randomiser::rollSlotDice(int slot, bool toward)
+{
     if (locks.isSlotRandomLocked(slot))
         return;
     const int type = slotTypeOf(slotChain, slot);
-    const float amount = randomisationProfile.randomiseAmounts[static_cast<size_t>(type)];
-    edits.perform("Randomise " + slotDisplayName(tree.state, slotChain, slot),
+    const auto& amounts = toward ? randomisationProfile.randomiseAmounts : randomisationProfile.nudgeAmounts;
+    const float amount = amounts[static_cast<size_t>(type)];
+    edits.perform((toward ? "Randomise " : "Nudge ") + slotDisplayName(tree.state, slotChain, slot),
                   [&]
                   {
+                      auto pass = passes();
                       if (type == EffectType::tranceGate)
-                          passes().randomiseTranceGatePattern(slot, true, true, amount);
+                          pass.randomiseTranceGatePattern(slot, toward, toward, amount);
+                      else if (toward)
+                          pass.randomiseSlotParametersToward(slot, amount);
                       else
-                          passes().randomiseSlotParametersToward(slot, amount);
+                          pass.nudgeSlotParameters(slot, amount);
                   });
 }
 
