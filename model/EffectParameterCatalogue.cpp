@@ -430,16 +430,16 @@ constexpr DiceRule tranceGateRules[] = {
     {"autoRandomise", DiceRuleKind::chance, 0.2f},
 };
 
-constexpr SlotDice mixDice{mixOnly};
-constexpr SlotDice apertureDice{apertureAmounts};
-constexpr SlotDice vowelDice{vowelAmounts};
-constexpr SlotDice corrodeDice{corrodeAmounts};
-constexpr SlotDice shifterDice{shifterAmounts};
+constexpr SlotDice mixDice{mixOnly, {}};
+constexpr SlotDice apertureDice{apertureAmounts, {}};
+constexpr SlotDice vowelDice{vowelAmounts, {}};
+constexpr SlotDice corrodeDice{corrodeAmounts, {}};
+constexpr SlotDice shifterDice{shifterAmounts, {}};
 constexpr SlotDice afterimageDice{delayAmounts, afterimageRules, true};
-constexpr SlotDice reverbDice{reverbAmounts};
+constexpr SlotDice reverbDice{reverbAmounts, {}};
 constexpr SlotDice dopplerDice{mixOnly, {}, true};
 constexpr SlotDice tranceGateDice{tranceGateAmounts, tranceGateRules};
-constexpr SlotDice timeSlicerDice{timeSlicerAmounts};
+constexpr SlotDice timeSlicerDice{timeSlicerAmounts, {}};
 constexpr SlotDice noDice{};
 
 // The registry, in type order. The Trance Gate's list is generated, so its row holds none.

@@ -211,11 +211,11 @@ juce::NormalisableRange<float> catalogueRange(const EffectParameterSpec& spec)
 class CatalogueFloatParameter : public juce::AudioParameterFloat
 {
 public:
-    CatalogueFloatParameter(const juce::ParameterID& id, const juce::String& name,
-                            juce::NormalisableRange<float> range, const EffectParameterSpec& spec)
-        : juce::AudioParameterFloat(id, name, range, spec.defaultValue,
+    CatalogueFloatParameter(const juce::ParameterID& id, const juce::String& hostName,
+                            juce::NormalisableRange<float> valueRange, const EffectParameterSpec& spec)
+        : juce::AudioParameterFloat(id, hostName, valueRange, spec.defaultValue,
                                     juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-                                        [&spec](float value, int) { return catalogueValueText(spec, value); }))
+                                        [&spec](float plain, int) { return catalogueValueText(spec, plain); }))
     {
     }
 
@@ -229,11 +229,11 @@ private:
 class CatalogueIntParameter : public juce::AudioParameterInt
 {
 public:
-    CatalogueIntParameter(const juce::ParameterID& id, const juce::String& name, const EffectParameterSpec& spec)
-        : juce::AudioParameterInt(id, name, juce::roundToInt(spec.minimum), juce::roundToInt(spec.maximum),
+    CatalogueIntParameter(const juce::ParameterID& id, const juce::String& hostName, const EffectParameterSpec& spec)
+        : juce::AudioParameterInt(id, hostName, juce::roundToInt(spec.minimum), juce::roundToInt(spec.maximum),
                                   juce::roundToInt(spec.defaultValue),
                                   juce::AudioParameterIntAttributes().withStringFromValueFunction(
-                                      [&spec](int value, int) { return catalogueValueText(spec, value); }))
+                                      [&spec](int plain, int) { return catalogueValueText(spec, plain); }))
     {
     }
 
