@@ -63,6 +63,11 @@ int EditorContext::getParameterIndex(const juce::String& parameterId) const
     return processor.getParameterIndex(parameterId);
 }
 
+const ParameterIndex& EditorContext::getParameterIndexTable() const noexcept
+{
+    return processor.getParameterIndexTable();
+}
+
 juce::UndoManager& EditorContext::getUndoManager() const noexcept
 {
     return processor.getUndoManager();

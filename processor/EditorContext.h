@@ -13,6 +13,7 @@
 class ZorvVeskAudioProcessor;
 class MidiLearn;
 class ModulationMatrix;
+class ParameterIndex;
 class Randomiser;
 class SlotActions;
 class StateCodec;
@@ -47,7 +48,7 @@ private:
 };
 
 // What the editor may use of the processor: the parameters, the parts and the live values. A
-// small handle; a widget made with the processor keeps one, or only the part it uses.
+// small handle to reach them with; a widget keeps only the parts it uses.
 class EditorContext
 {
 public:
@@ -57,6 +58,8 @@ public:
     const std::vector<juce::RangedAudioParameter*>& getParameterList() const noexcept;
     // The parameter's index in the list, or -1.
     int getParameterIndex(const juce::String& parameterId) const;
+    // The index itself, for a widget that keeps only it.
+    const ParameterIndex& getParameterIndexTable() const noexcept;
     juce::UndoManager& getUndoManager() const noexcept;
     // Writes pending parameter values into the tree, so they join the transaction open now.
     void flushParameterValuesToState() const;
@@ -76,9 +79,6 @@ public:
     std::array<bool, 4>& uiBrightnessModes() const noexcept;
 
     LiveValues live() const noexcept { return LiveValues(processor); }
-
-    // For the widgets that are made with the processor; the editor holds it only to pass it on.
-    ZorvVeskAudioProcessor& widgetOwner() const noexcept { return processor; }
 
 private:
     ZorvVeskAudioProcessor& processor;

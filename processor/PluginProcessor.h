@@ -83,6 +83,7 @@ public:
     const std::vector<juce::RangedAudioParameter*>& getParameterList() const noexcept { return parameterIndex.list(); }
     // Index of the parameter in getParameterList(), or -1.
     int getParameterIndex(const juce::String& parameterId) const { return parameterIndex.indexOf(parameterId); }
+    const ParameterIndex& getParameterIndexTable() const noexcept { return parameterIndex; }
     bool isParameterBool(int index) const noexcept { return parameterIndex.isBool(index); }
 
     SlotChain& getSlotChain() { return slotChain; }

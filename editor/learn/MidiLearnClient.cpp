@@ -2,7 +2,9 @@
 
 #include "editor/widgets/ComponentProperties.h"
 #include "editor/theme/ZorvTheme.h"
+#include "processor/EditorContext.h"
 #include "processor/MidiLearn.h"
+#include "processor/ParameterIndex.h"
 
 namespace
 {
@@ -12,7 +14,7 @@ constexpr juce::uint32 accentDesign = 0xffff3fd0;
 constexpr juce::uint32 badgeFillDesign = 0xee0b0b10;
 } // namespace
 
-MidiLearnClient::MidiLearnClient(ZorvVeskAudioProcessor& p) : midi(EditorContext(p).getMidiLearn()), context(p)
+MidiLearnClient::MidiLearnClient(ZorvVeskAudioProcessor& p) : midi(EditorContext(p).getMidiLearn()), parameters(EditorContext(p).getParameterIndexTable())
 {
     midi.addMidiActivityListener(this);
 }
@@ -30,7 +32,7 @@ void MidiLearnClient::setParameterId(const juce::String& id)
 
     cancelLearnAimedHere();
     parameterId = id;
-    parameterIndex = id.isNotEmpty() ? context.getParameterIndex(id) : -1;
+    parameterIndex = id.isNotEmpty() ? parameters.indexOf(id) : -1;
     if (parameterIndex < 0)
         parameterId = {};
     unprimeMidiActivity();

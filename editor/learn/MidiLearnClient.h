@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "processor/EditorContext.h"
 #include "processor/MidiLearnListener.h"
 
 class MidiLearn;
+class ParameterIndex;
 class ZorvVeskAudioProcessor;
 
 // The side of MIDI learn that every learnable widget mixes in: it names the parameter the widget
@@ -61,7 +61,7 @@ private:
     void cancelLearnAimedHere();
 
     MidiLearn& midi;
-    const EditorContext context; // for the parameter index
+    const ParameterIndex& parameters;
     juce::String parameterId;
     int parameterIndex = -1;
 

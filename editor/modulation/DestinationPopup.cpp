@@ -154,7 +154,8 @@ void DynamicDestinationCombo::paintOverChildren(juce::Graphics& g)
     g.drawFittedText(displayName, area, juce::Justification::centredLeft, 1, 0.7f);
 }
 
-int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext& context, int sourceItemId,
+int rebuildDestinationItems(DynamicDestinationCombo& combo, const ModulationMatrix& matrix,
+                            const SlotActions& slotActions, int sourceItemId,
                             int selectedSlot)
 {
     const int previousId = juce::jmax(0, combo.getSelectedId());
@@ -162,7 +163,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext&
 
     juce::StringArray names;
     juce::Array<int> identifiers;
-    context.getModulationMatrix().buildDestinationChoices(names, identifiers);
+    matrix.buildDestinationChoices(names, identifiers);
 
     selectedSlot = juce::jlimit(0, 9, selectedSlot);
     std::vector<DestinationGroup> groups;
@@ -198,7 +199,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext&
             continue;
         if (slot != lastSlot)
         {
-            const auto slotName = context.getSlotActions().getSlotDisplayName(slot);
+            const auto slotName = slotActions.getSlotDisplayName(slot);
             groups.push_back({slotName, {}, slot == selectedSlot});
             combo.addSectionHeading(slotName);
             lastSlot = slot;
@@ -214,7 +215,7 @@ int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext&
     if (previousId > 0)
         combo.setSelectedId(previousId, juce::dontSendNotification);
     const int selected = combo.getSelectedId();
-    combo.displayName = context.getModulationMatrix().getDestinationShortName(juce::jmax(selected, 1) - 1);
+    combo.displayName = matrix.getDestinationShortName(juce::jmax(selected, 1) - 1);
     combo.repaint();
     return selected;
 }

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-class EditorContext;
+class ModulationMatrix;
+class SlotActions;
 
 // One heading of the destination popup with its items; an item id is the destination + 1.
 struct DestinationGroup
@@ -58,5 +59,6 @@ private:
 // Refills the combo's items and groups from the processor's current destination choices, keeps the
 // selection while it is still offered and sets the full display name. "VESK" is left out for the
 // Vesk source (source item id) unless it is already chosen. Returns the selected id afterwards.
-int rebuildDestinationItems(DynamicDestinationCombo& combo, const EditorContext& context, int sourceItemId,
+int rebuildDestinationItems(DynamicDestinationCombo& combo, const ModulationMatrix& matrix,
+                            const SlotActions& slotActions, int sourceItemId,
                             int selectedSlot);

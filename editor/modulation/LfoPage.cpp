@@ -42,7 +42,7 @@ bool sameGroup(int a, int b)
 } // namespace
 
 LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, ModSourceHistory& history)
-    : context(owner)
+    : modulationMatrix(EditorContext(owner).getModulationMatrix()), randomiser(EditorContext(owner).getRandomiser())
 {
     addMiniDisplays(*this, miniDisplays, history, owner);
 
@@ -51,8 +51,8 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
         "SHUFFLE LFOs exchanges eligible LFO identities and settings between sources. Left-click preserves each LFO "
         "Free/Sync timing mode and both Step Sequencer playback-sync choices; right-click performs the unrestricted "
         "shuffle including timing modes.");
-    shuffleButton->onClick = [this] { context.getRandomiser().shuffleLfos(true); };
-    shuffleButton->onRightClick = [this] { context.getRandomiser().shuffleLfos(false); };
+    shuffleButton->onClick = [this] { randomiser.shuffleLfos(true); };
+    shuffleButton->onRightClick = [this] { randomiser.shuffleLfos(false); };
     addAndMakeVisible(*shuffleButton);
 
     randomiseButton = makeDiceButton(
@@ -60,8 +60,8 @@ LfoPage::LfoPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcesso
         "RANDOMISE MODS generates new eligible settings for the modulation sources. Left-click preserves each LFO "
         "Free/Sync mode and both sequencers' playback-sync choices; right-click performs unrestricted modulator "
         "randomisation.");
-    randomiseButton->onClick = [this] { context.getRandomiser().randomiseModulators(true); };
-    randomiseButton->onRightClick = [this] { context.getRandomiser().randomiseModulators(false); };
+    randomiseButton->onClick = [this] { randomiser.randomiseModulators(true); };
+    randomiseButton->onRightClick = [this] { randomiser.randomiseModulators(false); };
     addAndMakeVisible(*randomiseButton);
 
     tabs.setTabBarDepth(28);
@@ -178,12 +178,12 @@ void LfoPage::mouseDown(const juce::MouseEvent& e)
 void LfoPage::randomiseTabHeader(int tab)
 {
     if (tab >= 0 && tab < 6)
-        context.getRandomiser().randomiseLfoHeader(tab);
+        randomiser.randomiseLfoHeader(tab);
     else if (tab >= 6 && tab < 9)
-        context.getRandomiser().randomiseMotionSourceHeader(tab - 6);
+        randomiser.randomiseMotionSourceHeader(tab - 6);
     else if (tab >= 9 && tab < numTabs)
     {
-        context.getRandomiser().randomiseStepSequencerHeader(tab - 9);
+        randomiser.randomiseStepSequencerHeader(tab - 9);
         stepSequencerPanels[static_cast<size_t>(tab - 9)]->getGrid().repaint();
     }
 }
@@ -246,9 +246,9 @@ void LfoPage::itemDropped(const SourceDetails& details)
         return;
     const int swap = parseDragSourceIndex(details, modSwapDragPrefix);
     if (swap >= 0)
-        context.getModulationMatrix().swapModulationSources(swap, tab);
+        modulationMatrix.swapModulationSources(swap, tab);
     else
-        context.getModulationMatrix().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
+        modulationMatrix.copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix), tab);
 }
 
 void LfoPage::themeChanged()

@@ -67,7 +67,8 @@ private:
     juce::Rectangle<int> tabBounds(int tab) const;
 
     ModSourceMiniDisplays miniDisplays;
-    const EditorContext context;
+    ModulationMatrix& modulationMatrix;
+    Randomiser& randomiser;
     std::unique_ptr<SvgIconButton> shuffleButton, randomiseButton;
     juce::TabbedComponent tabs{juce::TabbedButtonBar::TabsAtTop};
     std::array<std::unique_ptr<LfoPanel>, 6> lfoPanels;

@@ -28,7 +28,7 @@ void placeInset(juce::Component& c, juce::Rectangle<int> cell, int dx, int dy)
 LfoPanel::LfoPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int lfo,
                    ModSourceHistory& history)
     : parameters(tree),
-      context(owner),
+      liveValues(EditorContext(owner).live()),
       themeManager(ZorvTheme::Manager::getShared()),
       lfoIndex(clampLfo(lfo)),
       scope(history, owner, lfoIndex),
@@ -159,7 +159,7 @@ void LfoPanel::timerCallback()
     updateTimingVisibility();
     if (strip.isEmpty() || !ZorvShowing::isOnScreen(*this))
         return;
-    const float value = context.live().sourceValue(modulationSourceOfDisplay(lfoIndex).id);
+    const float value = liveValues.sourceValue(modulationSourceOfDisplay(lfoIndex).id);
     if (!stripPainted || !juce::exactlyEqual(value, paintedStripValue))
         repaint(strip);
 }
@@ -203,7 +203,7 @@ void LfoPanel::resized()
 void LfoPanel::paint(juce::Graphics& g)
 {
     const float value = strip.isEmpty() ? 0.0f
-                                        : context.live().sourceValue(modulationSourceOfDisplay(lfoIndex).id);
+                                        : liveValues.sourceValue(modulationSourceOfDisplay(lfoIndex).id);
     paintedStripValue = value;
     stripPainted = !strip.isEmpty();
     paintSourcePanel(g, getWidth(), getHeight(), strip, value);

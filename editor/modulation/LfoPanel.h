@@ -53,7 +53,7 @@ private:
     void writeSwitch(const char* id, float value);
 
     juce::AudioProcessorValueTreeState& parameters;
-    const EditorContext context;
+    const LiveValues liveValues;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int lfoIndex;
     bool syncMode = false, playbackOn = true, retriggerOn = false;

@@ -111,7 +111,7 @@ void MatrixBankPanel::paint(juce::Graphics& g)
 
 MatrixPage::MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                        ModSourceHistory& history)
-    : context(owner)
+    : randomiser(EditorContext(owner).getRandomiser()), liveValues(EditorContext(owner).live())
 {
     addMiniDisplays(*this, miniDisplays, history, owner);
 
@@ -136,10 +136,10 @@ MatrixPage::MatrixPage(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
         "The Matrix 17-32 page lock protects all routes in the second Matrix bank from Scramble Routes, Randomise Page "
         "and Randomise All. Click to lock or unlock the bank; individual row locks remain stored underneath it.");
 
-    scrambleButton->onClick = [this] { context.getRandomiser().shuffleMatrixSourcesAction(shownFirstRoute()); };
-    scrambleButton->onRightClick = [this] { context.getRandomiser().scrambleMatrixRoutesAction(shownFirstRoute()); };
-    randomiseButton->onClick = [this] { context.getRandomiser().randomiseMatrixPage(shownFirstRoute()); };
-    randomiseButton->onRightClick = [this] { context.getRandomiser().randomiseMatrixAmountsAction(shownFirstRoute()); };
+    scrambleButton->onClick = [this] { randomiser.shuffleMatrixSourcesAction(shownFirstRoute()); };
+    scrambleButton->onRightClick = [this] { randomiser.scrambleMatrixRoutesAction(shownFirstRoute()); };
+    randomiseButton->onClick = [this] { randomiser.randomiseMatrixPage(shownFirstRoute()); };
+    randomiseButton->onRightClick = [this] { randomiser.randomiseMatrixAmountsAction(shownFirstRoute()); };
 
     for (auto* button : {scrambleButton.get(), randomiseButton.get(), pageLock1Button.get(), pageLock2Button.get()})
         addAndMakeVisible(button);
@@ -189,7 +189,7 @@ int MatrixPage::shownFirstRoute() const
 
 bool MatrixPage::followSlotChanges()
 {
-    const auto live = context.live();
+    const auto& live = liveValues;
     std::array<int, 2 * numEffectSlots> slots{};
     const auto order = live.effectOrder();
     for (int i = 0; i < numEffectSlots; ++i)
@@ -223,7 +223,7 @@ void MatrixPage::mouseDown(const juce::MouseEvent& e)
     for (int i = 0; i < bar.getNumTabs(); ++i)
         if (e.eventComponent == bar.getTabButton(i))
         {
-            context.getRandomiser().randomiseMatrixPage(i * routesPerBank);
+            randomiser.randomiseMatrixPage(i * routesPerBank);
             return;
         }
 }

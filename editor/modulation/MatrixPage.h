@@ -71,7 +71,8 @@ public:
 private:
     void timerCallback() override;
 
-    const EditorContext context;
+    Randomiser& randomiser;
+    const LiveValues liveValues;
     // The slot order followed by the ten slot types the row names were last made from.
     std::array<int, 2 * numEffectSlots> namedSlots{};
     bool namesMade = false;

@@ -122,7 +122,8 @@ void MatrixSourceCombo::paintOverChildren(juce::Graphics& g)
 }
 
 MatrixRow::MatrixRow(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int route)
-    : parameters(tree), context(owner), routeIndex(juce::jlimit(0, numModulationRoutes - 1, route)),
+    : parameters(tree), undoManager(EditorContext(owner).getUndoManager()),
+      modulationMatrix(EditorContext(owner).getModulationMatrix()), slotActions(EditorContext(owner).getSlotActions()), routeIndex(juce::jlimit(0, numModulationRoutes - 1, route)),
       depthSlider(owner)
 {
     const auto& ids = ZorvModIds::routes[routeIndex];
@@ -136,7 +137,7 @@ MatrixRow::MatrixRow(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProc
     enableToggle.setTooltip("Matrix route: left-click enables or disables this row without losing its settings. "
                             "Right-click clears this row's source, destination, depth and curve; the randomisation "
                             "lock is preserved.");
-    enableToggle.onRightClick = [this] { context.getModulationMatrix().clearMatrixRow(routeIndex); };
+    enableToggle.onRightClick = [this] { modulationMatrix.clearMatrixRow(routeIndex); };
 
     sourceCombo.setTooltip("Mod Source selects the signal that drives this Matrix route. Choose a modulation source "
                            "from the list.");
@@ -223,7 +224,7 @@ void MatrixRow::sourceChosen()
     if (sourceAttachment != nullptr)
         sourceAttachment->setValueAsCompleteGesture(static_cast<float>(juce::jmax(id, 1) - 1));
     enableRoute(id > 1);
-    context.getModulationMatrix().invalidateMatrixCache();
+    modulationMatrix.invalidateMatrixCache();
 }
 
 void MatrixRow::destinationChosen()
@@ -238,7 +239,7 @@ void MatrixRow::destinationChosen()
     setDestinationDisplayName(destination);
     updateVeskSourceItem();
     enableRoute(id > 1);
-    context.getModulationMatrix().invalidateMatrixCache();
+    modulationMatrix.invalidateMatrixCache();
 }
 
 void MatrixRow::enableRoute(bool somethingChosen)
@@ -261,7 +262,7 @@ void MatrixRow::updateVeskSourceItem()
 void MatrixRow::setDestinationDisplayName(int destination)
 {
     auto name = destination <= 0 ? juce::String("Off")
-                                 : context.getModulationMatrix().getDestinationShortName(destination);
+                                 : modulationMatrix.getDestinationShortName(destination);
     if (name == destinationCombo.displayName)
         return;
     destinationCombo.displayName = std::move(name);
@@ -281,8 +282,8 @@ void MatrixRow::refreshDestinationName()
 
 void MatrixRow::rebuildDestinationMenu()
 {
-    rebuildDestinationItems(destinationCombo, context, sourceCombo.getSelectedId(),
-                            context.getSlotActions().getSelectedSlot());
+    rebuildDestinationItems(destinationCombo, modulationMatrix, slotActions, sourceCombo.getSelectedId(),
+                            slotActions.getSelectedSlot());
     // The row names what the route does, also when the new list no longer offers it.
     if (destinationAttachment != nullptr)
         refreshDestinationName();
@@ -351,11 +352,13 @@ void MatrixRow::itemDropped(const SourceDetails& details)
     const int index = parseDragSourceIndex(details, modSourceDragPrefix);
     if (index < 0 || sourceAttachment == nullptr)
         return;
-    EditTransaction(parameters, context.getUndoManager())
-        .begin("Matrix " + juce::String(routeIndex + 1) + " source: " + modSourceName(index));
-    sourceAttachment->setValueAsCompleteGesture(static_cast<float>(index + 1));
-    enableRoute(true);
-    context.getModulationMatrix().invalidateMatrixCache();
     // The values join the drop's own step now, not whichever step is open at the tree's next flush.
-    context.flushParameterValuesToState();
+    EditTransaction(parameters, undoManager)
+        .perform("Matrix " + juce::String(routeIndex + 1) + " source: " + modSourceName(index),
+                 [this, index]
+                 {
+                     sourceAttachment->setValueAsCompleteGesture(static_cast<float>(index + 1));
+                     enableRoute(true);
+                     modulationMatrix.invalidateMatrixCache();
+                 });
 }

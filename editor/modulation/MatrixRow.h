@@ -107,7 +107,9 @@ private:
     int storedDestination() const;
 
     juce::AudioProcessorValueTreeState& parameters;
-    const EditorContext context;
+    juce::UndoManager& undoManager;
+    ModulationMatrix& modulationMatrix;
+    SlotActions& slotActions;
     int routeIndex;
     juce::Label routeLabel;
     MatrixRouteToggle enableToggle;

@@ -24,7 +24,7 @@ float spanPoints(float seconds) noexcept
 } // namespace
 
 ModSourceHistory::ModSourceHistory(ZorvVeskAudioProcessor& owner, std::function<double()> clockMs)
-    : context(owner), nowMs(std::move(clockMs))
+    : historyRing(EditorContext(owner).getModulationHistoryRing()), liveValues(EditorContext(owner).live()), nowMs(std::move(clockMs))
 {
     if (!nowMs)
         nowMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -36,7 +36,7 @@ ModSourceHistory::ModSourceHistory(ZorvVeskAudioProcessor& owner, std::function<
     listeners.call([](Listener&) {});
 
     // Registering makes the audio thread write; what it wrote before this feed is never read.
-    readPosition = context.getModulationHistoryRing().addReader();
+    readPosition = historyRing.addReader();
 
     // Flat lines at the current values until the first entries arrive.
     for (int i = 0; i < numSources; ++i)
@@ -53,7 +53,7 @@ ModSourceHistory::ModSourceHistory(ZorvVeskAudioProcessor& owner, std::function<
 ModSourceHistory::~ModSourceHistory()
 {
     // The audio thread stops writing as soon as the last feed is gone.
-    context.getModulationHistoryRing().removeReader();
+    historyRing.removeReader();
     listeners.clear();
     stopTimer();
 }
@@ -72,7 +72,7 @@ void ModSourceHistory::removeListener(Listener* listener)
 
 float ModSourceHistory::engineValue(int source) const noexcept
 {
-    const float value = context.live().sourceValue(modulationSourceOfDisplay(source).id);
+    const float value = liveValues.sourceValue(modulationSourceOfDisplay(source).id);
     return std::isnan(value) ? 0.0f : juce::jlimit(-1.0f, 1.0f, value);
 }
 
@@ -82,11 +82,11 @@ void ModSourceHistory::timerCallback()
     const double elapsed = juce::jlimit(0.0, 1000.0, now - lastEntryTime);
 
     const int pending =
-        context.readModulationHistory(readPosition, readBuffer.data(), static_cast<int>(readBuffer.size()));
+        historyRing.read(readPosition, readBuffer.data(), static_cast<int>(readBuffer.size()));
 
     if (pending >= 1)
     {
-        const double sampleRate = context.live().sampleRate();
+        const double sampleRate = liveValues.sampleRate();
         const double samplesPerPoint = (sampleRate > 0.0 ? sampleRate : fallbackSampleRate) / pointsPerSecond;
         if (nextPointPosition <= 0.0)
             nextPointPosition = samplesPerPoint;

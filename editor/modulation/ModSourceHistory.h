@@ -62,7 +62,8 @@ private:
     void notifyListeners();
     float engineValue(int source) const noexcept;
 
-    const EditorContext context;
+    ModulationHistoryRing& historyRing;
+    const LiveValues liveValues;
     std::function<double()> nowMs;
 
     std::array<std::array<float, pointsPerRing>, numSources> displayRings{};

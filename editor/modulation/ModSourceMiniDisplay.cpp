@@ -59,7 +59,7 @@ int parseDragSourceIndex(const juce::DragAndDropTarget::SourceDetails& details, 
 }
 
 ModSourceMiniDisplay::ModSourceMiniDisplay(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner, int source)
-    : history(feed), context(owner), sourceIndex(juce::jlimit(0, ModSourceHistory::numSources - 1, source))
+    : history(feed), modulationMatrix(EditorContext(owner).getModulationMatrix()), sourceIndex(juce::jlimit(0, ModSourceHistory::numSources - 1, source))
 {
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
 
@@ -179,10 +179,10 @@ void ModSourceMiniDisplay::itemDropped(const SourceDetails& details)
     setDropHint(noDrop);
     // The processor names the undo step and decides between a full copy and a timing copy.
     if (action == swapDrop)
-        context.getModulationMatrix().swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix),
+        modulationMatrix.swapModulationSources(parseDragSourceIndex(details, modSwapDragPrefix),
                                                             sourceIndex);
     else if (action == copyDrop || action == timingDrop)
-        context.getModulationMatrix().copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix),
+        modulationMatrix.copyModulationSource(parseDragSourceIndex(details, modSourceDragPrefix),
                                                            sourceIndex);
 }
 

@@ -68,7 +68,7 @@ private:
     void setDropHint(int hint);
 
     ModSourceHistory& history;
-    const EditorContext context;
+    ModulationMatrix& modulationMatrix;
     int sourceIndex;
     int dropHint = noDrop;
     bool selected = false;

@@ -39,7 +39,7 @@ juce::ColourGradient edgeFadeGradient(juce::Colour accent, juce::uint8 alpha, ju
 
 ModSourceScopeDisplay::ModSourceScopeDisplay(ModSourceHistory& feed, ZorvVeskAudioProcessor& owner, int source)
     : history(feed),
-      context(owner),
+      parameterTree(EditorContext(owner).getParameterTree()),
       themeManager(ZorvTheme::Manager::getShared()),
       sourceIndex(juce::jlimit(0, ModSourceHistory::numSources - 1, source))
 {
@@ -64,7 +64,7 @@ bool ModSourceScopeDisplay::isStaticMode() const
 
 float ModSourceScopeDisplay::rawParameter(const char* id) const
 {
-    if (auto* value = context.getParameterTree().getRawParameterValue(id))
+    if (auto* value = parameterTree.getRawParameterValue(id))
         return value->load(std::memory_order_relaxed);
     return 0.0f;
 }

@@ -52,7 +52,7 @@ private:
     ShapeSettings readShapeSettings() const;
 
     ModSourceHistory& history;
-    const EditorContext context;
+    juce::AudioProcessorValueTreeState& parameterTree;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int sourceIndex;
     std::uint64_t lastShapeSignature = 0;

@@ -19,7 +19,7 @@ int clampMotion(int motion)
 MotionPanel::MotionPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner, int motion,
                          ModSourceHistory& history)
     : parameters(tree),
-      context(owner),
+      liveValues(EditorContext(owner).live()),
       themeManager(ZorvTheme::Manager::getShared()),
       motionIndex(clampMotion(motion)),
       scope(history, owner, firstMotionSourceIndex + motionIndex),
@@ -76,7 +76,7 @@ void MotionPanel::timerCallback()
     if (strip.isEmpty() || !ZorvShowing::isOnScreen(*this))
         return;
     const float value =
-        context.live().sourceValue(modulationSourceOfDisplay(firstMotionSourceIndex + motionIndex).id);
+        liveValues.sourceValue(modulationSourceOfDisplay(firstMotionSourceIndex + motionIndex).id);
     if (!stripPainted || !juce::exactlyEqual(value, paintedStripValue))
         repaint(strip);
 }
@@ -110,7 +110,7 @@ void MotionPanel::resized()
 void MotionPanel::paint(juce::Graphics& g)
 {
     const float value = strip.isEmpty() ? 0.0f
-                                        : context.live().sourceValue(
+                                        : liveValues.sourceValue(
                                               modulationSourceOfDisplay(firstMotionSourceIndex + motionIndex).id);
     paintedStripValue = value;
     stripPainted = !strip.isEmpty();

@@ -46,7 +46,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
-    const EditorContext context;
+    const LiveValues liveValues;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int motionIndex;
     bool syncMode = false;

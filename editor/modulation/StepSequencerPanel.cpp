@@ -45,7 +45,7 @@ std::unique_ptr<SvgIconButton> makeDiceButton()
 
 StepSequencerGrid::StepSequencerGrid(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                                      int sequencer)
-    : parameters(tree), context(owner), sequencerIndex(clampSequencer(sequencer))
+    : parameters(tree), liveValues(EditorContext(owner).live()), sequencerIndex(clampSequencer(sequencer))
 {
     setMouseCursor(juce::MouseCursor::CrosshairCursor);
     setTooltip("The Step Sequencer grid defines a 16-step modulation pattern with eight available levels per step. "
@@ -76,7 +76,7 @@ int StepSequencerGrid::getPatternLength() const
 
 int StepSequencerGrid::currentStep() const
 {
-    return context.live().stepSequencerStep(sequencerIndex);
+    return liveValues.stepSequencerStep(sequencerIndex);
 }
 
 void StepSequencerGrid::mouseDown(const juce::MouseEvent& e)
@@ -186,7 +186,7 @@ void StepSequencerGrid::paint(juce::Graphics& g)
 
 StepSequencerPanel::StepSequencerPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                                        int sequencer)
-    : context(owner),
+    : randomiser(EditorContext(owner).getRandomiser()),
       sequencerIndex(clampSequencer(sequencer)),
       rateCombo(tree, idsOf(sequencerIndex).division, "Step rate",
                 parameterChoiceTexts(tree, idsOf(sequencerIndex).division)),
@@ -224,7 +224,7 @@ StepSequencerPanel::~StepSequencerPanel()
 
 void StepSequencerPanel::randomiseStepSequencerPattern()
 {
-    context.getRandomiser().randomiseStepSequencerAction(sequencerIndex);
+    randomiser.randomiseStepSequencerAction(sequencerIndex);
     repaint();
 }
 

@@ -42,7 +42,7 @@ private:
     int currentStep() const;
 
     juce::AudioProcessorValueTreeState& parameters;
-    const EditorContext context;
+    const LiveValues liveValues;
     int sequencerIndex;
     int displayedStep = -1;
     int lastPaintedStep = -1;
@@ -72,7 +72,7 @@ public:
     ParameterToggle& getSyncToggle() noexcept { return syncToggle; }
 
 private:
-    const EditorContext context;
+    Randomiser& randomiser;
     int sequencerIndex;
     ParameterCombo rateCombo;
     ParameterCombo feelCombo;

@@ -23,7 +23,7 @@ juce::File userPresetFolder()
         .getChildFile("Presets");
 }
 
-PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : context(owner)
+PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : stateCodec(EditorContext(owner).getStateCodec())
 {
     styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, nameEditor, presetList, "Preset name");
     nameEditor.onReturnKey = [this] { savePreset(); };
@@ -75,7 +75,7 @@ void PresetDialogLayer::showLoad(const juce::File& presetFolder)
     mode = load;
     folder = presetFolder;
     folder.createDirectory();
-    context.getStateCodec().writeStateToBlock(snapshot);
+    stateCodec.writeStateToBlock(snapshot);
     auditioned = false;
     pendingOverwrite = juce::File();
     titleLabel.setText("ZORVVESK PRESET BROWSER", juce::dontSendNotification);
@@ -181,13 +181,13 @@ void PresetDialogLayer::selectedRowsChanged(int row)
     {
         juce::MemoryBlock bytes;
         if (userPresetFiles[index].loadFileAsData(bytes) && bytes.getSize() > 0)
-            ok = context.getStateCodec().loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+            ok = stateCodec.loadPresetFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
     }
     else
     {
         const auto& entry = factoryPresets[index];
         ok = entry.size > 0
-             && context.getStateCodec().loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
+             && stateCodec.loadPresetFromData(entry.data.get(), static_cast<int>(entry.size));
     }
     if (!ok)
         return;
@@ -222,7 +222,7 @@ void PresetDialogLayer::cancel()
 {
     if (mode == load && auditioned && !snapshot.isEmpty())
     {
-        context.getStateCodec().restoreStateFromBinary(snapshot.getData(), static_cast<int>(snapshot.getSize()));
+        stateCodec.restoreStateFromBinary(snapshot.getData(), static_cast<int>(snapshot.getSize()));
         if (onPresetLoaded)
             onPresetLoaded();
     }
@@ -251,7 +251,7 @@ void PresetDialogLayer::savePreset()
         return;
     }
     juce::MemoryBlock state;
-    context.getStateCodec().writeStateToBlock(state);
+    stateCodec.writeStateToBlock(state);
     if (!target.replaceWithData(state.getData(), state.getSize()))
     {
         pendingOverwrite = juce::File();

@@ -2,13 +2,13 @@
 
 #include "editor/presets/FactoryPresetBank.h"
 #include "editor/settings/FileDialogs.h"
-#include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
 
+class StateCodec;
 class ZorvVeskAudioProcessor;
 
 // User presets: ".zvpreset", default name "ZorvVesk Preset".
@@ -80,7 +80,7 @@ private:
     int rowCount() const;
     juce::String rowName(int row) const;
 
-    const EditorContext context;
+    StateCodec& stateCodec;
     int mode = hidden;
     int tab = factoryTab;
     juce::File folder;

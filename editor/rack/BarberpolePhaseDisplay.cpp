@@ -21,7 +21,7 @@ juce::Colour cyan()
 
 BarberpolePhaseDisplay::BarberpolePhaseDisplay(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                                                int slotIndex)
-    : state(tree), context(owner), slot(clampSlotIndex(slotIndex))
+    : state(tree), liveValues(EditorContext(owner).live()), slot(clampSlotIndex(slotIndex))
 {
     setTooltip(tooltip);
     startTimer(33);
@@ -44,7 +44,7 @@ float BarberpolePhaseDisplay::readParameter(const juce::String& id, float fallba
 
 BarberpolePhaseDisplay::Look BarberpolePhaseDisplay::readLook() const
 {
-    return {context.live().slotDisplayPhase(slot),
+    return {liveValues.slotDisplayPhase(slot),
             readParameter(idOf("direction"), 1.0f) >= 0.5f,
             juce::jlimit(0.0f, 1.0f, readParameter(idOf("depth"), 0.9f)),
             juce::jlimit(0.5f, 4.0f, readParameter(idOf("spread"), 2.0f)),
@@ -137,7 +137,7 @@ void BarberpolePhaseDisplay::timerCallback()
 {
     if (! isDisplayShowing())
         return;
-    const float phase = context.live().slotDisplayPhase(slot);
+    const float phase = liveValues.slotDisplayPhase(slot);
     const float feedback = readParameter(idOf("feedback"), 0.0f);
     const float direction = readParameter(idOf("direction"), 1.0f);
     if (std::abs(phase - shownPhase) <= 0.0001f && std::abs(feedback - shownFeedback) <= 0.0005f

@@ -48,7 +48,7 @@ private:
     const juce::String& idOf(const char* parameterId) const;
 
     juce::AudioProcessorValueTreeState& state;
-    const EditorContext context;
+    const LiveValues liveValues;
     const int slot;
     float shownPhase = -1.0f;
     float shownFeedback = -999.0f;

@@ -31,7 +31,9 @@ void setTextIfChanged(juce::Button& button, const juce::String& text)
 } // namespace
 
 DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& owner)
-    : apvts(state), context(owner),
+    : apvts(state), widgetOwner(owner), slotActions(EditorContext(owner).getSlotActions()),
+      modulationMatrix(EditorContext(owner).getModulationMatrix()), randomiser(EditorContext(owner).getRandomiser()),
+      liveValues(EditorContext(owner).live()),
       dice("Randomise effect", diceArtwork().data, diceArtwork().size, {}, false)
 {
     viewport.setViewedComponent(&content, false);
@@ -40,8 +42,8 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
 
     dice.setIconOnly();
     dice.setIconScale(0.7f);
-    dice.onClick = [this] { context.getRandomiser().nudgeSlot(slot); };
-    dice.onRightClick = [this] { context.getRandomiser().randomiseSlot(slot); };
+    dice.onClick = [this] { randomiser.nudgeSlot(slot); };
+    dice.onRightClick = [this] { randomiser.randomiseSlot(slot); };
     addAndMakeVisible(dice);
 
     for (auto& button : contextButtons)
@@ -56,7 +58,7 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
     }
     addChildComponent(contextCombo);
 
-    setSlot(juce::jlimit(0, numEffectSlots - 1, context.getSlotActions().getSelectedSlot()));
+    setSlot(juce::jlimit(0, numEffectSlots - 1, slotActions.getSelectedSlot()));
     startTimer(timerIntervalMs);
 }
 
@@ -81,7 +83,7 @@ DeepSection& DeepEditor::sectionFor(int type)
 void DeepEditor::setSlot(int newSlot)
 {
     const int s = juce::jlimit(0, numEffectSlots - 1, newSlot);
-    const int t = context.live().slotEffectType(s);
+    const int t = liveValues.slotEffectType(s);
     if (s == slot && t == effectType)
     {
         if (section->needsRebuild())
@@ -117,7 +119,7 @@ void DeepEditor::rebuild()
         button.onClick = nullptr;
     }
 
-    effectType = context.live().slotEffectType(slot);
+    effectType = liveValues.slotEffectType(slot);
     const int type = effectType;
     section = &sectionFor(type);
     const auto* mode = section->modeParameter();

@@ -83,7 +83,12 @@ private:
     DeepSection& sectionFor(int type);
 
     juce::AudioProcessorValueTreeState& apvts;
-    const EditorContext context;
+    // Only to make the widgets that are built with the processor.
+    ZorvVeskAudioProcessor& widgetOwner;
+    SlotActions& slotActions;
+    ModulationMatrix& modulationMatrix;
+    Randomiser& randomiser;
+    const LiveValues liveValues;
     int slot = 0;
     int effectType = numEffectTypes;
     juce::String title;

@@ -54,7 +54,9 @@ EffectCard::EffectCard(juce::AudioProcessorValueTreeState& parameterTree, ZorvVe
           container.startDragging(description, this, juce::ScaledImage(), false);
       }),
       tree(parameterTree),
-      context(owner),
+      slotActions(EditorContext(owner).getSlotActions()),
+      modulationMatrix(EditorContext(owner).getModulationMatrix()),
+      liveValues(EditorContext(owner).live()),
       rack(ownerRack),
       slot(juce::jlimit(0, numEffectSlots - 1, slotIndex)),
       quickControl(owner),
@@ -110,14 +112,14 @@ EffectCard::~EffectCard()
 
 void EffectCard::refreshType(bool force)
 {
-    const int type = context.live().slotEffectType(slot);
+    const int type = liveValues.slotEffectType(slot);
     if (!force && type == currentType)
     {
-        title = context.getSlotActions().getSlotDisplayName(slot);
+        title = slotActions.getSlotDisplayName(slot);
         return;
     }
     currentType = type;
-    title = context.getSlotActions().getSlotDisplayName(slot);
+    title = slotActions.getSlotDisplayName(slot);
 
     const auto* primary = findEffectParameterSpec(type, primaryParameterForType(type));
     const auto* mix = findEffectParameterSpec(type, "mix");
@@ -218,11 +220,11 @@ void EffectCard::resized()
 void EffectCard::updateLook()
 {
     Look look = Look::active;
-    const auto& matrix = context.getModulationMatrix();
+    const auto& matrix = modulationMatrix;
     // The same rule as the I|O button: a modulated I|O follows its activation, else the bypass.
     const bool bypassed = bypassValue != nullptr && bypassValue->load() >= 0.5f;
     const bool on = matrix.getDisplaySlotModulated(slot) ? matrix.getDisplaySlotActivation(slot) >= 0.5f : !bypassed;
-    if (context.getSlotActions().getSoloedSlot() == slot)
+    if (slotActions.getSoloedSlot() == slot)
         look = Look::soloed;
     else if (!on)
         look = Look::off;
@@ -334,7 +336,7 @@ void EffectCard::mouseUp(const juce::MouseEvent&)
 
 juce::PopupMenu EffectCard::createEffectMenu() const
 {
-    const int type = context.live().slotEffectType(slot);
+    const int type = liveValues.slotEffectType(slot);
     juce::PopupMenu menu;
     for (int i = 0; i < numTypes; ++i)
         menu.addItem(i + 1, effectTypeTitle(i), true, i == type);
@@ -354,7 +356,7 @@ void EffectCard::effectMenuResult(int result)
 {
     if (result <= 0)
         return;
-    context.getSlotActions().setSlotEffectType(slot, result - 1, true);
+    slotActions.setSlotEffectType(slot, result - 1, true);
     refreshType(true);
     rack.refreshCards();
     if (onSelected)
@@ -365,7 +367,7 @@ void EffectCard::solo()
 {
     if (onSelected)
         onSelected(slot);
-    context.getSlotActions().soloSlot(slot);
+    slotActions.soloSlot(slot);
     ioToggle.repaint();
     updateLook();
 }
@@ -375,12 +377,12 @@ void EffectCard::timerCallback()
     if (!isShowingNow || !isShowingNow())
         return;
     refreshType(false);
-    title = context.getSlotActions().getSlotDisplayName(slot);
+    title = slotActions.getSlotDisplayName(slot);
     updateModulationDisplay(quickControl, quickDestination, quickDisplay);
     updateModulationDisplay(mixControl, mixDestination, mixDisplay);
     updateLook();
 
-    const auto& matrix = context.getModulationMatrix();
+    const auto& matrix = modulationMatrix;
     const bool modulated = matrix.getDisplaySlotModulated(slot);
     const float activation = juce::jlimit(0.0f, 1.0f, matrix.getDisplaySlotActivation(slot));
     if (modulated == shownIoModulated && std::abs(activation - shownIoActivation) <= 0.01f)
@@ -394,7 +396,7 @@ void EffectCard::timerCallback()
 
 void EffectCard::updateModulationDisplay(juce::Slider& knob, int destination, ModDisplayState& record)
 {
-    auto& matrix = context.getModulationMatrix();
+    auto& matrix = modulationMatrix;
     bool routed = false;
     if (destination >= 1 && destination <= veskDestination)
     {

@@ -95,7 +95,9 @@ private:
     juce::Rectangle<int> soloTagBounds() const;
 
     juce::AudioProcessorValueTreeState& tree;
-    const EditorContext context;
+    SlotActions& slotActions;
+    ModulationMatrix& modulationMatrix;
+    const LiveValues liveValues;
     EffectRack& rack;
     const int slot;
     int currentType = 24;

@@ -40,7 +40,7 @@ juce::Rectangle<int> glowArea(juce::Rectangle<float> bar)
 } // namespace
 
 EffectRack::EffectRack(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner)
-    : nowSeconds([] { return juce::Time::getMillisecondCounterHiRes() * 0.001; }), context(owner)
+    : nowSeconds([] { return juce::Time::getMillisecondCounterHiRes() * 0.001; }), slotActions(EditorContext(owner).getSlotActions()), liveValues(EditorContext(owner).live())
 {
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
@@ -51,7 +51,7 @@ EffectRack::EffectRack(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioPr
     }
     dropTargetPosition = -1;
     dragSourcePosition = -1;
-    setSelectedSlot(context.getSlotActions().getSelectedSlot());
+    setSelectedSlot(slotActions.getSelectedSlot());
 }
 
 EffectRack::~EffectRack()
@@ -76,7 +76,7 @@ void EffectRack::layoutCards()
         const int y = i < 5 ? 4 : cardH + 40;
         cardBounds[static_cast<size_t>(i)] = {6 + column * (cardW + 8), y, cardW, cardH};
     }
-    const auto order = context.live().effectOrder();
+    const auto order = liveValues.effectOrder();
     for (int i = 0; i < numEffectSlots; ++i)
         if (auto* card = getCard(order[static_cast<size_t>(i)]))
             card->setBounds(cardBounds[static_cast<size_t>(i)]);
@@ -96,7 +96,7 @@ void EffectRack::setSelectedSlot(int slot)
 {
     const int s = juce::jlimit(0, numEffectSlots - 1, slot);
     selectedSlot = s;
-    context.getSlotActions().setSelectedSlot(s);
+    slotActions.setSelectedSlot(s);
     for (auto& card : cards)
         card->setSelected(card->getSlot() == s);
     if (onSlotSelected)
@@ -267,7 +267,7 @@ void EffectRack::repaintBarArea()
 void EffectRack::updateDropIndicator(const SourceDetails& details)
 {
     const int slot = slotFromDescription(details.description);
-    const int source = slot >= 0 ? positionOf(context.live().effectOrder(), slot) : -1;
+    const int source = slot >= 0 ? positionOf(liveValues.effectOrder(), slot) : -1;
     const int target = insertionIndexAt(details.localPosition);
     if (target != dropTargetPosition || source != dragSourcePosition)
     {
@@ -310,11 +310,11 @@ void EffectRack::itemDropped(const SourceDetails& details)
     clearDrag();
     if (slot < 0 || target < 0)
         return;
-    const auto order = context.live().effectOrder();
+    const auto order = liveValues.effectOrder();
     const int source = positionOf(order, slot);
     if (source < 0 || source == target)
         return;
-    context.getSlotActions().reorderEffects(movedOrder(order, slot, target));
+    slotActions.reorderEffects(movedOrder(order, slot, target));
     layoutCards();
     setSelectedSlot(slot);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include "editor/widgets/SharedTimer.h"
 
+class SlotActions;
 class ZorvVeskAudioProcessor;
 
 // The ten cards in processing order, two rows of five joined by the signal path; keeps the
@@ -80,7 +81,8 @@ private:
     juce::Image backgroundCache;
     BackgroundKey backgroundKey;
     int backgroundRenders = 0;
-    const EditorContext context;
+    SlotActions& slotActions;
+    const LiveValues liveValues;
     std::array<std::unique_ptr<EffectCard>, numEffectSlots> cards;
     std::array<juce::Rectangle<int>, numEffectSlots> cardBounds{};
     int selectedSlot = 0;

@@ -62,7 +62,7 @@ TranceGatePattern::Geometry TranceGatePattern::geometryFor(int width, int height
 
 TranceGatePattern::TranceGatePattern(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProcessor& owner,
                                      int slotIndex)
-    : state(tree), context(owner), slot(clampSlotIndex(slotIndex))
+    : state(tree), liveValues(EditorContext(owner).live()), slot(clampSlotIndex(slotIndex))
 {
     setTooltip(velocityTooltip);
     startTimer(50);
@@ -92,8 +92,8 @@ const juce::String& TranceGatePattern::idOf(const char* parameterId) const
 
 float TranceGatePattern::displayedLevel(int step) const
 {
-    const bool live = readParameter(idOf("autoRandomise"), 0.0f) >= 0.5f && context.live().hostIsPlaying();
-    const float level = live ? context.live().slotDisplayStepLevel(slot, step)
+    const bool live = readParameter(idOf("autoRandomise"), 0.0f) >= 0.5f && liveValues.hostIsPlaying();
+    const float level = live ? liveValues.slotDisplayStepLevel(slot, step)
                              : readParameter(idOf(tranceGateStepParameterId(step)), 0.0f);
     return juce::jlimit(0.0f, 1.0f, level);
 }
@@ -266,7 +266,7 @@ void TranceGatePattern::timerCallback()
     if (! isDisplayShowing())
         return;
 
-    const int step = context.live().slotDisplayStep(slot);
+    const int step = liveValues.slotDisplayStep(slot);
     const float gateLength = readParameter(idOf("stepLength"), 1.0f);
     const bool autoRandomise = readParameter(idOf("autoRandomise"), 0.0f) >= 0.5f;
     const bool nextGate = readParameter(idOf("gateLengthMode"), 0.0f) >= 0.5f;

@@ -63,7 +63,7 @@ private:
     const juce::String& idOf(const char* parameterId) const;
 
     juce::AudioProcessorValueTreeState& state;
-    const EditorContext context;
+    const LiveValues liveValues;
     const int slot;
     int shownStep = -1;
     float shownGateLength = -1.0f;

@@ -409,7 +409,7 @@ void UserFileDialog::resized()
 
 //==============================================================================
 RandomisationProfileDialog::RandomisationProfileDialog(ZorvVeskAudioProcessor& owner)
-    : UserFileDialog(randomisationTexts), context(owner)
+    : UserFileDialog(randomisationTexts), randomiser(EditorContext(owner).getRandomiser())
 {
 }
 
@@ -422,7 +422,7 @@ void RandomisationProfileDialog::showSave(const juce::File& profileFolder)
 
 void RandomisationProfileDialog::showBrowser(const juce::File& profileFolder)
 {
-    snapshot = context.getRandomiser().getRandomisationProfile().toValueTree().createCopy();
+    snapshot = randomiser.getRandomisationProfile().toValueTree().createCopy();
     auditioned = false;
     openBrowse(profileFolder);
 }
@@ -433,7 +433,7 @@ void RandomisationProfileDialog::selectedRowsChanged(int lastRowSelected)
         return;
     const auto& file = files[static_cast<size_t>(lastRowSelected)];
     // A file that is no profile is passed over without a word.
-    if (!context.getRandomiser().loadRandomisationProfileFile(file))
+    if (!randomiser.loadRandomisationProfileFile(file))
         return;
     auditioned = true;
     showStatus("AUDITIONING:  " + file.getFileNameWithoutExtension());
@@ -443,7 +443,7 @@ void RandomisationProfileDialog::selectedRowsChanged(int lastRowSelected)
 
 bool RandomisationProfileDialog::writeFile(const juce::File& file)
 {
-    const auto xml = context.getRandomiser().getRandomisationProfile().toValueTree().createXml();
+    const auto xml = randomiser.getRandomisationProfile().toValueTree().createXml();
     return xml != nullptr && xml->writeTo(file);
 }
 
@@ -464,8 +464,8 @@ void RandomisationProfileDialog::cancel()
 {
     if (mode == browsing && auditioned && snapshot.isValid())
     {
-        context.getRandomiser().getRandomisationProfile().fromValueTree(snapshot);
-        context.getRandomiser().requestRandomisationSettingsSave();
+        randomiser.getRandomisationProfile().fromValueTree(snapshot);
+        randomiser.requestRandomisationSettingsSave();
         if (onProfileChanged)
             onProfileChanged();
     }
@@ -508,7 +508,7 @@ void ReportingFileDialog::finish(const juce::String& report)
 }
 
 //==============================================================================
-MidiMapDialog::MidiMapDialog(ZorvVeskAudioProcessor& owner) : ReportingFileDialog(midiMapTexts), context(owner) {}
+MidiMapDialog::MidiMapDialog(ZorvVeskAudioProcessor& owner) : ReportingFileDialog(midiMapTexts), midi(EditorContext(owner).getMidiLearn()) {}
 
 void MidiMapDialog::showSave()
 {
@@ -522,12 +522,12 @@ void MidiMapDialog::showLoad()
 
 bool MidiMapDialog::writeFile(const juce::File& file)
 {
-    return context.getMidiLearn().saveMidiMapFile(file);
+    return midi.saveMidiMapFile(file);
 }
 
 bool MidiMapDialog::readFile(const juce::File& file)
 {
-    return context.getMidiLearn().loadMidiMapFile(file);
+    return midi.loadMidiMapFile(file);
 }
 
 //==============================================================================

@@ -175,7 +175,7 @@ private:
     void close() override;
     void profileChanged();
 
-    const EditorContext context;
+    Randomiser& randomiser;
     juce::ValueTree snapshot;
     bool auditioned = false;
 };
@@ -212,7 +212,7 @@ private:
     bool writeFile(const juce::File& file) override;
     bool readFile(const juce::File& file) override;
 
-    const EditorContext context;
+    MidiLearn& midi;
 };
 
 // Saves and loads the four hues and brightness values as colour profiles (.zvcolours).

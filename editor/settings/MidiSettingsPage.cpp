@@ -7,6 +7,7 @@
 #include "model/SlotParameterIds.h"
 #include "processor/EditorContext.h"
 #include "processor/MidiLearn.h"
+#include "processor/ParameterIndex.h"
 #include "processor/SlotActions.h"
 #include "services/ExternalOpen.h"
 
@@ -109,7 +110,8 @@ juce::String helpText()
 // ---- AssignmentRow ----
 
 MidiSettingsPage::AssignmentRow::AssignmentRow(ZorvVeskAudioProcessor& owner, int rowIndex)
-    : context(owner), midi(EditorContext(owner).getMidiLearn()), index(rowIndex)
+    : midi(EditorContext(owner).getMidiLearn()), parameters(EditorContext(owner).getParameterIndexTable()),
+      parameterTree(EditorContext(owner).getParameterTree()), index(rowIndex)
 {
     setButton.setTooltip("SET chooses the parameter for this slot: pick one of the ten current effects (or GLOBAL), "
                          "then one of its parameters. This reaches controls whose right-click already has another "
@@ -148,7 +150,7 @@ void MidiSettingsPage::AssignmentRow::refresh()
     parameterText = {};
     if (assigned)
     {
-        const auto& list = context.getParameterList();
+        const auto& list = parameters.list();
         if (juce::isPositiveAndBelow(fields.targetIndex, static_cast<int>(list.size())))
             parameterText = list[static_cast<size_t>(fields.targetIndex)]->getName(128);
     }
@@ -157,7 +159,7 @@ void MidiSettingsPage::AssignmentRow::refresh()
         const auto learnId = midi.getLearnParameterName();
         if (learnId.isNotEmpty())
         {
-            auto* parameter = context.getParameterTree().getParameter(learnId);
+            auto* parameter = parameterTree.getParameter(learnId);
             parameterText = parameter != nullptr ? parameter->getName(128) : learnId;
         }
     }
@@ -253,7 +255,9 @@ void MidiSettingsPage::AssignmentRow::paint(juce::Graphics& g)
 // ---- MidiSettingsPage ----
 
 MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
-    : context(owner), midi(EditorContext(owner).getMidiLearn()), mapDialog(owner)
+    : midi(EditorContext(owner).getMidiLearn()), parameters(EditorContext(owner).getParameterIndexTable()),
+      parameterTree(EditorContext(owner).getParameterTree()), slotActions(EditorContext(owner).getSlotActions()),
+      liveValues(EditorContext(owner).live()), mapDialog(owner)
 {
     presentMenu = [this](const juce::PopupMenu& menu, juce::Component* anchor, std::function<void(int)> done) {
         juce::PopupMenu shown(menu);
@@ -350,7 +354,7 @@ MidiSettingsPage::MidiSettingsPage(ZorvVeskAudioProcessor& owner)
     rows.reserve(numMidiAssignmentSlots);
     for (int i = 0; i < numMidiAssignmentSlots; ++i)
     {
-        auto row = std::make_unique<AssignmentRow>(context.widgetOwner(), i);
+        auto row = std::make_unique<AssignmentRow>(owner, i);
         row->onSetClicked = [this](int index, juce::Component* anchor) { showSetMenu(index, anchor); };
         rowContent.addAndMakeVisible(*row);
         rows.push_back(std::move(row));
@@ -547,12 +551,12 @@ juce::PopupMenu MidiSettingsPage::createSetMenu(int index) const
     menu.addSectionHeader("SLOT " + juce::String(index + 1) + ": CHOOSE AN EFFECT");
     menu.addItem(globalMenuItem, "GLOBAL  (Input, VESK, Limit, Output)");
     menu.addSeparator();
-    const auto order = context.live().effectOrder();
+    const auto order = liveValues.effectOrder();
     for (size_t position = 0; position < order.size(); ++position)
     {
         const int slot = order[position];
         menu.addItem(firstSlotMenuItem + slot,
-                     juce::String(static_cast<int>(position) + 1) + ".  " + context.getSlotActions().getSlotDisplayName(slot));
+                     juce::String(static_cast<int>(position) + 1) + ".  " + slotActions.getSlotDisplayName(slot));
     }
     return menu;
 }
@@ -564,7 +568,7 @@ MidiSettingsPage::ParameterChoices MidiSettingsPage::parameterChoicesFor(int tar
     {
         choices.title = "GLOBAL";
         choices.sectionNames.add("GLOBAL");
-        auto& tree = context.getParameterTree();
+        auto& tree = parameterTree;
         for (const auto* id : globalParameterIds)
             if (auto* parameter = tree.getParameter(id))
                 choices.entries.push_back({id, parameter->getName(64), 0});
@@ -572,13 +576,13 @@ MidiSettingsPage::ParameterChoices MidiSettingsPage::parameterChoicesFor(int tar
     }
 
     const int slot = juce::jlimit(0, 9, target);
-    const int type = context.live().slotEffectType(slot);
-    choices.title = context.getSlotActions().getSlotDisplayName(slot).toUpperCase();
+    const int type = liveValues.slotEffectType(slot);
+    choices.title = slotActions.getSlotDisplayName(slot).toUpperCase();
     choices.sectionNames = effectSectionNames(type);
     for (const auto& spec : effectParameterSpecs(type))
     {
         const auto& id = slotParameterId(slot, type, spec.id);
-        if (context.getParameterIndex(id) >= 0)
+        if (parameters.indexOf(id) >= 0)
             choices.entries.push_back({id, spec.name, static_cast<int>(spec.section)});
     }
     return choices;
@@ -593,7 +597,7 @@ juce::PopupMenu MidiSettingsPage::createParameterMenu(int index, const Parameter
     // The controller that drives a parameter now: the lowest assignment wins, whatever its
     // channel or enabled switch.
     auto tagFor = [this](const juce::String& id) -> juce::String {
-        const int k = context.getParameterIndex(id);
+        const int k = parameters.indexOf(id);
         if (k < 0)
             return {};
         for (int a = 0; a < numMidiAssignmentSlots; ++a)

@@ -13,6 +13,8 @@
 #include "editor/widgets/SharedTimer.h"
 
 class MidiLearn;
+class ParameterIndex;
+class SlotActions;
 class ZorvVeskAudioProcessor;
 
 // The MIDI section of the settings overlay: the 32 assignments one row each, the page actions
@@ -47,8 +49,9 @@ public:
         juce::TextButton& getDeleteButton() noexcept { return deleteButton; }
 
     private:
-        const EditorContext context;
         MidiLearn& midi;
+        const ParameterIndex& parameters;
+        juce::AudioProcessorValueTreeState& parameterTree;
         const int index;
         bool assigned = false;
         bool learning = false;
@@ -139,8 +142,11 @@ private:
     void handleParameterMenuResult(int index, const ParameterChoices& choices, int result, juce::Component* anchor);
     int countAssigned() const;
 
-    const EditorContext context;
     MidiLearn& midi;
+    const ParameterIndex& parameters;
+    juce::AudioProcessorValueTreeState& parameterTree;
+    SlotActions& slotActions;
+    const LiveValues liveValues;
     MidiMapDialog mapDialog;
     juce::Label titleLabel, helpLabel, countLabel, statusLabel;
     juce::TextButton clearButton{"CLEAR ASSIGNMENTS"};

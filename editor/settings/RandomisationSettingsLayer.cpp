@@ -28,10 +28,11 @@ juce::Rectangle<int> takeLeft(juce::Rectangle<int>& area, int width)
 } // namespace
 
 ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvVeskAudioProcessor& owner)
-    : context(owner), midiPage(owner), updatesPage(EditorContext(owner).getUpdateService()), profileDialog(owner)
+    : randomiser(EditorContext(owner).getRandomiser()), midiPage(owner),
+      updatesPage(EditorContext(owner).getUpdateService()), profileDialog(owner)
 {
     // The slider modes live in the processor so that a reopened editor shows them again.
-    uiPage.brightnessModeFlags = context.uiBrightnessModes().data();
+    uiPage.brightnessModeFlags = EditorContext(owner).uiBrightnessModes().data();
     uiPage.refresh();
 
     titleLabel.setText("ZORVVESK SETTINGS", juce::dontSendNotification);
@@ -112,7 +113,7 @@ ZorvVeskRandomisationSettingsContent::ZorvVeskRandomisationSettingsContent(ZorvV
 
     for (const auto& [page, id] : {std::pair{&mainPage, ProfilePageId::main}, {&effectsPage, ProfilePageId::effects},
                                    {&lfosPage, ProfilePageId::lfos}, {&matrixPage, ProfilePageId::matrix}})
-        fillProfilePage(*page, id, context.getRandomiser(), [this] { profileEdited(); });
+        fillProfilePage(*page, id, randomiser, [this] { profileEdited(); });
 
     for (auto* page : std::initializer_list<juce::Component*>{&mainPage, &lfosPage, &matrixPage, &effectsPage,
                                                              &aboutPage, &updatesPage, &midiPage, &uiPage})
@@ -187,14 +188,14 @@ void ZorvVeskRandomisationSettingsContent::presetChosen()
     const auto id = presetCombo.getSelectedId();
     if (id < randomisationPresetFactory || id > randomisationPresetFull)
         return;
-    context.getRandomiser().applyRandomisationPreset(id);
+    randomiser.applyRandomisationPreset(id);
     refreshProfilePages();
     repaint();
 }
 
 void ZorvVeskRandomisationSettingsContent::restoreDefaults()
 {
-    context.getRandomiser().resetRandomisationProfile();
+    randomiser.resetRandomisationProfile();
     presetCombo.setSelectedId(randomisationPresetFactory, juce::dontSendNotification);
     refreshProfilePages();
     repaint();
@@ -248,7 +249,7 @@ void ZorvVeskRandomisationSettingsContent::resized()
 // ---------------------------------------------------------------------------------------------
 
 RandomisationSettingsLayer::RandomisationSettingsLayer(ZorvVeskAudioProcessor& owner)
-    : context(owner), content(std::make_unique<ZorvVeskRandomisationSettingsContent>(owner))
+    : content(std::make_unique<ZorvVeskRandomisationSettingsContent>(owner))
 {
     setVisible(false);
     setAlwaysOnTop(true);

@@ -84,7 +84,7 @@ public:
     std::function<void()> onClose;
 
 private:
-    const EditorContext context;
+    Randomiser& randomiser;
 
     juce::Label titleLabel;
     std::array<juce::TextButton, numSections> sectionButtons;
@@ -163,7 +163,6 @@ private:
     };
     PanelStandIn standIn;
 
-    const EditorContext context;
     std::unique_ptr<ZorvVeskRandomisationSettingsContent> content;
     juce::Rectangle<int> panelBounds;
 

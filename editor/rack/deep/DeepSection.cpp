@@ -149,7 +149,7 @@ std::unique_ptr<juce::Component> DeepSection::createControl(const EffectParamete
 
 juce::String DeepSection::title() const
 {
-    return context().getSlotActions().getSlotDisplayName(slot()) + " / DEEP EDIT";
+    return slotActions().getSlotDisplayName(slot()) + " / DEEP EDIT";
 }
 
 const char* DeepSection::diceTooltip() const
@@ -201,14 +201,19 @@ juce::AudioProcessorValueTreeState& DeepSection::tree() const noexcept
     return page.apvts;
 }
 
-const EditorContext& DeepSection::context() const noexcept
+const SlotActions& DeepSection::slotActions() const noexcept
 {
-    return page.context;
+    return page.slotActions;
+}
+
+ModulationMatrix& DeepSection::modulationMatrix() const noexcept
+{
+    return page.modulationMatrix;
 }
 
 ZorvVeskAudioProcessor& DeepSection::processor() const noexcept
 {
-    return page.context.widgetOwner();
+    return page.widgetOwner;
 }
 
 const juce::String& DeepSection::parameterId(const char* suffix) const

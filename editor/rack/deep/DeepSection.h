@@ -11,7 +11,8 @@
 #include <vector>
 
 class DeepEditor;
-class EditorContext;
+class ModulationMatrix;
+class SlotActions;
 class ZorvVeskAudioProcessor;
 
 // The deep editor's content while a layout runs: the visible controls in page order and the
@@ -102,7 +103,8 @@ protected:
     int currentTab() const noexcept;
     int engineMode() const noexcept;
     juce::AudioProcessorValueTreeState& tree() const noexcept;
-    const EditorContext& context() const noexcept;
+    const SlotActions& slotActions() const noexcept;
+    ModulationMatrix& modulationMatrix() const noexcept;
     // For the widgets made with the processor.
     ZorvVeskAudioProcessor& processor() const noexcept;
     const juce::String& parameterId(const char* suffix) const;

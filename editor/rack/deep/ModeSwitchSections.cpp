@@ -113,7 +113,7 @@ void MultibandPannerSection::layoutHeader(juce::Rectangle<int>& header, juce::Re
 
 void MultibandPannerSection::syncBandLinks()
 {
-    auto& matrix = context().getModulationMatrix();
+    auto& matrix = modulationMatrix();
     if (engineMode() != 1)
     {
         snapshot.valid = false;

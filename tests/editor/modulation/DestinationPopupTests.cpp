@@ -168,7 +168,8 @@ class DestinationComboTest : public ::testing::Test
 protected:
     int rebuild(int sourceItem = 0, int selectedSlot = 0)
     {
-        return rebuildDestinationItems(combo, EditorContext(processor), sourceItem, selectedSlot);
+        return rebuildDestinationItems(combo, processor.getModulationMatrix(), processor.getSlotActions(), sourceItem,
+                                       selectedSlot);
     }
 
     // The group of a slot: groups follow the processing order after GLOBAL.
