@@ -192,6 +192,8 @@ private:
                 reapply();
         }
     } initialSizeKeeper;
+    // The display's frames wake the message thread anyway: the polling timers tick on them.
+    juce::VBlankAttachment frameTicks{this, [] { ZorvTick::frameArrived(juce::Time::getMillisecondCounterHiRes()); }};
     // The modulation ring last written to the Vesk knob.
     bool veskRingActive = false;
     float veskRingOffset = 0.0f, veskRingDepth = 0.0f;

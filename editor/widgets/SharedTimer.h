@@ -3,10 +3,13 @@
 #include <cstddef>
 
 // A periodic timer for the editor's polling duties. Every framework timer costs a wake-up of the
-// timer thread, a lock hand-over and a message on each tick, which at rest costs far more than the
-// duties themselves; so all shared timers of one period are ticked, in the order they started, by
-// one framework timer. Message thread only, like the framework's timers. A timer started between
-// two ticks of its clock gets its first call at the clock's next tick, sooner than one period.
+// timer thread, a lock hand-over and a message of its own on each tick, which at rest costs far
+// more than the duties themselves. So all shared timers of one period are ticked, in the order
+// they started, by one clock; and while the display's frames reach the message thread (the
+// window's vertical blank, which wakes it anyway), the clocks tick on those frames and run no
+// framework timer at all, falling back to one each once the frames stop. Message thread only,
+// like the framework's timers. A tick may come up to a frame early or late; over many ticks the
+// period holds.
 namespace ZorvTick
 {
 class SharedTimer
@@ -26,10 +29,15 @@ public:
     bool isTimerRunning() const noexcept { return periodMs > 0; }
     int getTimerInterval() const noexcept { return periodMs; }
 
-    // Framework timers behind all shared timers now (one per period in use); tests read it.
+    // Clocks behind all shared timers now (one per period in use), and whether they tick on the
+    // display's frames; tests read them.
     static std::size_t clockCount() noexcept;
+    static bool tickingOnFrames() noexcept;
 
 private:
     int periodMs = 0;
 };
+
+// A frame of the display reached the message thread at `nowMs` (the millisecond counter).
+void frameArrived(double nowMs);
 } // namespace ZorvTick

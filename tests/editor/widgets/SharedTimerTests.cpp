@@ -3,6 +3,8 @@
 #include "editor/widgets/SharedTimer.h"
 #include "tests/support/MessageLoopHelpers.h"
 
+#include <juce_events/juce_events.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -112,4 +114,58 @@ TEST(SharedTimer, ATickThatStopsEveryTimerOfItsPeriodEndsTheClockSafely)
     a->startTimer(6);
     ASSERT_TRUE(runUntilLogged(log, 2));
     EXPECT_EQ(log, (std::vector<int>{1, 1, 1}));
+}
+
+namespace
+{
+struct FrameCase
+{
+    int periodMs;
+    double frameGapMs;
+};
+} // namespace
+
+// Frames come as the display makes them, a few milliseconds off a tick: over many ticks each period
+// holds, rather than stretching to the next frame after each tick.
+TEST(SharedTimer, OnSteadyFramesEachPeriodHoldsAndNoFrameworkTimerIsNeeded)
+{
+    for (const auto& c : {FrameCase{50, 16.7}, FrameCase{33, 10.0}, FrameCase{66, 16.7}, FrameCase{83, 6.9},
+                         FrameCase{50, 30.0}, FrameCase{33, 20.0}})
+    {
+        SCOPED_TRACE(c.periodMs);
+        std::vector<int> log;
+        Probe probe(1, log);
+        probe.startTimer(c.periodMs);
+        // No message is dispatched below: every tick comes from a frame. The frames end now.
+        constexpr double spanMs = 600.0;
+        auto t = juce::Time::getMillisecondCounterHiRes() - spanMs;
+        ZorvTick::frameArrived(t);
+        const auto start = t;
+        while (t < start + spanMs)
+        {
+            t += c.frameGapMs;
+            ZorvTick::frameArrived(t);
+        }
+        EXPECT_TRUE(ZorvTick::SharedTimer::tickingOnFrames());
+        const auto expected = spanMs / c.periodMs;
+        EXPECT_NEAR(static_cast<double>(log.size()), expected, 1.5);
+
+        // Once the frames stop, the clock runs a framework timer again.
+        ASSERT_TRUE(zorv::test::dispatchMessagesUntil([] { return !ZorvTick::SharedTimer::tickingOnFrames(); },
+                                                      3000));
+        ASSERT_TRUE(runUntilLogged(log, 2));
+    }
+}
+
+TEST(SharedTimer, FramesTooFarApartLeaveTheClocksOnTheirOwnTimers)
+{
+    std::vector<int> log;
+    Probe probe(1, log);
+    probe.startTimer(20);
+    auto t = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 10; ++i, t += 80.0)
+        ZorvTick::frameArrived(t);
+    EXPECT_FALSE(ZorvTick::SharedTimer::tickingOnFrames());
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(runUntilLogged(log, 3));
 }
