@@ -4,6 +4,7 @@
 // must exist before the framework first talks to the X server.
 #include "editor/widgets/ComponentProperties.h"
 #include "editor/widgets/EditorShowing.h"
+#include "editor/widgets/SharedTimer.h"
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ThemeManager.h"
 #include "editor/theme/ZorvLookAndFeel.h"
@@ -381,6 +382,31 @@ TEST_F(EditorWindowDesktop, AShowingEditorAtRestRepaintsNothing)
     flashMidiGlow(editor.getLevelControl(0));
     EXPECT_GT(repaints, 0);
     editor.getLayoutRoot().setCachedComponentImage(nullptr);
+}
+
+// The window's frames wake the message thread anyway; the polling timers ride on them and keep
+// their period, rather than each waking the timer thread as well.
+TEST_F(EditorWindowDesktop, AnEditorInAWindowTicksItsPollingOnTheDisplaysFrames)
+{
+    ZorvVeskAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
+    {
+        DesktopEditor window(processor);
+        ASSERT_TRUE(window.showing);
+        auto& editor = *window.editor;
+        ASSERT_TRUE(zorv::test::dispatchMessagesUntil([] { return ZorvTick::SharedTimer::tickingOnFrames(); }, 3000));
+        const auto ticks = editor.getTickCount();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        zorv::test::dispatchMessagesUntil([] { return false; }, 1000);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        // Its 50 ms timer: no tick is lost to the frames, and none comes twice.
+        const auto expected = elapsed / 50.0;
+        EXPECT_GE(static_cast<double>(editor.getTickCount() - ticks), expected * 0.6);
+        EXPECT_LE(static_cast<double>(editor.getTickCount() - ticks), expected + 2.0);
+    }
+    // The frames went with the window; whatever still polls runs its own timers again.
+    zorv::test::dispatchMessagesUntil([] { return !ZorvTick::SharedTimer::tickingOnFrames(); }, 1000);
+    EXPECT_FALSE(ZorvTick::SharedTimer::tickingOnFrames());
 }
 
 juce::TabbedComponent* findTabs(juce::Component& root)
