@@ -439,8 +439,16 @@ constexpr SlotDice afterimageDice{delayAmounts, afterimageRules, true};
 constexpr SlotDice reverbDice{reverbAmounts, {}};
 constexpr SlotDice dopplerDice{mixOnly, {}, true};
 constexpr SlotDice tranceGateDice{tranceGateAmounts, tranceGateRules};
-constexpr SlotDice timeSlicerDice{timeSlicerAmounts, {}};
-constexpr SlotDice noDice{};
+// A ratchet repeats at least twice.
+constexpr SlotDice ratchetDice{mixOnly, {}, false, {"count", 2.0f}};
+constexpr std::string_view timeSlicerGlitchIds[] = {"decelAccel", "pitch", "jitter", "probability"};
+constexpr SlotDice timeSlicerDice{timeSlicerAmounts, {}, false, {}, "engine", timeSlicerGlitchIds};
+constexpr SlotDice pannerDice{{}, {}, false, {}, nullptr, {}, true};
+
+// The Corrode's default bias in the effect-order roll.
+constexpr float corrodeOrderBias = -0.25f;
+// Randomisation profiles before this version held no tuned entries for the two newest types.
+constexpr int profileVersionOfNewestTypes = 6;
 
 // The registry, in type order. The Trance Gate's list is generated, so its row holds none.
 constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
@@ -451,7 +459,7 @@ constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
     {EffectType::vowel, "vowel", "VOWEL", "CORE", "Vowel", vowelSpecs, 0.33f, 1.0f, DeepLayout::grid, "", vowelDice,
      RandomScope::full},
     {EffectType::corrode, "corrode", "CORRODE", "CORE", "Corrode", corrodeSpecs, 0.25f, 0.2f, DeepLayout::grid, "",
-     corrodeDice, RandomScope::full},
+     corrodeDice, RandomScope::full, corrodeOrderBias},
     {EffectType::ringMod, "ring", "RING", "CORE", "Ring Mod", ringSpecs, 0.5f, 0.88f, DeepLayout::grid, "", mixDice,
      RandomScope::full},
     {EffectType::resonator, "resonator", "RESONATOR", "CORE", "Resonator", resonatorSpecs, 1.0f, 1.0f, DeepLayout::grid,
@@ -459,7 +467,7 @@ constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
     {EffectType::frequencyShifter, "shift", "SHIFT", "CORE", "Frequency Shifter", shiftSpecs, 0.33f, 0.84f,
      DeepLayout::grid, "", shifterDice, RandomScope::full},
     {EffectType::ratchet, "ratchet", "RATCHET", "CORE|PROGRESSION", "Ratchet", ratchetSpecs, 1.0f, 1.0f,
-     DeepLayout::ratchet, "", mixDice, RandomScope::full},
+     DeepLayout::ratchet, "", ratchetDice, RandomScope::full},
     {EffectType::afterimageDelay, "afterimage", "AFTERIMAGE DELAY", "CORE|CHARACTER|GATE", "Afterimage Delay",
      afterimageSpecs, 0.75f, 0.93f, DeepLayout::afterimageDelay, "pingPong|freeze", afterimageDice, RandomScope::full},
     {EffectType::nullspaceReverb, "nullspace", "NULLSPACE REVERB", "CORE|GRAVITY|GATE", "Nullspace Reverb",
@@ -490,9 +498,9 @@ constexpr std::array<EffectTypeRecord, numEffectTypes> registry = {{
     {EffectType::bufferShuffler, "shuffler", "BUFFER SHUFFLER", "CORE", "Buffer Shuffler", shufflerSpecs, 0.55f, 0.63f,
      DeepLayout::grid, "", mixDice, RandomScope::full},
     {EffectType::timeSlicer, "timeslicer", "TIME SLICER", "CORE", "Time Slicer", timeSlicerSpecs, 0.25f, 0.15f,
-     DeepLayout::timeSlicer, "", timeSlicerDice, RandomScope::unrouted},
+     DeepLayout::timeSlicer, "", timeSlicerDice, RandomScope::unrouted, 0.0f, profileVersionOfNewestTypes},
     {EffectType::multibandPanner, "panner", "MULTIBAND PANNER", "CORE", "Multiband Panner", pannerSpecs, 0.0f, 0.0f,
-     DeepLayout::multibandPanner, "", noDice, RandomScope::kept},
+     DeepLayout::multibandPanner, "", pannerDice, RandomScope::kept, 0.0f, profileVersionOfNewestTypes, true},
 }};
 
 constexpr bool rowsAreInTypeOrder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 struct EffectParameterSpec;
 
@@ -101,6 +102,13 @@ struct DiceRule
     float value;
 };
 
+// The lowest plain value a roll gives one parameter.
+struct DiceFloor
+{
+    const char* id = nullptr;
+    float plainMinimum = 0.0f;
+};
+
 // The slot dice of a type: its amounts in draw order, the rules after a roll, and whether the slot
 // restarts after one.
 struct SlotDice
@@ -108,6 +116,14 @@ struct SlotDice
     std::span<const DiceAmount> amounts;
     std::span<const DiceRule> rules;
     bool resetAfterRoll = false;
+    DiceFloor floor{};
+    // The switch of a granular engine: while it is on, the dice move none of the slot's parameters
+    // and skip its sliced-only amounts; a type the structural roll draws starts with it off.
+    const char* granularSwitch = nullptr;
+    // When not empty, the only parameters a nudge or a roll toward a fresh draw moves.
+    std::span<const std::string_view> movedIds{};
+    // The dice move none of its parameters and the profile gives it no dice amounts.
+    bool leavesParameters = false;
 };
 
 // Where a type stands in whole-processor randomisation.
@@ -147,6 +163,14 @@ struct EffectTypeRecord
     const char* deepShownElsewhere;
     SlotDice dice;
     RandomScope randomScope;
+    // Profile default of the effect-order roll's bias.
+    float randomOrderBias = 0.0f;
+    // The first randomisation-profile version that holds tuned values for the type; an older
+    // profile gets the defaults for it.
+    int firstProfileVersion = 0;
+    // Linking its bands takes a linked band's pan away from the matrix: routes aimed at it are
+    // parked while the link holds.
+    bool parksLinkedBandRoutes = false;
 };
 
 // The registry row of a type; any type outside 0..23 gives type 0's row.

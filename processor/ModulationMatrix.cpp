@@ -110,11 +110,13 @@ bool ModulationMatrix::isDestinationAvailable(int destination) const
 {
     int slot = -1;
     int number = 0;
-    if (!decodeSlotDestination(destination, slot, number) || !isBandPanNumber(number)
-        || slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
+    if (!decodeSlotDestination(destination, slot, number) || !isBandPanNumber(number))
         return true;
-    const auto rawOn = [this, slot](const char* id)
-    { return readRawParameter(tree, slotParameterId(slot, EffectType::multibandPanner, id)) >= 0.5f; };
+    const int type = slotChain.getSlotEffectType(slot);
+    if (!effectTypeRecord(type).parksLinkedBandRoutes)
+        return true;
+    const auto rawOn = [this, slot, type](const char* id)
+    { return readRawParameter(tree, slotParameterId(slot, type, id)) >= 0.5f; };
     // Linked bands exist only in three-band mode.
     if (!rawOn("mode"))
         return true;
@@ -209,7 +211,7 @@ void ModulationMatrix::setSuspendedVeskRoute(int route, int destination) noexcep
 void ModulationMatrix::updateVeskRoutesForBandLinks(int slot)
 {
     slot = juce::jlimit(0, numEffectSlots - 1, slot);
-    if (slotChain.getSlotEffectType(slot) != EffectType::multibandPanner)
+    if (!effectTypeRecord(slotChain.getSlotEffectType(slot)).parksLinkedBandRoutes)
     {
         for (auto& parked : suspendedVeskRoutes)
         {

@@ -5,51 +5,48 @@
 #include "model/ModulationDestinations.h"
 #include "model/SlotParameterIds.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace
 {
 constexpr int freezeGenericNumber = 47;
-constexpr float minimumRatchetRepeats = 2.0f;
-
-constexpr const char* timeSlicerGlitchIds[] = {"decelAccel", "pitch", "jitter", "probability"};
-
-bool isGlitchControl(const char* id)
-{
-    for (const auto* glitch : timeSlicerGlitchIds)
-        if (juce::String(glitch) == id)
-            return true;
-    return false;
-}
 } // namespace
 
 float randomFloorForSlotParameter(juce::AudioProcessorValueTreeState& tree, int slot, int type,
                                   const juce::String& parameterId)
 {
-    if (type != EffectType::ratchet || parameterId != slotParameterId(slot, EffectType::ratchet, "count"))
+    const auto& floor = effectTypeRecord(type).dice.floor;
+    if (floor.id == nullptr || parameterId != slotParameterId(slot, type, floor.id))
         return 0.0f;
     auto* parameter = tree.getParameter(parameterId);
     if (parameter == nullptr)
         return 0.0f;
     const auto& range = tree.getParameterRange(parameterId);
-    return juce::jlimit(0.0f, 1.0f, range.convertTo0to1(range.snapToLegalValue(minimumRatchetRepeats)));
+    return juce::jlimit(0.0f, 1.0f, range.convertTo0to1(range.snapToLegalValue(floor.plainMinimum)));
 }
 
 bool isTimeSlicerGranular(juce::AudioProcessorValueTreeState& tree, int slot, int type)
 {
-    if (type != EffectType::timeSlicer)
+    const auto* granularSwitch = effectTypeRecord(type).dice.granularSwitch;
+    if (granularSwitch == nullptr)
         return false;
-    const auto* engine = tree.getRawParameterValue(slotParameterId(slot, EffectType::timeSlicer, "engine"));
+    const auto* engine = tree.getRawParameterValue(slotParameterId(slot, type, granularSwitch));
     return engine != nullptr && engine->load() >= 0.5f;
 }
 
 juce::StringArray randomisableSlotParameterIds(juce::AudioProcessorValueTreeState& tree, int slot, int type,
-                                               bool timeSlicerGlitchOnly)
+                                               bool forMove)
 {
     juce::StringArray ids;
-    if (type == EffectType::multibandPanner || isTimeSlicerGranular(tree, slot, type))
+    const auto& dice = effectTypeRecord(type).dice;
+    if (dice.leavesParameters || isTimeSlicerGranular(tree, slot, type))
         return ids;
-    const bool glitchOnly = timeSlicerGlitchOnly && type == EffectType::timeSlicer;
+    const auto moved = dice.movedIds;
+    const bool movedOnly = forMove && !moved.empty();
     for (const auto& spec : effectParameterSpecs(type))
-        if (spec.randomisable && (! glitchOnly || isGlitchControl(spec.id)))
+        if (spec.randomisable
+            && (!movedOnly || std::find(moved.begin(), moved.end(), std::string_view(spec.id)) != moved.end()))
             ids.add(slotParameterId(slot, type, spec.id));
     return ids;
 }

@@ -10,11 +10,7 @@
 
 namespace
 {
-constexpr float corrodeOrderBias = -0.25f;
 constexpr float defaultNudgeAmount = 0.12f;
-
-// Profiles before this version held no tuned entries for the two newest effect types.
-constexpr int firstVersionWithNewestTypes = 6;
 
 template <size_t N>
 void fill(std::array<float, N>& values, float v)
@@ -149,32 +145,32 @@ void RandomisationProfile::fromValueTree(const juce::ValueTree& tree)
         },
         [&tree](const char* name, float& value) { readClampedFloatProperty(tree, name, value); });
 
-    if (version < firstVersionWithNewestTypes)
+    const RandomisationProfile defaults;
+    for (int type = 0; type < numEffectTypes; ++type)
     {
-        const RandomisationProfile defaults;
-        for (const int type : {EffectType::timeSlicer, EffectType::multibandPanner})
-        {
-            const auto t = static_cast<size_t>(type);
-            allAmount[t] = defaults.allAmount[t];
-            allPresence[t] = defaults.allPresence[t];
-            nudgeAmounts[t] = defaults.nudgeAmounts[t];
-            randomiseAmounts[t] = defaults.randomiseAmounts[t];
-        }
+        const int known = effectTypeRecord(type).firstProfileVersion;
+        if (known <= 0 || version >= known)
+            continue;
+        const auto t = static_cast<size_t>(type);
+        allAmount[t] = defaults.allAmount[t];
+        allPresence[t] = defaults.allPresence[t];
+        nudgeAmounts[t] = defaults.nudgeAmounts[t];
+        randomiseAmounts[t] = defaults.randomiseAmounts[t];
     }
 }
 
 void RandomisationProfile::setDefaults()
 {
-    fillProfileArray(orderBias, 0.0f);
-    orderBias[EffectType::corrode] = corrodeOrderBias;
     for (int t = 0; t < numEffectTypes; ++t)
     {
         const auto i = static_cast<size_t>(t);
-        const bool panner = t == EffectType::multibandPanner;
-        allAmount[i] = effectTypeRecord(t).randomAmount;
-        allPresence[i] = effectTypeRecord(t).randomPresence;
-        nudgeAmounts[i] = panner ? 0.0f : defaultNudgeAmount;
-        randomiseAmounts[i] = panner ? 0.0f : 1.0f;
+        const auto& record = effectTypeRecord(t);
+        const bool rolled = !record.dice.leavesParameters;
+        orderBias[i] = record.randomOrderBias;
+        allAmount[i] = record.randomAmount;
+        allPresence[i] = record.randomPresence;
+        nudgeAmounts[i] = rolled ? defaultNudgeAmount : 0.0f;
+        randomiseAmounts[i] = rolled ? 1.0f : 0.0f;
     }
     fillNonModulation(*this, 1.0f);
 }
@@ -185,7 +181,7 @@ void RandomisationProfile::setAllAmounts(float amount)
     for (int t = 0; t < numEffectTypes; ++t)
     {
         const auto i = static_cast<size_t>(t);
-        const float v = t == EffectType::multibandPanner ? 0.0f : a;
+        const float v = effectTypeRecord(t).dice.leavesParameters ? 0.0f : a;
         allAmount[i] = allPresence[i] = nudgeAmounts[i] = randomiseAmounts[i] = v;
     }
     fillNonModulation(*this, a);

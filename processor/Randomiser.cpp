@@ -123,8 +123,8 @@ void Randomiser::drawStructuralTypes()
         }
 
         slotActions.setSlotEffectType(slot, chosen, false);
-        if (chosen == EffectType::timeSlicer)
-            ::setParameterNotifyingHost(tree, slotParameterId(slot, EffectType::timeSlicer, "engine"), 0.0f);
+        if (const auto* granularSwitch = effectTypeRecord(chosen).dice.granularSwitch)
+            ::setParameterNotifyingHost(tree, slotParameterId(slot, chosen, granularSwitch), 0.0f);
         used[static_cast<size_t>(chosen)] = true;
     }
 }

@@ -274,7 +274,7 @@ void RandomPasses::scrambleMatrixRoutes(int firstRoute, float strength)
 
     // A route moved onto a linked panner band must be suspended, one moved off it released.
     for (int s = 0; s < numEffectSlots; ++s)
-        if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
+        if (effectTypeRecord(slotChain.getSlotEffectType(s)).parksLinkedBandRoutes)
             matrix.updateVeskRoutesForBandLinks(s);
 }
 
@@ -294,7 +294,7 @@ void RandomPasses::shuffleMatrixSources(int firstRoute, float strength)
         ::setParameterNotifyingHost(tree, routeIds(kept[j]).source, sources[j]);
 
     for (int s = 0; s < numEffectSlots; ++s)
-        if (slotChain.getSlotEffectType(s) == EffectType::multibandPanner)
+        if (effectTypeRecord(slotChain.getSlotEffectType(s)).parksLinkedBandRoutes)
             matrix.updateVeskRoutesForBandLinks(s);
 }
 

@@ -9,6 +9,7 @@
 #include "processor/RandomLocks.h"
 #include "processor/SlotActions.h"
 
+#include "model/EffectTypes.h"
 #include "model/ModulationIds.h"
 
 #include "processor/ColourRecall.h"
@@ -647,7 +648,7 @@ void StateCodec::finishRestore(const EffectOrder& order, bool limiterLocked)
     slotActions.refreshSlotTypesFromState();
     bool anyPanner = false;
     for (int s = 0; s < numEffectSlots; ++s)
-        if (slotChain.getSlotEffectType(s) == 23)
+        if (effectTypeRecord(slotChain.getSlotEffectType(s)).parksLinkedBandRoutes)
         {
             matrix.updateVeskRoutesForBandLinks(s);
             anyPanner = true;
