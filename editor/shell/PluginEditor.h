@@ -69,6 +69,8 @@ public:
     ZorvScaling::WindowSize constrainToScalingMode(int width, int height) const;
     const ZorvScaling::Mode& currentMode() const noexcept { return ZorvScaling::mode(scalingMode); }
     int getScalingMode() const noexcept { return scalingMode; }
+    // True until the editor stops holding the size it opened at against early resizes.
+    bool isHoldingItsOpeningSize() const noexcept { return initialSizeKeeper.holding(); }
     // One timer duty: stores the size once a resize has rested for 450 ms.
     void saveWindowSizeIfSettled();
 
@@ -181,6 +183,7 @@ private:
             step = 0;
             startTimer(1);
         }
+        bool holding() const noexcept { return isTimerRunning(); }
         void timerCallback() override
         {
             static constexpr int nextDelayMs[] = {89, 210};

@@ -164,10 +164,13 @@ TEST_F(StandaloneWindowDesktop, AWindowManagerResizeEndsAtASizeTheModeAllowsAndT
         juce::StandaloneFilterWindow window("ZorvVesk Zuri", windowGround, nullptr, false);
         window.setTopLeftPosition(30, 30);
         window.setVisible(true);
-        ASSERT_TRUE(zorv::test::dispatchMessagesUntil([&] { return window.isShowing(); }, 5000));
-        waitForTheWindowToSettle(window);
         auto* editor = editorOf(window);
         ASSERT_NE(editor, nullptr);
+        // A resize sent while the editor still holds its opening size would be undone by it, as
+        // it undoes a host's: a window manager's own resize comes after the window has opened.
+        ASSERT_TRUE(zorv::test::dispatchMessagesUntil(
+            [&] { return window.isShowing() && !editor->isHoldingItsOpeningSize(); }, 10000));
+        waitForTheWindowToSettle(window);
         ASSERT_EQ(editor->getScalingMode(), m.mode);
 
         for (const auto& c : m.cases)
