@@ -1,31 +1,40 @@
 #include "processor/MatrixDestinationCache.h"
 
-#include "model/ModulationIds.h"
-
 #include <cmath>
+
+void MatrixDestinationCache::bind(const juce::AudioProcessorValueTreeState& tree)
+{
+    for (size_t i = 0; i < routeValues.size(); ++i)
+    {
+        const auto& ids = ZorvModIds::routes[i];
+        routeValues[i] = {tree.getRawParameterValue(ids.enabled), tree.getRawParameterValue(ids.source),
+                          tree.getRawParameterValue(ids.destination), tree.getRawParameterValue(ids.amount)};
+    }
+    boundTree = &tree;
+}
 
 void MatrixDestinationCache::rebuild(const juce::AudioProcessorValueTreeState& tree, juce::uint32 nowMs)
 {
+    if (boundTree != &tree)
+        bind(tree);
+
     amounts.fill(0.0f);
     routed.fill(false);
     veskRouted.fill(false);
 
-    for (const auto& route : ZorvModIds::routes)
+    for (const auto& route : routeValues)
     {
-        const auto* enabled = tree.getRawParameterValue(route.enabled);
-        const auto* destination = tree.getRawParameterValue(route.destination);
-        if (enabled == nullptr || destination == nullptr || enabled->load() < 0.5f)
+        if (route.enabled == nullptr || route.destination == nullptr || route.enabled->load() < 0.5f)
             continue;
-        const int t = static_cast<int>(std::nearbyint(destination->load()));
+        const int t = static_cast<int>(std::nearbyint(route.destination->load()));
         if (t < 1 || t >= numDestinations)
             continue;
         const auto index = static_cast<size_t>(t);
         routed[index] = true;
-        if (const auto* amount = tree.getRawParameterValue(route.amount))
-            amounts[index] += amount->load();
+        if (route.amount != nullptr)
+            amounts[index] += route.amount->load();
         // A route with source Off still counts as routed; only Vesk is told apart.
-        if (const auto* source = tree.getRawParameterValue(route.source);
-            source != nullptr && static_cast<int>(std::nearbyint(source->load())) == veskModulationSource)
+        if (route.source != nullptr && static_cast<int>(std::nearbyint(route.source->load())) == veskModulationSource)
             veskRouted[index] = true;
     }
 

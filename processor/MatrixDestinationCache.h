@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/ModulationIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 // A snapshot of the 32 matrix routes for the editor's frequent questions (is a destination
@@ -36,6 +39,18 @@ private:
     std::array<float, numDestinations> amounts{};
     std::array<bool, numDestinations> routed{};
     std::array<bool, numDestinations> veskRouted{};
+    // The routes' values, looked up by name once per tree: a rebuild runs on every editor tick.
+    struct RouteValues
+    {
+        const std::atomic<float>* enabled = nullptr;
+        const std::atomic<float>* source = nullptr;
+        const std::atomic<float>* destination = nullptr;
+        const std::atomic<float>* amount = nullptr;
+    };
+    void bind(const juce::AudioProcessorValueTreeState& tree);
+
+    std::array<RouteValues, numModulationRoutes> routeValues{};
+    const juce::AudioProcessorValueTreeState* boundTree = nullptr;
     juce::uint32 lastBuildMs = 0;
     bool valid = false;
     Clock clock;

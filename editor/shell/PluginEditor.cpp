@@ -21,6 +21,11 @@ constexpr juce::uint32 noticeLifetimeMs = 3000;
 constexpr std::array<const char*, 3> headerActivityParameters{"inputDb", "limiterAmount", "outputDb"};
 constexpr juce::uint32 captionOffColour = 0xff58cbfd;
 
+bool isSwitchedOn(const std::atomic<float>* value) noexcept
+{
+    return value != nullptr && value->load() >= 0.5f;
+}
+
 const ZorvIcons::Artwork& icon(ZorvIcons::Icon which)
 {
     return ZorvIcons::get(which);
@@ -54,6 +59,10 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
       matrixPageComponent(owner.getParameterTree(), owner, sourceHistory)
 {
     ZorvHostXErrors::tolerateGoneWindows();
+    inputBypassValue = owner.getParameterTree().getRawParameterValue("inputBypass");
+    outputBypassValue = owner.getParameterTree().getRawParameterValue("outputBypass");
+    for (size_t i = 0; i < headerActivityIndices.size(); ++i)
+        headerActivityIndices[i] = owner.getParameterIndex(headerActivityParameters[i]);
     setLookAndFeel(&lookAndFeel);
     setOpaque(true);
     logoImage = juce::ImageCache::getFromMemory(ZorvBinaryData::zorvvesk_logo_png,
@@ -500,9 +509,8 @@ void ZorvVeskAudioProcessorEditor::refreshAfterStateChange()
 
 void ZorvVeskAudioProcessorEditor::updateIoLabels()
 {
-    auto& tree = processorRef.getParameterTree();
-    shownInputOff = readRawParameter(tree, "inputBypass") >= 0.5f;
-    shownOutputOff = readRawParameter(tree, "outputBypass") >= 0.5f;
+    shownInputOff = isSwitchedOn(inputBypassValue);
+    shownOutputOff = isSwitchedOn(outputBypassValue);
     setCaption(inputLabel, shownInputOff ? "INPUT OFF" : "INPUT", shownInputOff);
     setCaption(outputLabel, shownOutputOff ? "OUTPUT OFF" : "OUTPUT", shownOutputOff);
     ZorvProperty::set(inputSlider, ZorvProperty::globalBypassed, shownInputOff);
@@ -575,9 +583,7 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     // Host automation, undo and presets reach the captions within one tick.
     if (processorRef.getRandomLocks().isLimiterRandomLocked() != shownLimitLock)
         updateLimitLabel();
-    auto& tree = processorRef.getParameterTree();
-    if ((readRawParameter(tree, "inputBypass") >= 0.5f) != shownInputOff
-        || (readRawParameter(tree, "outputBypass") >= 0.5f) != shownOutputOff)
+    if (isSwitchedOn(inputBypassValue) != shownInputOff || isSwitchedOn(outputBypassValue) != shownOutputOff)
         updateIoLabels();
 }
 
@@ -625,7 +631,7 @@ void ZorvVeskAudioProcessorEditor::pollMidiActivity()
     for (size_t i = 0; i < sliders.size(); ++i)
     {
         const auto count = static_cast<juce::uint32>(
-            processorRef.getMidiLearn().getMidiActivityCount(processorRef.getParameterIndex(headerActivityParameters[i])));
+            processorRef.getMidiLearn().getMidiActivityCount(headerActivityIndices[i]));
         // The first pass after opening only records: old activity is no news.
         if (headerActivityPrimed && count != headerActivityCounts[i])
             flashMidiGlow(*sliders[i]);

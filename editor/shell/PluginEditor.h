@@ -231,6 +231,10 @@ private:
     bool windowShowing = false;
     juce::uint64 tickCount = 0;
     bool shownLimitLock = false, shownInputOff = false, shownOutputOff = false;
+    // What the tick reads, found by name once: the two bypass values and the header knobs' indices.
+    const std::atomic<float>* inputBypassValue = nullptr;
+    const std::atomic<float>* outputBypassValue = nullptr;
+    std::array<int, 3> headerActivityIndices{};
     bool sizeTrackingEnabled = false, sizeDirty = false;
     ZorvScaling::WindowSize pendingSize, lastSavedSize;
     juce::uint32 lastResizeMs = 0;

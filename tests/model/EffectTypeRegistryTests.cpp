@@ -81,9 +81,13 @@ TEST(EffectTypeRegistry, SlotDiceNameParametersOfTheirOwnType)
         for (const auto& rule : row.dice.rules)
             EXPECT_NE(findEffectParameterSpec(type, rule.id), nullptr) << row.id << " " << rule.id;
         if (const auto* id = row.dice.floor.id)
+        {
             EXPECT_NE(findEffectParameterSpec(type, id), nullptr) << row.id << " " << id;
+        }
         if (const auto* id = row.dice.granularSwitch)
+        {
             EXPECT_NE(findEffectParameterSpec(type, id), nullptr) << row.id << " " << id;
+        }
         for (const auto id : row.dice.movedIds)
         {
             const auto* spec = findEffectParameterSpec(type, std::string(id).c_str());
@@ -92,7 +96,11 @@ TEST(EffectTypeRegistry, SlotDiceNameParametersOfTheirOwnType)
         }
         // The matrix reads the band links of a type that parks linked-band routes.
         if (row.parksLinkedBandRoutes)
+        {
             for (const auto* id : {"mode", "linkLowMid", "linkMidHigh"})
+            {
                 EXPECT_NE(findEffectParameterSpec(type, id), nullptr) << row.id << " " << id;
+            }
+        }
     }
 }
