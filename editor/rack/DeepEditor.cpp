@@ -30,10 +30,10 @@ void setTextIfChanged(juce::Button& button, const juce::String& text)
 }
 } // namespace
 
-DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& owner)
-    : apvts(state), widgetOwner(owner), slotActions(EditorContext(owner).getSlotActions()),
-      modulationMatrix(EditorContext(owner).getModulationMatrix()), randomiser(EditorContext(owner).getRandomiser()),
-      liveValues(EditorContext(owner).live()),
+DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& processor)
+    : apvts(state), owner(processor), slots(EditorContext(processor).getSlotActions()),
+      matrix(EditorContext(processor).getModulationMatrix()), randomiser(EditorContext(processor).getRandomiser()),
+      liveValues(EditorContext(processor).live()),
       dice("Randomise effect", diceArtwork().data, diceArtwork().size, {}, false)
 {
     viewport.setViewedComponent(&content, false);
@@ -58,7 +58,7 @@ DeepEditor::DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioP
     }
     addChildComponent(contextCombo);
 
-    setSlot(juce::jlimit(0, numEffectSlots - 1, slotActions.getSelectedSlot()));
+    setSlot(juce::jlimit(0, numEffectSlots - 1, slots.getSelectedSlot()));
     startTimer(timerIntervalMs);
 }
 
@@ -147,6 +147,26 @@ void DeepEditor::rebuild()
     updateControlVisibility();
     resized();
     repaint();
+}
+
+void DeepEditor::addPageControl(std::unique_ptr<juce::Component> control, int tab, const juce::String& id)
+{
+    addControl(std::move(control), tab, id);
+}
+
+void DeepEditor::keepContextAttachment(std::unique_ptr<juce::ComboBoxParameterAttachment> attachment)
+{
+    contextAttachment = std::move(attachment);
+}
+
+float DeepEditor::readSlotParameter(const juce::String& suffix, float fallback) const
+{
+    return readParameter(suffix, fallback);
+}
+
+void DeepEditor::writeSlotParameter(const juce::String& suffix, float value)
+{
+    writeParameter(suffix, value);
 }
 
 void DeepEditor::addControl(std::unique_ptr<juce::Component> control, int tab, const juce::String& id)

@@ -3,6 +3,7 @@
 #include "editor/widgets/EditorShowing.h"
 #include "editor/widgets/SvgIconButton.h"
 #include "editor/rack/DeepEditorControls.h"
+#include "editor/rack/deep/DeepPage.h"
 #include "editor/rack/deep/DeepSection.h"
 #include "model/EffectParameterCatalogue.h"
 #include "processor/EditorContext.h"
@@ -21,7 +22,7 @@ class ZorvVeskAudioProcessor;
 // by type lives in the section the type's registry row names. Controls are built again only when
 // the slot, its type or a section's structural parameter changes, and only from setSlot or the
 // page's timer, never from a control's own callback.
-class DeepEditor : public juce::Component, private ZorvTick::SharedTimer
+class DeepEditor : public juce::Component, private ZorvTick::SharedTimer, private DeepPage
 {
 public:
     DeepEditor(juce::AudioProcessorValueTreeState& state, ZorvVeskAudioProcessor& processor);
@@ -47,7 +48,6 @@ public:
     const juce::String& getTitle() const noexcept { return title; }
     int getTabCount() const noexcept { return tabCount; }
     int getCurrentTab() const noexcept { return currentTab; }
-    int getEngineMode() const noexcept { return engineMode; }
     int getRebuildCount() const noexcept { return rebuildCount; }
     const std::vector<juce::String>& getControlIds() const noexcept { return controlIds; }
     const std::vector<int>& getControlTabs() const noexcept { return controlTabs; }
@@ -72,8 +72,6 @@ protected:
     virtual bool isDisplayShowing() const { return ZorvShowing::isOnScreen(*this); }
 
 private:
-    friend class DeepSection;
-
     void rebuild();
     void configureTabs(const juce::StringArray& names);
     void refreshContextHeader();
@@ -82,11 +80,33 @@ private:
     void addControl(std::unique_ptr<juce::Component> control, int tab, const juce::String& id);
     DeepSection& sectionFor(int type);
 
+    // What the sections may do with the page.
+    int shownSlot() const noexcept override { return slot; }
+    int shownEffectType() const noexcept override { return effectType; }
+    int shownTab() const noexcept override { return currentTab; }
+    int shownTabCount() const noexcept override { return tabCount; }
+    int shownEngineMode() const noexcept override { return engineMode; }
+    bool showsSection(const DeepSection& s) const noexcept override { return section == &s; }
+    juce::AudioProcessorValueTreeState& parameterTree() const noexcept override { return apvts; }
+    ZorvVeskAudioProcessor& widgetOwner() const noexcept override { return owner; }
+    const SlotActions& slotActions() const noexcept override { return slots; }
+    ModulationMatrix& modulationMatrix() const noexcept override { return matrix; }
+    float readSlotParameter(const juce::String& suffix, float fallback) const override;
+    void writeSlotParameter(const juce::String& suffix, float value) override;
+    void addPageControl(std::unique_ptr<juce::Component> control, int tab, const juce::String& id) override;
+    juce::Component* findPageControl(const juce::String& id) const override { return findControl(id); }
+    void addHeaderChild(juce::Component& component) override { addAndMakeVisible(component); }
+    juce::TextButton& headerTabButton(int index) noexcept override { return getTabButton(index); }
+    juce::TextButton& headerContextButton(int index) noexcept override { return getContextButton(index); }
+    juce::ComboBox& headerContextCombo() noexcept override { return contextCombo; }
+    void keepContextAttachment(std::unique_ptr<juce::ComboBoxParameterAttachment> attachment) override;
+    void relayoutPage() override { resized(); }
+
     juce::AudioProcessorValueTreeState& apvts;
     // Only to make the widgets that are built with the processor.
-    ZorvVeskAudioProcessor& widgetOwner;
-    SlotActions& slotActions;
-    ModulationMatrix& modulationMatrix;
+    ZorvVeskAudioProcessor& owner;
+    SlotActions& slots;
+    ModulationMatrix& matrix;
     Randomiser& randomiser;
     const LiveValues liveValues;
     int slot = 0;

@@ -1,6 +1,6 @@
 #include "editor/rack/deep/DeepSection.h"
 
-#include "editor/rack/DeepEditor.h"
+#include "editor/rack/deep/DeepPage.h"
 #include "editor/rack/deep/DelaySections.h"
 #include "editor/rack/deep/GridSections.h"
 #include "editor/rack/deep/ModeSwitchSections.h"
@@ -173,47 +173,47 @@ ParameterToggle* DeepSection::headerToggle(const juce::String& suffix) const
 
 bool DeepSection::isShown() const noexcept
 {
-    return page.section == this;
+    return page.showsSection(*this);
 }
 
 int DeepSection::slot() const noexcept
 {
-    return page.slot;
+    return page.shownSlot();
 }
 
 int DeepSection::effectType() const noexcept
 {
-    return page.effectType;
+    return page.shownEffectType();
 }
 
 int DeepSection::currentTab() const noexcept
 {
-    return page.currentTab;
+    return page.shownTab();
 }
 
 int DeepSection::engineMode() const noexcept
 {
-    return page.engineMode;
+    return page.shownEngineMode();
 }
 
 juce::AudioProcessorValueTreeState& DeepSection::tree() const noexcept
 {
-    return page.apvts;
+    return page.parameterTree();
 }
 
 const SlotActions& DeepSection::slotActions() const noexcept
 {
-    return page.slotActions;
+    return page.slotActions();
 }
 
 ModulationMatrix& DeepSection::modulationMatrix() const noexcept
 {
-    return page.modulationMatrix;
+    return page.modulationMatrix();
 }
 
 ZorvVeskAudioProcessor& DeepSection::processor() const noexcept
 {
-    return page.widgetOwner;
+    return page.widgetOwner();
 }
 
 const juce::String& DeepSection::parameterId(const char* suffix) const
@@ -228,27 +228,27 @@ int DeepSection::destination(const EffectParameterSpec& spec) const
 
 float DeepSection::read(const char* suffix, float fallback) const
 {
-    return page.readParameter(suffix, fallback);
+    return page.readSlotParameter(suffix, fallback);
 }
 
 void DeepSection::write(const char* suffix, float value) const
 {
-    page.writeParameter(suffix, value);
+    page.writeSlotParameter(suffix, value);
 }
 
 void DeepSection::addControl(std::unique_ptr<juce::Component> control, int tab, const juce::String& id) const
 {
-    page.addControl(std::move(control), tab, id);
+    page.addPageControl(std::move(control), tab, id);
 }
 
 juce::Component* DeepSection::findControl(const juce::String& id) const
 {
-    return page.findControl(id);
+    return page.findPageControl(id);
 }
 
 void DeepSection::addToHeader(juce::Component& component) const
 {
-    page.addAndMakeVisible(component);
+    page.addHeaderChild(component);
 }
 
 ParameterToggle* DeepSection::addHeaderToggle(const char* suffix, const char* label, bool learnable)
@@ -273,14 +273,14 @@ void DeepSection::placeHeaderToggle(const char* suffix, juce::Rectangle<int> ful
 
 void DeepSection::placeTabs(juce::Rectangle<int>& header, juce::Rectangle<int> full) const
 {
-    const int tabCount = page.tabCount;
+    const int tabCount = page.shownTabCount();
     if (tabCount == 0)
         return;
     const auto strip = header.removeFromRight(juce::jmin(tabCount * tabWidth + 8, header.getWidth()));
     for (int i = 0; i < tabCount; ++i)
     {
         const int left = tabWidth * i;
-        page.tabButtons[static_cast<size_t>(i)].setBounds(
+        page.headerTabButton(i).setBounds(
             strip.getX() + left + 3, full.getY() + 4,
             juce::jmax(0, juce::jmin(tabWidth, strip.getWidth() - left) - 6), juce::jmax(0, full.getHeight() - 8));
     }
@@ -289,14 +289,14 @@ void DeepSection::placeTabs(juce::Rectangle<int>& header, juce::Rectangle<int> f
 void DeepSection::placeContextPair(juce::Rectangle<int>& header, int width) const
 {
     for (int i : {1, 0})
-        if (auto& button = page.contextButtons[static_cast<size_t>(i)]; button.isVisible())
+        if (auto& button = page.headerContextButton(i); button.isVisible())
             button.setBounds(takeRight(header, width, 3, 4));
 }
 
 void DeepSection::placeContextCombo(juce::Rectangle<int> full) const
 {
-    if (page.contextCombo.isVisible())
-        page.contextCombo.setBounds(full.getX() + 270, full.getY() + 4, 150, juce::jmax(24, full.getHeight() - 8));
+    if (auto& combo = page.headerContextCombo(); combo.isVisible())
+        combo.setBounds(full.getX() + 270, full.getY() + 4, 150, juce::jmax(24, full.getHeight() - 8));
 }
 
 void DeepSection::showContextPair(const char* parameter, const char* text0, const char* tip0, const char* text1,
@@ -307,7 +307,7 @@ void DeepSection::showContextPair(const char* parameter, const char* text0, cons
     const juce::String id(parameter);
     for (int i = 0; i < 2; ++i)
     {
-        auto& button = page.contextButtons[static_cast<size_t>(i)];
+        auto& button = page.headerContextButton(i);
         if (button.getButtonText() != texts[static_cast<size_t>(i)])
         {
             button.setButtonText(texts[static_cast<size_t>(i)]);
@@ -319,9 +319,9 @@ void DeepSection::showContextPair(const char* parameter, const char* text0, cons
         auto* owner = &page;
         button.onClick = [owner, i, id]
         {
-            owner->contextButtons[static_cast<size_t>(i)].setToggleState(true, juce::dontSendNotification);
-            owner->contextButtons[static_cast<size_t>(1 - i)].setToggleState(false, juce::dontSendNotification);
-            owner->writeParameter(id, static_cast<float>(i));
+            owner->headerContextButton(i).setToggleState(true, juce::dontSendNotification);
+            owner->headerContextButton(1 - i).setToggleState(false, juce::dontSendNotification);
+            owner->writeSlotParameter(id, static_cast<float>(i));
         };
         button.setVisible(true);
     }
@@ -330,19 +330,19 @@ void DeepSection::showContextPair(const char* parameter, const char* text0, cons
 void DeepSection::attachContextCombo(const char* parameter, const juce::StringArray& items,
                                      const char* tooltip) const
 {
-    auto& combo = page.contextCombo;
+    auto& combo = page.headerContextCombo();
     combo.clear(juce::dontSendNotification);
     for (int i = 0; i < items.size(); ++i)
         combo.addItem(items[i], i + 1);
     combo.setTooltip(tooltip);
     combo.setVisible(true);
     if (auto* p = tree().getParameter(parameterId(parameter)))
-        page.contextAttachment = std::make_unique<juce::ComboBoxParameterAttachment>(*p, combo, tree().undoManager);
+        page.keepContextAttachment(std::make_unique<juce::ComboBoxParameterAttachment>(*p, combo, tree().undoManager));
 }
 
 void DeepSection::relayout() const
 {
-    page.resized();
+    page.relayoutPage();
 }
 
 // ---- Tempo-synced types ----
@@ -358,7 +358,7 @@ bool TempoSyncedSection::isControlVisible(const juce::String& id) const
 
 // ---- The section of each layout kind ----
 
-std::unique_ptr<DeepSection> makeDeepSection(DeepLayout layout, DeepEditor& page)
+std::unique_ptr<DeepSection> makeDeepSection(DeepLayout layout, DeepPage& page)
 {
     switch (layout)
     {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-class DeepEditor;
+class DeepPage;
 class ModulationMatrix;
 class SlotActions;
 class ZorvVeskAudioProcessor;
@@ -56,7 +56,7 @@ private:
 class DeepSection
 {
 public:
-    explicit DeepSection(DeepEditor& owner) : page(owner) {}
+    explicit DeepSection(DeepPage& owner) : page(owner) {}
     virtual ~DeepSection();
 
     // At each rebuild, before the controls are made.
@@ -129,7 +129,7 @@ protected:
     void attachContextCombo(const char* parameter, const juce::StringArray& items, const char* tooltip) const;
     void relayout() const;
 
-    DeepEditor& page;
+    DeepPage& page;
 
 private:
     std::vector<std::pair<juce::String, std::unique_ptr<ParameterToggle>>> headerToggles;
@@ -139,7 +139,7 @@ private:
 class TempoSyncedSection : public DeepSection
 {
 public:
-    TempoSyncedSection(DeepEditor& owner, const char* freeKnob) : DeepSection(owner), freeId(freeKnob) {}
+    TempoSyncedSection(DeepPage& owner, const char* freeKnob) : DeepSection(owner), freeId(freeKnob) {}
     bool isControlVisible(const juce::String& id) const override;
 
 private:
@@ -147,7 +147,7 @@ private:
 };
 
 // The section that shows a layout kind.
-std::unique_ptr<DeepSection> makeDeepSection(DeepLayout layout, DeepEditor& page);
+std::unique_ptr<DeepSection> makeDeepSection(DeepLayout layout, DeepPage& page);
 
 // The strip r wide off the right of the header, shrunk by (dx, dy).
 juce::Rectangle<int> takeRight(juce::Rectangle<int>& header, int r, int dx, int dy);

@@ -7,7 +7,7 @@
 class AfterimageDelaySection : public TempoSyncedSection
 {
 public:
-    explicit AfterimageDelaySection(DeepEditor& owner) : TempoSyncedSection(owner, "time") {}
+    explicit AfterimageDelaySection(DeepPage& owner) : TempoSyncedSection(owner, "time") {}
     std::unique_ptr<juce::Component> createControl(const EffectParameterSpec& spec) override;
     bool isControlVisible(const juce::String& id) const override;
     void addExtras() override;

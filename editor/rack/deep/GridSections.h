@@ -15,7 +15,7 @@ public:
 class RatchetSection : public TempoSyncedSection
 {
 public:
-    explicit RatchetSection(DeepEditor& owner) : TempoSyncedSection(owner, "rate") {}
+    explicit RatchetSection(DeepPage& owner) : TempoSyncedSection(owner, "rate") {}
     std::unique_ptr<juce::Component> createControl(const EffectParameterSpec& spec) override;
     bool isControlVisible(const juce::String& id) const override;
 };
@@ -32,6 +32,6 @@ public:
 class BeatRepeaterSection : public TempoSyncedSection
 {
 public:
-    explicit BeatRepeaterSection(DeepEditor& owner) : TempoSyncedSection(owner, "length") {}
+    explicit BeatRepeaterSection(DeepPage& owner) : TempoSyncedSection(owner, "length") {}
     std::unique_ptr<juce::Component> createControl(const EffectParameterSpec& spec) override;
 };

@@ -7,7 +7,7 @@
 class BarberpolePhaserSection : public TempoSyncedSection
 {
 public:
-    explicit BarberpolePhaserSection(DeepEditor& owner) : TempoSyncedSection(owner, "rate") {}
+    explicit BarberpolePhaserSection(DeepPage& owner) : TempoSyncedSection(owner, "rate") {}
     juce::StringArray tabNames() const override { return {"CORE", "TIMING"}; }
     int tabOf(const EffectParameterSpec& spec) const override;
     void addExtras() override;

@@ -44,7 +44,7 @@ const ZorvIcons::Artwork& diceArtwork()
 }
 } // namespace
 
-TranceGateSection::TranceGateSection(DeepEditor& owner) : DeepSection(owner)
+TranceGateSection::TranceGateSection(DeepPage& owner) : DeepSection(owner)
 {
     for (size_t i = 0; i < modeButtons.size(); ++i)
     {

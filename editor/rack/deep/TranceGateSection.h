@@ -15,7 +15,7 @@ class TranceGatePattern;
 class TranceGateSection : public DeepSection
 {
 public:
-    explicit TranceGateSection(DeepEditor& owner);
+    explicit TranceGateSection(DeepPage& owner);
     ~TranceGateSection() override;
 
     // AUTO RND: 0 off, 1 dynamic, 2 binary; asking for the active mode turns it off.
