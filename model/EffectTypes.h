@@ -143,6 +143,20 @@ constexpr bool isReachedByRandomRoutes(RandomScope scope) noexcept
     return scope == RandomScope::full;
 }
 
+// How the rack card's quick knob writes its value.
+enum class QuickKnobText : unsigned char
+{
+    value,       // the parameter's own number and suffix
+    captureBeats // a capture length: "1/16" to "1/2", then whole beats
+};
+
+// The rack card's quick knob: the parameter it edits and how its value reads.
+struct QuickKnob
+{
+    const char* parameter;
+    QuickKnobText text = QuickKnobText::value;
+};
+
 // One row of the effect-type registry: everything the model knows about a type. The catalogue,
 // the slot identifiers, the factory and the randomisation profile all read these rows.
 struct EffectTypeRecord
@@ -163,6 +177,7 @@ struct EffectTypeRecord
     const char* deepShownElsewhere;
     SlotDice dice;
     RandomScope randomScope;
+    QuickKnob quickKnob;
     // Profile default of the effect-order roll's bias.
     float randomOrderBias = 0.0f;
     // The first randomisation-profile version that holds tuned values for the type; an older

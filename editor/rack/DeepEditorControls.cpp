@@ -2,8 +2,7 @@
 
 #include "editor/widgets/ParameterCaption.h"
 #include "editor/rack/QuickControl.h"
-#include "model/EffectParameterCatalogue.h"
-#include "model/EffectTypes.h"
+#include "model/NoteDivisions.h"
 
 namespace
 {
@@ -57,12 +56,8 @@ void configureBeatRepeaterCaptureSlider(juce::Slider& slider)
 
 const juce::StringArray& granularDivisionTexts()
 {
-    static const juce::StringArray texts = []
-    {
-        const auto* spec = findEffectParameterSpec(static_cast<int>(EffectType::granularDelay), "division");
-        jassert(spec != nullptr);
-        return juce::StringArray::fromTokens(spec != nullptr ? spec->choices : "", "|", "");
-    }();
+    static const juce::StringArray texts =
+        juce::StringArray::fromTokens(divisionChoices<NoteDivisions::granular>, "|", "");
     return texts;
 }
 

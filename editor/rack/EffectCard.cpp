@@ -140,7 +140,7 @@ void EffectCard::refreshType(bool force)
     {
         const auto id = slotParameterIdCopy(slot, type, primary->id);
         quickAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, id, quickControl);
-        if (type == EffectType::beatRepeater)
+        if (effectTypeRecord(type).quickKnob.text == QuickKnobText::captureBeats)
             configureBeatRepeaterCaptureText(quickControl);
         if (juce::String(primary->suffix).trim().equalsIgnoreCase("Hz") && primary->minimum > 0.0f)
             quickControl.valueFromTextFunction = [this](const juce::String& text) {

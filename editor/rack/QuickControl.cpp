@@ -24,13 +24,9 @@ void QuickControlSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::M
 
 const char* primaryParameterForType(int type)
 {
-    static constexpr std::array<const char*, numEffectTypes> primary{
-        "cutoff", "tune",   "morph",  "amount", "carrier", "tune",      "shift",   "count",
-        "feedback", "size", "depth",  "centre", "detune",  "prism",     "pitch",   "drive",
-        "grainHold", "doppler", "depth", "rate", "repeats", "shuffle", "decelAccel", "pan"};
     if (type < 0 || type >= numEffectTypes)
         return "mix";
-    return primary[static_cast<size_t>(type)];
+    return effectTypeRecord(type).quickKnob.parameter;
 }
 
 namespace

@@ -1,8 +1,7 @@
 #include "editor/widgets/DelayTimingSelector.h"
 
 #include "editor/widgets/ParameterCaption.h"
-#include "model/EffectParameterCatalogue.h"
-#include "model/EffectTypes.h"
+#include "model/NoteDivisions.h"
 
 #include <utility>
 #include <vector>
@@ -11,15 +10,17 @@ namespace
 {
 constexpr int regularBit = 1, tripletBit = 2, dottedBit = 4;
 
-// Read from the Afterimage Delay's own division texts: "1 BarT" is a triplet, "1/8." dotted.
+// Read from the delay division table: "1 BarT" is a triplet, "1/8." dotted.
 const std::vector<int>& divisionCategories()
 {
     static const std::vector<int> categories = []
     {
         std::vector<int> result;
-        const auto* spec = findEffectParameterSpec(EffectType::afterimageDelay, "division");
-        for (const auto& text : juce::StringArray::fromTokens(spec != nullptr ? spec->choices : "", "|", ""))
+        for (const auto& division : NoteDivisions::delay)
+        {
+            const juce::String text(division.label);
             result.push_back(text.endsWithChar('.') ? dottedBit : text.endsWithChar('T') ? tripletBit : regularBit);
+        }
         if (result.empty())
             result.push_back(regularBit);
         return result;
