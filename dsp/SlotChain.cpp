@@ -84,6 +84,11 @@ void SlotChain::retire(EffectPtr effect)
 
 void SlotChain::releaseRetiredEffects()
 {
+    takeUnusedRetiredEffects().clear();
+}
+
+std::vector<EffectPtr> SlotChain::takeUnusedRetiredEffects()
+{
     std::vector<EffectPtr> unused;
     {
         const juce::ScopedLock scope(retiredLock);
@@ -94,7 +99,7 @@ void SlotChain::releaseRetiredEffects()
         std::move(firstUnused, retired.end(), std::back_inserter(unused));
         retired.erase(firstUnused, retired.end());
     }
-    unused.clear();
+    return unused;
 }
 
 int SlotChain::getNumRetiredEffects() const
@@ -114,7 +119,94 @@ void SlotChain::setSlotEffectType(int slot, int type)
     if (record.type.load() == type && record.current.load() != nullptr)
         return;
 
+    if (builtAhead != nullptr && prepared && builtAheadTree == tree && juce::exactlyEqual(builtAhead->getSampleRate(), sampleRate)
+        && builtAhead->getMaximumBlockSize() == maximumBlockSize)
+    {
+        if (auto effect = builtAhead->take(slot, type))
+        {
+            publishEffect(slot, std::move(effect));
+            return;
+        }
+    }
+
     installEffect(slot, ZorvSlotDSP::createSlotEffect(type));
+}
+
+void SlotChain::buildEffectsAhead(const std::array<int, numEffectSlots>& types)
+{
+    dropEffectsBuiltAhead();
+    if (!prepared)
+        return;
+
+    auto wanted = [&types](int s) { return juce::jlimit(0, numEffectTypes - 1, types[static_cast<size_t>(s)]); };
+    auto changes = [this, &wanted](int s)
+    {
+        const auto& record = slots[static_cast<size_t>(s)];
+        return record.type.load() != wanted(s) || record.current.isEmpty();
+    };
+
+    // The outgoing effects of the slots that change type would be freed now. One of a type that
+    // a slot takes is prepared again instead of a new one: its lines are there already. Only
+    // one that no thread holds once it is out of its cell; a crossfade still running from it
+    // ends a few milliseconds early (the type change would end it anyway).
+    std::vector<std::pair<int, EffectPtr>> spare;
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        auto& record = slots[static_cast<size_t>(s)];
+        if (!changes(s))
+            continue;
+        if (auto outgoing = record.outgoing.exchange(nullptr))
+        {
+            if (outgoing.use_count() == 1)
+            {
+                // Whatever the last other holder did to it happened before its release of the count.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                spare.emplace_back(s, std::move(outgoing));
+            }
+            else
+                retire(std::move(outgoing));
+        }
+    }
+    auto takeSpare = [&spare](int slot, int type) -> EffectPtr
+    {
+        auto best = spare.end();
+        for (auto it = spare.begin(); it != spare.end(); ++it)
+            if (it->second->typeId() == type && (best == spare.end() || it->first == slot))
+                best = it;
+        if (best == spare.end())
+            return {};
+        auto effect = std::move(best->second);
+        spare.erase(best);
+        return effect;
+    };
+
+    std::vector<SlotEffectBuilds::Build> builds;
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        if (!changes(s))
+            continue;
+        const auto type = wanted(s);
+        auto effect = takeSpare(s, type);
+        if (effect == nullptr)
+            effect = ZorvSlotDSP::createSlotEffect(type);
+        // Bound here: binding reads the tree, which the caller goes on writing.
+        if (tree != nullptr)
+            effect->bindParameters(*tree, s);
+        builds.push_back({s, type, std::move(effect)});
+    }
+    for (auto& [slot, effect] : spare)
+        retire(std::move(effect));
+    if (builds.empty())
+        return;
+
+    builtAheadTree = tree;
+    builtAhead = std::make_unique<SlotEffectBuilds>(std::move(builds), sampleRate, maximumBlockSize);
+}
+
+void SlotChain::dropEffectsBuiltAhead()
+{
+    builtAhead.reset();
+    builtAheadTree = nullptr;
 }
 
 void SlotChain::installEffect(int slot, EffectPtr effect)
@@ -122,13 +214,17 @@ void SlotChain::installEffect(int slot, EffectPtr effect)
     if (static_cast<unsigned>(slot) >= static_cast<unsigned>(numEffectSlots) || effect == nullptr)
         return;
 
-    auto& record = slots[static_cast<size_t>(slot)];
     if (tree != nullptr)
         effect->bindParameters(*tree, slot);
     if (prepared)
         effect->prepare(sampleRate, maximumBlockSize);
     effect->reset();
+    publishEffect(slot, std::move(effect));
+}
 
+void SlotChain::publishEffect(int slot, EffectPtr effect)
+{
+    auto& record = slots[static_cast<size_t>(slot)];
     const auto type = juce::jlimit(0, numEffectTypes - 1, effect->typeId());
     auto previous = record.current.exchange(std::move(effect));
     const bool hadPrevious = previous != nullptr;
@@ -136,7 +232,11 @@ void SlotChain::installEffect(int slot, EffectPtr effect)
     record.type.store(type);
     record.crossfadeSamplesLeft.store(hadPrevious && prepared ? crossfadeLength : 0);
 
-    releaseRetiredEffects();
+    // A restore changes many slots at once: their old effects go on another thread.
+    if (builtAhead != nullptr)
+        freeEffectsElsewhere(takeUnusedRetiredEffects());
+    else
+        releaseRetiredEffects();
 }
 
 int SlotChain::getSlotEffectType(int slot) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Effect.h"
+#include "dsp/SlotChainBuilds.h"
 #include "model/EffectOrder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,6 +63,13 @@ public:
     void installEffect(int slot, ZorvSlotDSP::EffectPtr effect);
     int getSlotEffectType(int slot) const noexcept;
 
+    // Builds, on worker threads while the caller goes on, the effects that the slots will need
+    // for these types; setSlotEffectType takes them instead of building its own. An unprepared
+    // chain builds nothing ahead: its effects are not prepared.
+    void buildEffectsAhead(const std::array<int, numEffectSlots>& types);
+    // Waits for what was built ahead and frees what no slot took.
+    void dropEffectsBuiltAhead();
+
     EffectOrder getEffectOrder() const noexcept;
     // Ignored unless the order is a permutation of 0..9; true when accepted.
     bool setEffectOrder(const EffectOrder& order) noexcept;
@@ -106,6 +114,9 @@ private:
     static int clampSlot(int slot) noexcept { return juce::jlimit(0, numEffectSlots - 1, slot); }
     bool isSlotBypassed(int slot) const noexcept;
     void retire(ZorvSlotDSP::EffectPtr effect);
+    std::vector<ZorvSlotDSP::EffectPtr> takeUnusedRetiredEffects();
+    // Publishes a bound, prepared and reset effect; the slot crossfades from the one it had.
+    void publishEffect(int slot, ZorvSlotDSP::EffectPtr effect);
 
     static std::uint64_t packOrder(const EffectOrder& order) noexcept;
     static EffectOrder unpackOrder(std::uint64_t packed) noexcept;
@@ -144,6 +155,10 @@ private:
     // is always freed on the message thread. Never touched by the audio thread.
     juce::CriticalSection retiredLock;
     std::vector<ZorvSlotDSP::EffectPtr> retired;
+
+    // Last, so that it is joined before the rest goes.
+    std::unique_ptr<SlotEffectBuilds> builtAhead;
+    const juce::AudioProcessorValueTreeState* builtAheadTree = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(SlotChain)
 };

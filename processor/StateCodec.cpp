@@ -509,6 +509,14 @@ void StateCodec::applyState(juce::ValueTree incoming, StateRestoreMode mode)
     }
 
     const auto types = storedSlotTypes(incoming);
+    // The new slot effects are prepared on other threads while the values are written.
+    slotChain.buildEffectsAhead(types);
+    const struct DropUntaken
+    {
+        SlotChain& chain;
+        ~DropUntaken() { chain.dropEffectsBuiltAhead(); }
+    } dropUntaken{slotChain};
+
     std::vector<ZorvStateXml::PropertySetting> rootSettings = {
         {SlotActions::effectOrderProperty, formatEffectOrder(order)},
         {RandomLocks::limiterLockProperty, limiterLocked},

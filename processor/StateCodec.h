@@ -31,7 +31,7 @@ enum class StateRestoreMode
 class StateCodec
 {
 public:
-    StateCodec(juce::AudioProcessorValueTreeState& tree, EditTransaction& editTransaction, const SlotChain& slots,
+    StateCodec(juce::AudioProcessorValueTreeState& tree, EditTransaction& editTransaction, SlotChain& slots,
                const ParameterIndex& parameterIndex, EditorSizeStore& editorSizeStore, RandomLocks& randomLocks,
                SlotActions& actions, ModulationMatrix& modulationMatrix, MidiLearn& midiLearnPart) noexcept
         : parameterTree(tree), edits(editTransaction), slotChain(slots), parameters(parameterIndex),
@@ -66,7 +66,7 @@ public:
 private:
     juce::AudioProcessorValueTreeState& parameterTree;
     EditTransaction& edits;
-    const SlotChain& slotChain;
+    SlotChain& slotChain;
     const ParameterIndex& parameters;
     EditorSizeStore& editorSize;
     RandomLocks& locks;

@@ -275,6 +275,32 @@ TEST_P(EffectConformance, HardSettingsThroughSoundAndSilenceAllocateNothingAndSt
     EXPECT_TRUE(clean);
 }
 
+// The slot chain may give a type change an effect of the same type that has played before,
+// prepared and reset again: it must sound exactly like a new one, tempo-synced or not.
+TEST_P(EffectConformance, PreparedAgainAfterPlayingItSoundsLikeANewEffect)
+{
+    for (const bool playing : {false, true})
+    {
+        const auto rig = makeHardRig(GetParam());
+        rig->playing = playing;
+        rig->positionValid = playing;
+        rig->noteOn = true;
+        const auto probe = lcgNoise(6000, 0.7f);
+        const auto fresh = rig->run({probe, probe}, 512);
+
+        // Another history, at another rate and block size in between.
+        rig->prepare(96000.0, 128);
+        rig->reset();
+        rig->run({lcgNoise(9000, 1.0f), lcgNoise(9000, 0.3f)}, 128);
+        rig->prepare(48000.0, 512);
+        rig->reset();
+        rig->positionQuarterNotes = 0.0;
+        const auto again = rig->run({probe, probe}, 512);
+        EXPECT_EQ(again[0], fresh[0]) << (playing ? "playing" : "stopped");
+        EXPECT_EQ(again[1], fresh[1]) << (playing ? "playing" : "stopped");
+    }
+}
+
 // Checks that hold for most types only; each suite below names the types it leaves out.
 class TailConformance : public EffectConformance
 {

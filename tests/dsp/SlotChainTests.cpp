@@ -359,6 +359,78 @@ TEST_F(SlotChainFixture, ReplacedEffectsAreFreedOnlyOnceNoOtherHolderRemains)
     EXPECT_EQ(chain.getNumRetiredEffects(), 0);
 }
 
+// A restore builds its new effects ahead on other threads; the slots take them on their type
+// change and come out as a change one slot at a time leaves them.
+TEST_F(SlotChainFixture, EffectsBuiltAheadAreTakenOnTheTypeChangeAndReuseAnIdleOutgoingEffect)
+{
+    chain.prepare(48000.0, 256);
+    const std::weak_ptr<ZorvSlotDSP::Effect> firstOfTwo = chain.getSlotEffect(2);
+    const std::weak_ptr<ZorvSlotDSP::Effect> firstOfFive = chain.getSlotEffect(5);
+    const std::weak_ptr<ZorvSlotDSP::Effect> firstOfSeven = chain.getSlotEffect(7);
+    chain.setSlotEffectType(2, 16); // slot 2's outgoing: a type 2
+    chain.setSlotEffectType(5, 21); // slot 5's outgoing: a type 5
+    chain.setSlotEffectType(7, 8);  // slot 7's outgoing: a type 7, still held elsewhere
+    const auto heldByAudio = chain.getOutgoingEffect(7);
+    const auto sixteen = chain.getSlotEffect(2);
+
+    std::array<int, numEffectSlots> types{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    types[5] = 3; // slot 5 takes a type its outgoing is not
+    chain.buildEffectsAhead(types);
+    for (int s = 0; s < numEffectSlots; ++s)
+        chain.setSlotEffectType(s, types[static_cast<size_t>(s)]);
+    chain.setSlotEffectType(4, 11); // a change nobody built ahead
+    chain.dropEffectsBuiltAhead();
+
+    const std::array<int, numEffectSlots> expected{0, 1, 2, 3, 11, 3, 6, 7, 8, 9};
+    for (int s = 0; s < numEffectSlots; ++s)
+    {
+        EXPECT_EQ(chain.getSlotEffectType(s), expected[static_cast<size_t>(s)]) << "slot " << s;
+        EXPECT_EQ(chain.getSlotEffect(s)->typeId(), expected[static_cast<size_t>(s)]) << "slot " << s;
+    }
+    EXPECT_EQ(chain.getSlotEffect(2), firstOfTwo.lock()) << "the idle outgoing effect of the type came back";
+    EXPECT_EQ(chain.getOutgoingEffect(2), sixteen);
+    EXPECT_EQ(chain.getCrossfadeSamplesLeft(2), 960);
+    EXPECT_NE(chain.getSlotEffect(7), heldByAudio) << "one still held elsewhere is never prepared again";
+    EXPECT_EQ(chain.getSlotEffect(7)->typeId(), 7);
+    EXPECT_EQ(chain.getOutgoingEffect(7)->typeId(), 8);
+    EXPECT_EQ(chain.getOutgoingEffect(5)->typeId(), 21);
+
+    // Slot 5's old outgoing effect is freed on another thread; the one held goes with its holder.
+    for (int wait = 0; wait < 500 && !firstOfFive.expired(); ++wait)
+        juce::Thread::sleep(2);
+    EXPECT_TRUE(firstOfFive.expired());
+    EXPECT_FALSE(firstOfSeven.expired());
+
+    // Every slot plays what it took, crossfade included, without touching the heap.
+    juce::AudioBuffer<float> buffer(2, 256);
+    zorv::test::AllocationGuard guard;
+    for (int block = 0; block < 6; ++block)
+    {
+        zorv::test::fillNoise(buffer, static_cast<std::uint32_t>(block + 1), 0.5f);
+        for (int s = 0; s < numEffectSlots; ++s)
+            run(s, buffer);
+    }
+    EXPECT_TRUE(guard.clean());
+    EXPECT_EQ(chain.getCrossfadeSamplesLeft(2), 0);
+}
+
+TEST_F(SlotChainFixture, AnUnpreparedChainBuildsNothingAheadAndUntakenBuildsAreDropped)
+{
+    chain.buildEffectsAhead({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+    chain.dropEffectsBuiltAhead();
+    EXPECT_TRUE(chain.getSlotEffect(0) == nullptr) << "nothing published by a build ahead";
+
+    chain.prepare(48000.0, 256);
+    const auto zero = chain.getSlotEffect(0);
+    chain.buildEffectsAhead({16, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    chain.dropEffectsBuiltAhead(); // the restore ended without the change
+    EXPECT_EQ(chain.getSlotEffect(0), zero);
+    EXPECT_EQ(chain.getSlotEffectType(0), 0);
+    chain.setSlotEffectType(0, 16);
+    EXPECT_EQ(chain.getSlotEffect(0)->typeId(), 16);
+    EXPECT_EQ(chain.getOutgoingEffect(0), zero);
+}
+
 TEST_F(SlotChainFixture, ProcessingNeverAllocatesOrFreesEvenAcrossTypeChanges)
 {
     chain.prepare(48000.0, 256);
