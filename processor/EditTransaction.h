@@ -26,6 +26,12 @@ public:
         flushPendingValues();
     }
 
+    // What copyState() runs before its copy, without copying the whole tree: the tree's own
+    // flush of pending parameter values, under the tree's own lock. Both are private to the
+    // framework; the lock is the one copyState() holds, for a caller that reads the tree after.
+    static void flushTree(juce::AudioProcessorValueTreeState& parameterTree);
+    static juce::CriticalSection& treeLock(juce::AudioProcessorValueTreeState& parameterTree);
+
     // The manager the transactions open on; tree properties an action sets go into it too.
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 

@@ -307,30 +307,6 @@ juce::var valueAfterSetting(const juce::var* held, const juce::var& value)
 {
     return held != nullptr && held->equalsWithSameType(value) ? *held : value;
 }
-
-// The tree's lock and its flush of the parameter values are private to the framework, which
-// offers them only together with a copy of the whole tree (copyState). An explicit
-// instantiation may name private members; these two reach the very same lock and flush.
-template <typename Tag, typename Tag::Type member>
-struct FrameworkMember
-{
-    friend typename Tag::Type frameworkMember(Tag) { return member; }
-};
-
-struct TreeLock
-{
-    using Type = juce::CriticalSection juce::AudioProcessorValueTreeState::*;
-    friend Type frameworkMember(TreeLock);
-};
-
-struct TreeFlush
-{
-    using Type = bool (juce::AudioProcessorValueTreeState::*)();
-    friend Type frameworkMember(TreeFlush);
-};
-
-template struct FrameworkMember<TreeLock, &juce::AudioProcessorValueTreeState::valueTreeChanging>;
-template struct FrameworkMember<TreeFlush, &juce::AudioProcessorValueTreeState::flushParameterValuesToValueTree>;
 } // namespace
 
 // States before the slots had one fixed effect per legacy index i: slot i takes effect type i,
@@ -408,8 +384,8 @@ void StateCodec::writeStateToBlock(juce::MemoryBlock& destination)
 
     // What copyState() does, flushing the parameter values under the tree's lock, but the tree
     // is then written where it is: copying it costs more than writing it.
-    const juce::ScopedLock lock(parameterTree.*frameworkMember(TreeLock{}));
-    (parameterTree.*frameworkMember(TreeFlush{}))();
+    const juce::ScopedLock lock(EditTransaction::treeLock(parameterTree));
+    EditTransaction::flushTree(parameterTree);
     ZorvStateXml::writeBinary(parameterTree.state, settings, destination);
 }
 
@@ -591,11 +567,8 @@ void StateCodec::replaceWithRebuiltState(const juce::ValueTree& incoming,
 bool StateCodec::writeValuesInPlace(const juce::ValueTree& incoming,
                                     const std::vector<ZorvStateXml::PropertySetting>& rootSettings)
 {
-    {
-        // copyState()'s flush, which the rebuilt tree starts from.
-        const juce::ScopedLock lock(parameterTree.*frameworkMember(TreeLock{}));
-        (parameterTree.*frameworkMember(TreeFlush{}))();
-    }
+    // copyState()'s flush, which the rebuilt tree starts from.
+    EditTransaction::flushTree(parameterTree);
     auto& live = parameterTree.state;
     const auto& current = handlesFor(live);
     const auto numChildren = static_cast<size_t>(live.getNumChildren());
