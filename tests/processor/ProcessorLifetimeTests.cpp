@@ -90,6 +90,22 @@ const Teardown teardowns[] = {
          if (cycle % 2 == 0)
              p.releaseResources();
      }},
+    {"RestoredWithOtherTypes",
+     100,
+     [](ZorvVeskAudioProcessor& p, int cycle) {
+         // Restores build their effects on the process's build threads and free the replaced
+         // ones there; the instance goes while those may still be at work.
+         p.prepareToPlay(48000.0, 256);
+         juce::MemoryBlock defaults, other;
+         p.getStateInformation(defaults);
+         p.getRandomiser().structuralRandomiseAll();
+         p.getStateInformation(other);
+         p.setStateInformation(defaults.getData(), static_cast<int>(defaults.getSize()));
+         processBlocks(p, 1);
+         p.setStateInformation(other.getData(), static_cast<int>(other.getSize()));
+         if (cycle % 2 == 0)
+             p.releaseResources();
+     }},
     {"ColourRecallQueued", 100, [](ZorvVeskAudioProcessor& p, int) {
          juce::MemoryBlock state;
          p.getStateInformation(state);
