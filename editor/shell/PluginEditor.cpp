@@ -273,6 +273,10 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
                                                              editorArea.getBottom() + border.getTopAndBottom());
             window->setBounds(target.translated(1, 0));
             window->setBounds(target);
+            // A window that grew here could keep an unpainted strip at its new edge (what was
+            // painted before the window system took the size was cut at the old one): the whole
+            // window is painted again, queued after the resize.
+            window->repaint();
         });
     };
     setResizable(true, false);
