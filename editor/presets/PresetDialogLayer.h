@@ -92,7 +92,7 @@ private:
     juce::Rectangle<int> panelBounds;
 
     juce::Label titleLabel, subtitleLabel, statusLabel;
-    juce::TextEditor nameEditor;
+    FocusCaretTextEditor nameEditor;
     juce::ListBox presetList{"ZorvVeskPresetList", this};
     juce::TextButton factoryButton{"FACTORY"}, userButton{"USER"}, mainButton{"SAVE"}, cancelButton{"CANCEL"},
         refreshButton{"REFRESH"};

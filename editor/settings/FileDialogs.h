@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/widgets/FocusCaretTextEditor.h"
 #include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -139,7 +140,7 @@ protected:
     juce::Rectangle<int> panelBounds;
 
     juce::Label titleLabel, subtitleLabel, statusLabel;
-    juce::TextEditor nameEditor;
+    FocusCaretTextEditor nameEditor;
     juce::ListBox fileList;
     juce::TextButton saveButton{"SAVE"}, cancelButton{"CANCEL"}, refreshButton{"REFRESH"};
 

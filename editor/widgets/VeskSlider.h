@@ -2,6 +2,7 @@
 
 #include "editor/learn/MidiLearnWidgets.h"
 #include "editor/widgets/RightClickControls.h"
+#include "editor/widgets/SharedTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,7 +16,7 @@ class ZorvVeskAudioProcessor;
 // editable value box, and for a modulation destination a small "VESK" button that routes the
 // global Vesk control to it. While the button exists a 50 ms timer keeps the button and the
 // slider's modulation ring in step with the matrix.
-class VeskSlider : public juce::Component, private juce::Timer
+class VeskSlider : public juce::Component, private ZorvTick::SharedTimer
 {
 public:
     enum Style
