@@ -26,6 +26,7 @@ struct SlotIdentifierTables
     std::array<juce::String, numEffectSlots> bypass;
     std::array<juce::String, numEffectSlots> lock;
     std::array<juce::String, numEffectSlots> typeProperty;
+    std::array<juce::Identifier, numEffectSlots> typeIdentifier;
     std::array<juce::String, numEffectSlots> longDivision;
     // [slot][type][position of the record in the type's catalogue list]
     std::array<std::array<std::vector<juce::String>, numEffectTypes>, numEffectSlots> parameters;
@@ -40,6 +41,7 @@ struct SlotIdentifierTables
             bypass[s] = prefix + "Bypass";
             lock[s] = prefix + "Lock";
             typeProperty[s] = prefix + "Type";
+            typeIdentifier[s] = typeProperty[s];
             longDivision[s] = prefix + "_" + effectTypeRecord(EffectType::afterimageDelay).id + "_longDivision";
 
             for (int type = 0; type < numEffectTypes; ++type)
@@ -121,6 +123,11 @@ juce::String slotLockParameterId(int slot)
 juce::String slotTypePropertyId(int slot)
 {
     return tables().typeProperty[static_cast<size_t>(clampSlotIndex(slot))];
+}
+
+const juce::Identifier& slotTypeProperty(int slot)
+{
+    return tables().typeIdentifier[static_cast<size_t>(clampSlotIndex(slot))];
 }
 
 const char* effectTypeId(int type)

@@ -15,6 +15,8 @@ const juce::String& slotBypassParameterId(int slot);
 juce::String slotBypassParameterIdCopy(int slot);
 juce::String slotLockParameterId(int slot);
 juce::String slotTypePropertyId(int slot);
+// The same name as a state property's identifier, for lookups on every tick.
+const juce::Identifier& slotTypeProperty(int slot);
 
 const char* effectTypeId(int type);
 const char* effectTypeTitle(int type);

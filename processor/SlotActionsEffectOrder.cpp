@@ -126,7 +126,7 @@ juce::String slotDisplayName(const juce::ValueTree& state, const SlotChain& slot
     const auto typeOf = [&state](int s)
     {
         return juce::jlimit(0, numEffectTypes - 1,
-                            static_cast<int>(state.getProperty(juce::Identifier(slotTypePropertyId(s)), s)));
+                            static_cast<int>(state.getProperty(slotTypeProperty(s), s)));
     };
     const int type = typeOf(slot);
 

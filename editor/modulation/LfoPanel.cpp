@@ -31,6 +31,9 @@ LfoPanel::LfoPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudioProces
       liveValues(EditorContext(owner).live()),
       themeManager(ZorvTheme::Manager::getShared()),
       lfoIndex(clampLfo(lfo)),
+      syncSwitch(tree, ids::lfoMode[lfoIndex]),
+      playbackSwitch(tree, ids::lfoPlaybackSync[lfoIndex]),
+      retriggerSwitch(tree, ids::lfoRetrigger[lfoIndex]),
       scope(history, owner, lfoIndex),
       shapeCombo(tree, ids::lfoShape[lfoIndex], "Shape", parameterChoiceTexts(tree, ids::lfoShape[lfoIndex])),
       timingCombo(tree, ids::lfoMode[lfoIndex], "Timing", parameterChoiceTexts(tree, ids::lfoMode[lfoIndex])),
@@ -94,9 +97,9 @@ void LfoPanel::writeSwitch(const char* id, float value)
 
 void LfoPanel::updateTimingVisibility()
 {
-    const bool sync = isParameterOn(parameters, ids::lfoMode[lfoIndex]);
-    const bool playback = isParameterOn(parameters, ids::lfoPlaybackSync[lfoIndex]);
-    bool retrigger = isParameterOn(parameters, ids::lfoRetrigger[lfoIndex]);
+    const bool sync = syncSwitch.on();
+    const bool playback = playbackSwitch.on();
+    bool retrigger = retriggerSwitch.on();
     if (sync && playback && retrigger)
     {
         writeSwitch(ids::lfoRetrigger[lfoIndex], 0.0f);
@@ -124,8 +127,8 @@ void LfoPanel::updateTimingVisibility()
 
 void LfoPanel::updateSyncPhaseButton()
 {
-    const bool playback = isParameterOn(parameters, ids::lfoPlaybackSync[lfoIndex]);
-    const bool retrigger = isParameterOn(parameters, ids::lfoRetrigger[lfoIndex]);
+    const bool playback = playbackSwitch.on();
+    const bool retrigger = retriggerSwitch.on();
     const juce::String text = playback ? "PLAYBACK SYNC" : retrigger ? "NOTE RETRIGGER" : "CONTINUOUS";
     if (syncPhaseButton.getButtonText() != text)
         syncPhaseButton.setButtonText(text);
@@ -134,10 +137,10 @@ void LfoPanel::updateSyncPhaseButton()
 
 void LfoPanel::cycleSyncPhaseMode()
 {
-    if (!isParameterOn(parameters, ids::lfoMode[lfoIndex]))
+    if (!syncSwitch.on())
         return;
-    const bool playback = isParameterOn(parameters, ids::lfoPlaybackSync[lfoIndex]);
-    const bool retrigger = isParameterOn(parameters, ids::lfoRetrigger[lfoIndex]);
+    const bool playback = playbackSwitch.on();
+    const bool retrigger = retriggerSwitch.on();
     if (playback)
     {
         writeSwitch(ids::lfoPlaybackSync[lfoIndex], 0.0f);

@@ -56,6 +56,7 @@ private:
     const LiveValues liveValues;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int lfoIndex;
+    const ParameterSwitch syncSwitch, playbackSwitch, retriggerSwitch;
     bool syncMode = false, playbackOn = true, retriggerOn = false;
     ModSourceScopeDisplay scope;
     ParameterCombo shapeCombo;

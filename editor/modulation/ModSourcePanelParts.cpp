@@ -49,17 +49,6 @@ juce::StringArray parameterChoiceTexts(juce::AudioProcessorValueTreeState& tree,
     return {};
 }
 
-float rawParameterValue(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
-{
-    const auto* value = tree.getRawParameterValue(parameterId);
-    return value != nullptr ? value->load() : 0.0f;
-}
-
-bool isParameterOn(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
-{
-    return rawParameterValue(tree, parameterId) >= 0.5f;
-}
-
 RateModulationSwitches::RateModulationSwitches(juce::Component& owner, juce::AudioProcessorValueTreeState& tree,
                                                int target, const juce::String& headerTooltip)
 {

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 // Pieces the source editors of the LFO page share: the padlock lock, parameter reads, the
@@ -25,10 +26,21 @@ void paintModulationPageBackground(juce::Graphics& g, int width, int height);
 // The choice texts of a choice parameter, empty for a missing one.
 juce::StringArray parameterChoiceTexts(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
 
-// The raw value, 0 for a missing parameter.
-float rawParameterValue(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
-// A bool or choice counts as on at a raw value of 0.5 or more; missing counts as off.
-bool isParameterOn(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+// A bool or choice parameter that a tick reads, found by its id once: on at a raw value of 0.5
+// or more; a missing one is off.
+class ParameterSwitch
+{
+public:
+    ParameterSwitch(const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+        : value(tree.getRawParameterValue(parameterId))
+    {
+    }
+
+    bool on() const noexcept { return value != nullptr && value->load() >= 0.5f; }
+
+private:
+    const std::atomic<float>* value;
+};
 
 // Eight switches that let the other internal sources modulate one source's rate, and their header.
 class RateModulationSwitches

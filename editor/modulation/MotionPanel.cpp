@@ -22,6 +22,7 @@ MotionPanel::MotionPanel(juce::AudioProcessorValueTreeState& tree, ZorvVeskAudio
       liveValues(EditorContext(owner).live()),
       themeManager(ZorvTheme::Manager::getShared()),
       motionIndex(clampMotion(motion)),
+      syncSwitch(tree, ids::motionMode[motionIndex]),
       scope(history, owner, firstMotionSourceIndex + motionIndex),
       timingCombo(tree, ids::motionMode[motionIndex], "Timing", parameterChoiceTexts(tree, ids::motionMode[motionIndex])),
       rateSlider(tree, owner, ids::motionRate[motionIndex], "Rate", 0, VeskSlider::Horizontal, " Hz", 3),
@@ -59,7 +60,7 @@ MotionPanel::~MotionPanel()
 
 void MotionPanel::updateTimingVisibility()
 {
-    const bool sync = isParameterOn(parameters, ids::motionMode[motionIndex]);
+    const bool sync = syncSwitch.on();
     if (sync == syncMode && rateSlider.isVisible() == !sync && divisionCombo.isVisible() == sync &&
         feelCombo.isVisible() == sync)
         return;

@@ -49,6 +49,7 @@ private:
     const LiveValues liveValues;
     const std::shared_ptr<ZorvTheme::Manager> themeManager;
     int motionIndex;
+    const ParameterSwitch syncSwitch;
     bool syncMode = false;
     ModSourceScopeDisplay scope;
     ParameterCombo timingCombo;

@@ -377,7 +377,6 @@ void EffectCard::timerCallback()
     if (!isShowingNow || !isShowingNow())
         return;
     refreshType(false);
-    title = slotActions.getSlotDisplayName(slot);
     updateModulationDisplay(quickControl, quickDestination, quickDisplay);
     updateModulationDisplay(mixControl, mixDestination, mixDisplay);
     updateLook();
