@@ -82,10 +82,12 @@ void ZorvVeskAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
 
 void ZorvVeskAudioProcessor::releaseResources()
 {
+    // The tree's timer stops first: a turn of it during the slow part below would leave its
+    // message on the module's queue when a host deletes the instance next.
+    treeFlushGate.setPrepared(false);
     slotChain.resetAll();
     modulationEngine.reset();
     limiter.reset();
-    treeFlushGate.setPrepared(false);
 }
 
 void ZorvVeskAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
