@@ -1,8 +1,9 @@
 // The editor's cost at rest, run by hand on a desktop (an X server such as Xvfb): the standalone
-// program's window with no audio running, held in one page or overlay state after another, and
-// for each the CPU time the whole process used over some seconds as a share of one core, beside
-// how often its threads woke up and how often the editor asked the window system whether it
-// shows. Not a test: its figures depend on the machine; run it on a quiet one.
+// program's window with no audio running and the pointer resting off it (one row has it over the
+// editor), held in one page or overlay state after another, and for each the CPU time the whole
+// process used over some seconds as a share of one core, beside how often its threads woke up
+// and how often the editor asked the window system whether it shows. Not a test: its figures
+// depend on the machine; run it on a quiet one.
 //
 // usage: xvfb-run -a -s "-screen 0 1920x1200x24" build/ZorvEditorIdle [seconds per state] [--only TEXT]
 //
@@ -132,6 +133,30 @@ int main(int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI gui;
     int result = 0;
+    std::printf("%-56s %10s %11s %10s\n", "state at rest (no audio, nothing moving)", "CPU (core)", "wake-ups/s",
+                "queries/s");
+    const auto measure = [seconds](const char* name) {
+        const auto queriesBefore = ZorvShowing::windowQueryCount();
+        const auto before = schedulerCount();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoop(seconds * 1000.0);
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        const auto after = schedulerCount();
+        const auto queries = static_cast<double>(ZorvShowing::windowQueryCount() - queriesBefore);
+        std::printf("%-56s %9.1f %% %11.0f %10.1f\n", name, 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall,
+                    (after.wakeUps - before.wakeUps) / wall, queries / wall);
+        std::fflush(stdout);
+    };
+    // What the framework's own window costs here with nothing in it: the floor under every row.
+    if (only.isEmpty() || juce::String("empty framework window").containsIgnoreCase(only))
+    {
+        juce::DocumentWindow empty("empty", juce::Colours::black, juce::DocumentWindow::allButtons);
+        empty.setSize(1560, 1006);
+        empty.setTopLeftPosition(20, 20);
+        empty.setVisible(true);
+        runMessageLoop(2000.0);
+        measure("empty framework window, for reference (no editor)");
+    }
     {
         // The program's own window, its processor and its editor; no settings file, no audio.
         juce::StandaloneFilterWindow window("ZorvVesk Zuri", juce::Colours::black, nullptr, false);
@@ -150,8 +175,19 @@ int main(int argc, char** argv)
         auto theme = ZorvTheme::Manager::getShared();
         const auto none = [](ZorvVeskAudioProcessorEditor&, juce::DocumentWindow&) {};
 
+        // A user at rest works elsewhere: the pointer rests off the window, save in the row that says so.
+        const auto pointerAway = [&window] {
+            zorv::test::x11::movePointer(window.getScreenBounds().getBottomRight().translated(60, 60));
+        };
+        pointerAway();
         const std::vector<State> states{
             {"MAIN page", [](auto& e, auto&) { e.showPage(ZorvVeskAudioProcessorEditor::mainPage); }, none},
+            {"MAIN page, the pointer resting over it",
+             [](auto& e, auto& w) {
+                 e.showPage(ZorvVeskAudioProcessorEditor::mainPage);
+                 zorv::test::x11::movePointer(w.getScreenBounds().getCentre());
+             },
+             [pointerAway](auto&, auto&) { pointerAway(); }},
             {"LFOs page, LFO 1 tab", [](auto& e, auto&) { showLfoTab(e, 0); }, none},
             {"LFOs page, DISPLACE tab", [](auto& e, auto&) { showLfoTab(e, 6); }, none},
             {"LFOs page, LFO 1 tab, STATIC LFO DISPLAYS on",
@@ -215,8 +251,6 @@ int main(int argc, char** argv)
              [](auto&, auto& w) { w.setVisible(true); }},
         };
 
-        std::printf("%-56s %10s %11s %10s\n", "state at rest (no audio, nothing moving)", "CPU (core)", "wake-ups/s",
-                    "queries/s");
         for (const auto& state : states)
         {
             if (only.isNotEmpty() && !juce::String(state.name).containsIgnoreCase(only))
@@ -224,18 +258,7 @@ int main(int argc, char** argv)
             state.enter(*editor, window);
             // What the change itself draws and lays out is no rest.
             runMessageLoop(2000.0);
-            const auto queriesBefore = ZorvShowing::windowQueryCount();
-            const auto before = schedulerCount();
-            const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-            runMessageLoop(seconds * 1000.0);
-            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-            const auto after = schedulerCount();
-            const auto cpu = after.cpuSeconds - before.cpuSeconds;
-            const auto wakeUps = after.wakeUps - before.wakeUps;
-            const auto queries = static_cast<double>(ZorvShowing::windowQueryCount() - queriesBefore);
-            std::printf("%-56s %9.1f %% %11.0f %10.1f\n", state.name, 100.0 * cpu / wall, wakeUps / wall,
-                        queries / wall);
-            std::fflush(stdout);
+            measure(state.name);
             state.leave(*editor, window);
         }
         theme.reset();

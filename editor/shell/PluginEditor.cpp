@@ -1,5 +1,7 @@
 #include "editor/shell/PluginEditor.h"
 
+#include "editor/widgets/PointerOver.h"
+
 #include "editor/widgets/ComponentProperties.h"
 #include "editor/shell/EditorLayout.h"
 #include "editor/shell/EditorSizeFile.h"
@@ -223,8 +225,6 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     resized();
     repaint();
 
-    helpTooltipWindow.reset();
-
     // Everything but the manual viewer (and tooltip windows) moves under the scaled root.
     for (auto* child : juce::Array<juce::Component*>(getChildren()))
     {
@@ -241,9 +241,6 @@ ZorvVeskAudioProcessorEditor::ZorvVeskAudioProcessorEditor(ZorvVeskAudioProcesso
     addChildComponent(layoutRoot, 0);
 
     scalingMode = theme->scalingMode;
-
-    persistentTooltipWindow = std::make_unique<PersistentTooltipWindow>(
-        this, 500, [this] { return helpTooltipWindow != nullptr; });
 
     updateLimitLabel();
     updateIoLabels();
@@ -532,10 +529,27 @@ void ZorvVeskAudioProcessorEditor::updateLimitLabel()
 
 void ZorvVeskAudioProcessorEditor::setHelpTooltipsEnabled(bool on)
 {
-    if (on && helpTooltipWindow != nullptr)
+    helpTooltipsOn = on;
+    followPointer(pointerOver);
+}
+
+void ZorvVeskAudioProcessorEditor::followPointer(bool over)
+{
+    // The framework's tooltip windows poll the pointer on timers of their own, and have the
+    // desktop poll it too, for as long as they exist: they exist while the pointer is over us.
+    pointerOver = over;
+    if (!over)
+    {
+        helpTooltipWindow.reset();
+        persistentTooltipWindow.reset();
         return;
-    helpTooltipWindow.reset();
-    if (on)
+    }
+    if (persistentTooltipWindow == nullptr)
+        persistentTooltipWindow =
+            std::make_unique<PersistentTooltipWindow>(this, 500, [this] { return helpTooltipsOn; });
+    if (!helpTooltipsOn)
+        helpTooltipWindow.reset();
+    else if (helpTooltipWindow == nullptr)
         helpTooltipWindow = std::make_unique<juce::TooltipWindow>(this, 650);
 }
 
@@ -568,6 +582,8 @@ void ZorvVeskAudioProcessorEditor::timerCallback()
     ++tickCount;
     windowShowing = ZorvShowing::askWindowSystem(*this);
     const bool showing = windowShowing;
+    if (const bool over = ZorvPointer::isOver(*this); over != pointerOver)
+        followPointer(over);
     auto& matrix = processorRef.getModulationMatrix();
     if (showing)
         matrix.rebuildMatrixCache();

@@ -62,7 +62,7 @@ public:
     void updateIoLabels();
     void updateLimitLabel();
     void setHelpTooltipsEnabled(bool on);
-    bool areHelpTooltipsEnabled() const noexcept { return helpTooltipWindow != nullptr; }
+    bool areHelpTooltipsEnabled() const noexcept { return helpTooltipsOn; }
 
     // Layout and scaling.
     void layoutContent(int width, int height);
@@ -107,7 +107,10 @@ public:
     LfoPage& getLfoPage() noexcept { return lfoPage; }
     MatrixPage& getMatrixPage() noexcept { return matrixPageComponent; }
     PresetDialogLayer& getPresetLayer() noexcept { return presetLayer; }
+    // Both exist only while the pointer is over the editor (as a tick last found it), Help's
+    // only while Help is on.
     PersistentTooltipWindow* getPersistentTooltipWindow() noexcept { return persistentTooltipWindow.get(); }
+    juce::TooltipWindow* getHelpTooltipWindow() noexcept { return helpTooltipWindow.get(); }
     juce::Label& getLevelLabel(int control) noexcept;
     juce::Slider& getLevelControl(int control) noexcept;
     juce::Button& getMainButton() noexcept { return mainButton; }
@@ -143,6 +146,7 @@ private:
     void storeSize(ZorvScaling::WindowSize size);
     // Timer duties.
     void followVeskRing();
+    void followPointer(bool over);
     void pollMidiActivity();
     void checkRenderer();
     void expireMidiLearnNotice();
@@ -217,6 +221,8 @@ private:
     std::unique_ptr<SliderAttachment> veskAttachment, inputAttachment, limitAttachment, outputAttachment;
     std::unique_ptr<juce::TooltipWindow> helpTooltipWindow;
     std::unique_ptr<PersistentTooltipWindow> persistentTooltipWindow;
+    bool helpTooltipsOn = false;
+    bool pointerOver = false;
     PresetDialogLayer presetLayer;
     RandomisationSettingsLayer settingsLayer;
     ManualViewer manualViewer;

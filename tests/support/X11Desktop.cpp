@@ -119,6 +119,15 @@ void rightClickOnScreen(juce::Point<int> point)
     XSync(display, False);
 }
 
+void movePointer(juce::Point<int> point)
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return;
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, point.x, point.y);
+    XSync(display, False);
+}
+
 juce::File useHomeOfItsOwn(const juce::String& prefix, bool caches)
 {
     const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)

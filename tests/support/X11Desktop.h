@@ -27,6 +27,9 @@ juce::Image captureScreen(juce::Rectangle<int> area);
 // window under it as a user's click would be.
 void rightClickOnScreen(juce::Point<int> point);
 
+// Moves the pointer to a point of the desktop, as a user's mouse would.
+void movePointer(juce::Point<int> point);
+
 // Points HOME and the XDG folders (config, and with `caches` also cache and data) at a new empty
 // folder, so that per-user files of the run stay out of the user's own; the caller deletes it.
 juce::File useHomeOfItsOwn(const juce::String& prefix, bool caches = false);

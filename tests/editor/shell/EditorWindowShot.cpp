@@ -746,6 +746,41 @@ TEST_F(EditorWindowDesktop, ADismissedDestinationMenuChangesNothing)
     window.removeChildComponent(&row);
     window.setLookAndFeel(nullptr);
 }
+// The tooltip windows follow the pointer as the window reports it: they come when it moves over
+// the editor and go when it leaves.
+TEST_F(EditorWindowDesktop, TooltipWindowsComeWithThePointerAndGoWithIt)
+{
+    theme->setScalingMode(ZorvScaling::compactMode);
+    ZorvVeskAudioProcessor processor;
+    DesktopEditor window(processor);
+    ASSERT_TRUE(window.showing);
+    auto& editor = *window.editor;
+    editor.getHelpButton().triggerClick();
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto pointerAt = [peer](juce::Point<float> position) {
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+    };
+
+    pointerAt({-40.0f, -40.0f});
+    runForEditorTicks(editor, 2);
+    EXPECT_EQ(editor.getPersistentTooltipWindow(), nullptr);
+    EXPECT_EQ(editor.getHelpTooltipWindow(), nullptr);
+
+    pointerAt({300.0f, 200.0f});
+    runForEditorTicks(editor, 2);
+    EXPECT_NE(editor.getPersistentTooltipWindow(), nullptr);
+    EXPECT_NE(editor.getHelpTooltipWindow(), nullptr);
+
+    pointerAt({static_cast<float>(editor.getWidth()) + 40.0f, 200.0f});
+    runForEditorTicks(editor, 2);
+    EXPECT_EQ(editor.getPersistentTooltipWindow(), nullptr);
+    EXPECT_EQ(editor.getHelpTooltipWindow(), nullptr);
+    EXPECT_TRUE(editor.areHelpTooltipsEnabled());
+}
+
 } // namespace
 
 int main(int argc, char** argv)

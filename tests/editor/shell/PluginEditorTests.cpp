@@ -1,6 +1,7 @@
 #include "editor/shell/EditorLayout.h"
 #include "editor/shell/EditorSizeFile.h"
 #include "editor/shell/PluginEditor.h"
+#include "editor/widgets/PointerOver.h"
 #include "editor/theme/ThemeManager.h"
 #include "editor/theme/ZorvTheme.h"
 #include "processor/PluginProcessor.h"
@@ -98,7 +99,8 @@ TEST_F(PluginEditorTest, OpensOnTheMainPageWithHelpOffAndEveryOverlayHidden)
     EXPECT_TRUE(editor->getLogoImage().isValid());
     EXPECT_EQ(editor->getLogoImage().getWidth(), 292);
     EXPECT_EQ(editor->getLogoImage().getHeight(), 150);
-    EXPECT_NE(editor->getPersistentTooltipWindow(), nullptr);
+    // No pointer has come over it: no tooltip window polls for one.
+    EXPECT_EQ(editor->getPersistentTooltipWindow(), nullptr);
     EXPECT_EQ(&editor->getLookAndFeel(), &editor->getLayoutRoot().getLookAndFeel());
     EXPECT_NE(dynamic_cast<ZorvLookAndFeel*>(&editor->getLookAndFeel()), nullptr);
 }
@@ -603,28 +605,49 @@ TEST_F(PluginEditorTest, TheLogoOpensTheSettingsAndItsStarStartsATransmission)
     EXPECT_TRUE(settings.isVisible());
 }
 
-TEST_F(PluginEditorTest, HelpMakesTheTooltipWindowAndThePersistentOneStandsBack)
+// The framework's tooltip windows poll the pointer for as long as they exist, so they exist only
+// while the pointer is over the editor; Help's only while Help is on, and then the persistent one
+// stands back.
+TEST_F(PluginEditorTest, TooltipWindowsFollowThePointerAndHelpAndThePersistentOneStandsBack)
 {
+    bool over = false;
+    const ZorvPointer::ScopedProbe probe([&over](const juce::Component&) { return over; });
     useMode(ZorvScaling::relaxedMode);
     auto editor = open();
-    auto* persistent = editor->getPersistentTooltipWindow();
-    ASSERT_NE(persistent, nullptr);
-    ASSERT_NE(persistent->shouldSuppressTips, nullptr);
-    EXPECT_FALSE(persistent->shouldSuppressTips());
-
+    editor->timerCallback();
+    EXPECT_EQ(editor->getPersistentTooltipWindow(), nullptr);
     editor->getHelpButton().triggerClick();
     zorv::test::dispatchPendingMessages();
-    EXPECT_TRUE(editor->getHelpButton().getToggleState());
     EXPECT_TRUE(editor->areHelpTooltipsEnabled());
+    EXPECT_EQ(editor->getHelpTooltipWindow(), nullptr) << "Help is on, but the pointer is elsewhere";
+
+    over = true;
+    editor->timerCallback();
+    auto* persistent = editor->getPersistentTooltipWindow();
+    ASSERT_NE(persistent, nullptr);
+    EXPECT_EQ(persistent->getParentComponent(), editor.get());
+    EXPECT_NE(editor->getHelpTooltipWindow(), nullptr);
+    ASSERT_NE(persistent->shouldSuppressTips, nullptr);
     EXPECT_TRUE(persistent->shouldSuppressTips());
     EXPECT_TRUE(persistent->getTipFor(editor->getLogoArea()).isEmpty());
 
     editor->getHelpButton().triggerClick();
     zorv::test::dispatchPendingMessages();
     EXPECT_FALSE(editor->areHelpTooltipsEnabled());
+    EXPECT_EQ(editor->getHelpTooltipWindow(), nullptr);
+    ASSERT_EQ(editor->getPersistentTooltipWindow(), persistent) << "the persistent one stays while the pointer does";
     EXPECT_FALSE(persistent->shouldSuppressTips());
     // Unmarked controls never get a tip from the persistent window.
     EXPECT_TRUE(persistent->getTipFor(editor->getLevelControl(0)).isEmpty());
+
+    editor->getHelpButton().triggerClick();
+    zorv::test::dispatchPendingMessages();
+    EXPECT_NE(editor->getHelpTooltipWindow(), nullptr);
+    over = false;
+    editor->timerCallback();
+    EXPECT_EQ(editor->getPersistentTooltipWindow(), nullptr);
+    EXPECT_EQ(editor->getHelpTooltipWindow(), nullptr);
+    EXPECT_TRUE(editor->areHelpTooltipsEnabled()) << "leaving changes no setting";
 }
 
 TEST_F(PluginEditorTest, TheSettingsHelpAndARightClickOnHelpOpenTheManual)
