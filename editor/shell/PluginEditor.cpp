@@ -1,8 +1,7 @@
 #include "editor/shell/PluginEditor.h"
 
-#include "editor/widgets/PointerOver.h"
-
 #include "editor/widgets/ComponentProperties.h"
+#include "editor/widgets/PointerOver.h"
 #include "editor/shell/EditorLayout.h"
 #include "editor/shell/EditorSizeFile.h"
 #include "editor/shell/HostXErrors.h"
