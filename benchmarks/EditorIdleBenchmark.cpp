@@ -1,9 +1,10 @@
 // The editor's cost at rest, run by hand on a desktop (an X server such as Xvfb): the standalone
-// program's window with no audio running and the pointer resting off it (one row has it over the
-// editor), held in one page or overlay state after another, and for each the CPU time the whole
-// process used over some seconds as a share of one core, beside how often its threads woke up
-// and how often the editor asked the window system whether it shows. Not a test: its figures
-// depend on the machine; run it on a quiet one.
+// program's window with no audio running (one row runs the audio side on silence, as a host with
+// its transport stopped does) and the pointer resting off it (one row has it over the editor),
+// held in one page or overlay state after another, and for each the CPU time the whole process
+// used over some seconds as a share of one core, beside how often its threads woke up and how
+// often the editor asked the window system whether it shows. Not a test: its figures depend on
+// the machine; run it on a quiet one.
 //
 // usage: xvfb-run -a -s "-screen 0 1920x1200x24" build/ZorvEditorIdle [seconds per state] [--only TEXT]
 //
@@ -77,6 +78,49 @@ SchedulerCount schedulerCount()
     return count;
 }
 
+// The audio side as a host runs it with its transport stopped: silent blocks of 512 samples at
+// 48 kHz on a thread of its own, each when the clock says it is due.
+class SilentAudio final : public juce::Thread
+{
+public:
+    explicit SilentAudio(juce::AudioProcessor& p) : juce::Thread("silent audio"), processor(p)
+    {
+        processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+        startThread(juce::Thread::Priority::highest);
+    }
+
+    ~SilentAudio() override
+    {
+        stopThread(2000);
+        processor.releaseResources();
+    }
+
+private:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        const double blockMs = 1000.0 * blockSize / sampleRate;
+        auto due = juce::Time::getMillisecondCounterHiRes();
+        while (!threadShouldExit())
+        {
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            midi.clear();
+            due += blockMs;
+            const auto ahead = due - juce::Time::getMillisecondCounterHiRes();
+            if (ahead >= 1.0)
+                wait(static_cast<int>(ahead));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+};
+
 struct State
 {
     const char* name;
@@ -133,7 +177,7 @@ int main(int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI gui;
     int result = 0;
-    std::printf("%-56s %10s %11s %10s\n", "state at rest (no audio, nothing moving)", "CPU (core)", "wake-ups/s",
+    std::printf("%-56s %10s %11s %10s\n", "state at rest (nothing moving)", "CPU (core)", "wake-ups/s",
                 "queries/s");
     const auto measure = [seconds](const char* name) {
         const auto queriesBefore = ZorvShowing::windowQueryCount();
@@ -180,6 +224,7 @@ int main(int argc, char** argv)
             zorv::test::x11::movePointer(window.getScreenBounds().getBottomRight().translated(60, 60));
         };
         pointerAway();
+        std::unique_ptr<SilentAudio> audio;
         const std::vector<State> states{
             {"MAIN page", [](auto& e, auto&) { e.showPage(ZorvVeskAudioProcessorEditor::mainPage); }, none},
             {"MAIN page, the pointer resting over it",
@@ -243,6 +288,12 @@ int main(int argc, char** argv)
                      [] { return juce::Time::getMillisecondCounterHiRes(); });
                  closeOverlays(e, w);
              }},
+            {"MAIN page, the audio thread on silence (48 kHz, 512)",
+             [&audio, processor](auto& e, auto&) {
+                 e.showPage(ZorvVeskAudioProcessorEditor::mainPage);
+                 audio = std::make_unique<SilentAudio>(*processor);
+             },
+             [&audio](auto&, auto&) { audio.reset(); }},
             {"window hidden, LFOs page",
              [](auto& e, auto& w) {
                  showLfoTab(e, 0);
