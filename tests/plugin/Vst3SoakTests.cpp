@@ -133,6 +133,13 @@ struct ModuleDescriptors
 };
 #endif
 
+// The host's run loop turning while it waits for the next user action: it serves whatever the
+// module left on its queue.
+void turnUntilServed(const ModuleDescriptors& module)
+{
+    zorv::test::dispatchMessagesUntil([&module] { return module.waiting() == 0; }, 2000);
+}
+
 // A host window the editor is shown in, as a host shows a plug-in's editor.
 std::unique_ptr<juce::Component> showInHostWindow(juce::AudioProcessorEditor& editor)
 {
@@ -201,6 +208,8 @@ TEST_P(Vst3Soak, InstancesAreCreatedPlayedShownAndDeletedColdAndWarm)
         ASSERT_EQ(module.queues(), 1);
         if (buildMs < treeTimerFirstPeriodMs)
             EXPECT_EQ(waitingAfterBuild, 0) << "built in " << buildMs << " ms";
+        else
+            turnUntilServed(module);
 
         if (kind.warm)
         {
@@ -260,8 +269,14 @@ TEST_P(Vst3Soak, InstancesAreCreatedPlayedShownAndDeletedColdAndWarm)
             }));
         }
 
+        // The tree's timer runs while the instance is prepared: a turn of it that the timer thread
+        // was posting as the release stopped it still arrives, as it would in any host, which
+        // turns its loop between releasing an instance and deleting it.
         if (kind.warm)
+        {
             ASSERT_TRUE(runAsHostMessage([&] { instance->releaseResources(); }));
+            turnUntilServed(module);
+        }
 
         int waitingAtDeletion = 0;
         ASSERT_TRUE(runAsHostMessage([&] {
