@@ -419,6 +419,10 @@ int main(int argc, char** argv)
     addProcessorCase("chain: default types 0-9, mix 1", "base", 48000.0, 512, defaultChain, false);
     // A new instance as a host creates it: the default types, every mix at its default of 0.
     addProcessorCase("fresh instance (every mix 0)", "base", 48000.0, 512, [](ZorvVeskAudioProcessor&) {}, false);
+    // What a host with its transport stopped runs all day, once the echoes of the last sound
+    // have died away (the delay's default feedback keeps them circling, far below hearing, for
+    // about half a minute).
+    addProcessorCase("fresh instance on silence", "base", 48000.0, 512, [](ZorvVeskAudioProcessor&) {}, true, 60.0);
 
     // The heavy chain: the ten types that cost most alone, measured in a short first pass.
     std::vector<std::pair<double, int>> single;

@@ -330,13 +330,40 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
 
     if (shortcut)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
+        // A ramp at rest does not move: only a moving one is stepped.
+        for (int i = 0; i < numSamples && mixRamp.isSmoothing(); ++i)
             mixRamp.getNextValue();
-            levelMatchRamp.getNextValue();
-        }
         levelMatching = false;
         levelMatchRamp.setCurrentAndTargetValue(1.0f);
+
+        // With the gate idle and the repeat pitch at rest no sample differs from the next, so
+        // the clocks move by the whole block; otherwise they are stepped sample by sample.
+        const bool gateIdle = params.freeze || params.gateMode == 0 || (! gateArmed && ! gateReleased);
+        if (gateIdle && ! pitchRamp.isSmoothing())
+        {
+            if (crossfadeLength > 0)
+            {
+                crossfadeCounter += juce::jmin(numSamples, juce::jmax(crossfadeLength - crossfadeCounter, 1));
+                if (crossfadeCounter >= crossfadeLength)
+                {
+                    currentLeft = targetLeft;
+                    currentRight = targetRight;
+                    crossfadeLength = 0;
+                }
+            }
+            mainShifter.processSilence(numSamples, pitchRamp.getTargetValue(), window);
+            for (int done = 0; done < numSamples;)
+            {
+                const int piece = juce::jmin(numSamples - done, length - writePosition);
+                std::fill_n(bufferLeft.begin() + writePosition, piece, 0.0f);
+                std::fill_n(bufferRight.begin() + writePosition, piece, 0.0f);
+                writePosition = writePosition + piece >= length ? 0 : writePosition + piece;
+                done += piece;
+            }
+            silentRun = juce::jmin(silentRun + numSamples, length);
+            filled = juce::jmin(filled + numSamples, length);
+            return;
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -346,7 +373,7 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
                 currentRight = targetRight;
                 crossfadeLength = 0;
             }
-            mainShifter.processSample(pitchRamp.getNextValue(), window);
+            mainShifter.processSilence(1, pitchRamp.getNextValue(), window);
             if (stepGate(params, baseDelay, releaseSamples))
                 knownSilent = true;
 

@@ -267,15 +267,23 @@ void NullspaceReverbEngine::processChunk(float* left, float* right, int n, const
     if (isSilent(dryL, n) && isSilent(dryR, n) && engineSilent(n) && silenceShortcutEnabled)
     {
         for (int i = 0; i < n; ++i)
-        {
             motionPhase = wrapPhase(motionPhase + increment);
+        // A ramp at rest does not move: only a moving one is stepped.
+        for (int i = 0; i < n && gravityFeedbackRamp.isSmoothing(); ++i)
             gravityFeedbackRamp.getNextValue();
-            shifter.processSample(gravityPitchRamp.getNextValue(), gravityWindowMs);
+        if (gravityPitchRamp.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                shifter.processSilence(1, gravityPitchRamp.getNextValue(), gravityWindowMs);
+        }
+        else
+        {
+            shifter.processSilence(n, gravityPitchRamp.getTargetValue(), gravityWindowMs);
         }
         writePosition = (writePosition + n) % preDelayLength;
         skipReverb(reverb, n);
         updateFilters(params);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n && params.gateEnabled && gateOpen; ++i)
             stepGate();
         // The wet ramp keeps time too, so a mix raised in silence has ramped in by the first sound.
         if (wetResting)

@@ -166,20 +166,30 @@ void PitchShiftDelayLine::feed(const float* inL, const float* inR, int count, fl
     }
 }
 
-void PitchShiftDelayLine::processSample(float semitones, float windowMs) noexcept
+void PitchShiftDelayLine::processSilence(int count, float semitones, float windowMs) noexcept
 {
-    if (isEmpty())
+    if (isEmpty() || count < 1)
         return;
 
-    channels[0][static_cast<size_t>(writePosition)] = 0.0f;
-    channels[1][static_cast<size_t>(writePosition)] = 0.0f;
-
-    if (!(std::abs(semitones) < bypassSemitones))
+    if (!passesThrough(semitones))
     {
-        phase = frac(phase + increment(semitones, windowMs));
+        // Step by step, as process() moves it: a sum of many steps rounds otherwise.
+        const double step = increment(semitones, windowMs);
+        for (int i = 0; i < count; ++i)
+            phase = frac(phase + step);
     }
 
-    advanceWrite();
+    const int length = getLength();
+    for (int done = 0; done < count;)
+    {
+        const int piece = std::min(count - done, length - writePosition);
+        std::fill_n(channels[0].data() + writePosition, piece, 0.0f);
+        std::fill_n(channels[1].data() + writePosition, piece, 0.0f);
+        writePosition += piece;
+        if (writePosition >= length)
+            writePosition = 0;
+        done += piece;
+    }
 }
 
 bool PitchShiftDelayLine::isSilent() const noexcept

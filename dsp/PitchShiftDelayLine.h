@@ -25,9 +25,9 @@ public:
     // feed() for count samples.
     void feed(const float* inL, const float* inR, int count, float semitones, float windowMs) noexcept;
 
-    // One silent sample: writes zeros and keeps phase and write position moving as
-    // process() would, without computing output.
-    void processSample(float semitones, float windowMs) noexcept;
+    // count silent samples at one shift: writes zeros and keeps phase and write position moving
+    // as process() would, without computing output.
+    void processSilence(int count, float semitones, float windowMs) noexcept;
 
     // True when every stored sample of both channels is bitwise zero.
     bool isSilent() const noexcept;

@@ -15,7 +15,7 @@ TEST(PitchShiftDelayLine, UnpreparedPassesInputThroughAndSilentStepDoesNothing)
     line.process(0.25f, -0.5f, 7.0f, 45.0f, l, r);
     EXPECT_EQ(l, 0.25f);
     EXPECT_EQ(r, -0.5f);
-    line.processSample(7.0f, 45.0f);
+    line.processSilence(1, 7.0f, 45.0f);
     EXPECT_EQ(line.getWritePosition(), 0);
     EXPECT_EQ(line.getReadPhase(), 0.0);
     EXPECT_TRUE(line.isSilent());
@@ -102,14 +102,17 @@ TEST(PitchShiftDelayLine, MovesASineByTheSetInterval)
     }
 }
 
-TEST(PitchShiftDelayLine, SilentStepTracksContinuousProcessingOfZeros)
+// Silence skipped in runs of any length, across the end of the line, moves phase and write
+// position exactly as processing zeros one by one does.
+TEST(PitchShiftDelayLine, SilentRunsTrackContinuousProcessingOfZeros)
 {
     struct Case
     {
         float semitones;
         float windowMs;
     };
-    const Case cases[] = {{7.0f, 45.0f}, {-12.0f, 10.0f}, {24.0f, 180.0f}, {0.00005f, 45.0f}};
+    const Case cases[] = {{7.0f, 45.0f}, {-12.0f, 10.0f}, {24.0f, 180.0f}, {0.00005f, 45.0f}, {0.0f, 45.0f}};
+    const int runLengths[] = {1, 512, 63, 9000, 7, 20000, 64};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.semitones);
@@ -117,13 +120,23 @@ TEST(PitchShiftDelayLine, SilentStepTracksContinuousProcessingOfZeros)
         running.prepare(48000.0, 180.0f);
         silent.prepare(48000.0, 180.0f);
         float l = 0.0f, r = 0.0f;
-        for (int i = 0; i < 12345; ++i)
+        for (int i = 0; i < 300; ++i)
         {
-            running.process(0.0f, 0.0f, c.semitones, c.windowMs, l, r);
-            silent.processSample(c.semitones, c.windowMs);
+            const float x = std::sin(0.05f * static_cast<float>(i));
+            running.process(x, -x, c.semitones, c.windowMs, l, r);
+            silent.process(x, -x, c.semitones, c.windowMs, l, r);
         }
-        EXPECT_EQ(silent.getReadPhase(), running.getReadPhase());
-        EXPECT_EQ(silent.getWritePosition(), running.getWritePosition());
+        for (const int n : runLengths)
+        {
+            for (int i = 0; i < n; ++i)
+                running.process(0.0f, 0.0f, c.semitones, c.windowMs, l, r);
+            silent.processSilence(n, c.semitones, c.windowMs);
+            ASSERT_EQ(silent.getReadPhase(), running.getReadPhase()) << n;
+            ASSERT_EQ(silent.getWritePosition(), running.getWritePosition()) << n;
+        }
+        // The runs covered the whole line: what was stored before them is gone.
+        EXPECT_TRUE(silent.isSilent());
+        EXPECT_TRUE(running.isSilent());
     }
 }
 
@@ -177,13 +190,13 @@ TEST(PitchShiftDelayLine, SilentStepWritesZerosAndBelowThresholdLeavesThePhase)
     // Wrap the whole buffer with silent steps below the threshold: the one stored sample is
     // overwritten, the phase stays.
     for (int i = 0; i < line.getLength(); ++i)
-        line.processSample(0.00001f, 10.0f);
+        line.processSilence(1, 0.00001f, 10.0f);
     EXPECT_EQ(line.getReadPhase(), phase);
     EXPECT_EQ(line.getWritePosition(), 1);
     EXPECT_TRUE(line.isSilent());
 
     // A changed shift after a bypassed stretch recomputes the step rather than reusing a stale one.
-    line.processSample(-12.0f, 10.0f);
+    line.processSilence(1, -12.0f, 10.0f);
     const double expectedPhase = phase + (1.0 - 0.5) / 480.0;
     EXPECT_NEAR(line.getReadPhase(), expectedPhase - std::floor(expectedPhase), 1e-12);
 }
