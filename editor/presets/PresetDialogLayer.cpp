@@ -25,9 +25,7 @@ juce::File userPresetFolder()
 
 PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : stateCodec(EditorContext(owner).getStateCodec())
 {
-    styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, nameEditor, presetList, "Preset name");
-    nameEditor.onReturnKey = [this] { savePreset(); };
-    nameEditor.onTextChange = [this] { pendingOverwrite = juce::File(); };
+    styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, presetList);
 
     factoryButton.setClickingTogglesState(false);
     userButton.setClickingTogglesState(false);
@@ -43,7 +41,7 @@ PresetDialogLayer::PresetDialogLayer(ZorvVeskAudioProcessor& owner) : stateCodec
     refreshButton.onClick = [this] { scanUserPresets(); };
 
     for (juce::Component* child : std::initializer_list<juce::Component*>{
-             &titleLabel, &subtitleLabel, &statusLabel, &nameEditor, &presetList, &factoryButton, &userButton,
+             &titleLabel, &subtitleLabel, &statusLabel, &presetList, &factoryButton, &userButton,
              &mainButton, &cancelButton, &refreshButton})
         addAndMakeVisible(child);
 
@@ -83,7 +81,7 @@ void PresetDialogLayer::showLoad(const juce::File& presetFolder)
                           "before browsing.",
                           juce::dontSendNotification);
     mainButton.setButtonText("LOAD");
-    nameEditor.setVisible(false);
+    nameField.close();
     presetList.setVisible(true);
     factoryButton.setVisible(true);
     userButton.setVisible(true);
@@ -102,10 +100,10 @@ void PresetDialogLayer::showSave(const juce::File& presetFolder)
     subtitleLabel.setText("Enter a preset name. This in-plugin dialog saves the preset into the folder shown below.",
                           juce::dontSendNotification);
     statusLabel.setText(folder.getFullPathName(), juce::dontSendNotification);
-    nameEditor.setText(presetFileKind().defaultName, juce::dontSendNotification);
+    auto& name = nameField.open();
+    name.setText(presetFileKind().defaultName, juce::dontSendNotification);
     pendingOverwrite = juce::File();
     mainButton.setButtonText("SAVE");
-    nameEditor.setVisible(true);
     presetList.setVisible(false);
     factoryButton.setVisible(false);
     userButton.setVisible(false);
@@ -114,8 +112,8 @@ void PresetDialogLayer::showSave(const juce::File& presetFolder)
     auditioned = false;
     open();
     if (isShowing())
-        nameEditor.grabKeyboardFocus();
-    nameEditor.selectAll();
+        name.grabKeyboardFocus();
+    name.selectAll();
 }
 
 void PresetDialogLayer::selectTab(int newTab)
@@ -242,7 +240,7 @@ void PresetDialogLayer::savePreset()
 {
     if (mode != save)
         return;
-    const auto target = presetSaveTarget(folder, nameEditor.getText());
+    const auto target = presetSaveTarget(folder, nameField.getText());
     // Replacing a preset takes a second click on the same name.
     if (target.exists() && target != pendingOverwrite)
     {
@@ -287,9 +285,15 @@ void PresetDialogLayer::resized()
                                                            : juce::Rectangle<int>());
     statusLabel.setBounds(area.removeFromBottom(30));
     if (mode == save)
-        nameEditor.setBounds(area.removeFromTop(38));
+        nameField.setBounds(area.removeFromTop(38));
     else
         presetList.setBounds(area.reduced(0, 4));
+}
+
+void PresetDialogLayer::visibilityChanged()
+{
+    if (!isVisible())
+        nameField.close();
 }
 
 void PresetDialogLayer::paint(juce::Graphics& g)

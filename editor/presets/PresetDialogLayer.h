@@ -44,6 +44,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -60,7 +61,8 @@ public:
     juce::String getStatusText() const { return statusLabel.getText(); }
     juce::String getSubtitleText() const { return subtitleLabel.getText(); }
     juce::ListBox& getPresetList() noexcept { return presetList; }
-    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    // The name field; there is one only while the dialog saves.
+    juce::TextEditor* getNameEditor() const noexcept { return nameField.get(); }
     juce::TextButton& getMainButton() noexcept { return mainButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getFactoryButton() noexcept { return factoryButton; }
@@ -92,7 +94,11 @@ private:
     juce::Rectangle<int> panelBounds;
 
     juce::Label titleLabel, subtitleLabel, statusLabel;
-    FocusCaretTextEditor nameEditor;
+    TransientTextField nameField{*this, [this](juce::TextEditor& name) {
+                                     styleFileDialogNameField(name, "Preset name");
+                                     name.onReturnKey = [this] { savePreset(); };
+                                     name.onTextChange = [this] { pendingOverwrite = juce::File(); };
+                                 }};
     juce::ListBox presetList{"ZorvVeskPresetList", this};
     juce::TextButton factoryButton{"FACTORY"}, userButton{"USER"}, mainButton{"SAVE"}, cancelButton{"CANCEL"},
         refreshButton{"REFRESH"};

@@ -259,6 +259,15 @@ juce::String AboutPage::titleText()
 }
 
 AboutPage::AboutPage()
+    : sayingsBox(*this, [](juce::TextEditor& box) {
+          box.setMultiLine(true, true);
+          box.setReadOnly(true);
+          box.setScrollbarsShown(true);
+          box.setFont(juce::FontOptions(12.5f));
+          ZorvTheme::setThemedColour(box, juce::TextEditor::backgroundColourId, 0xff080c1c);
+          ZorvTheme::setThemedColour(box, juce::TextEditor::textColourId, 0xe0ffffff);
+          ZorvTheme::setThemedColour(box, juce::TextEditor::outlineColourId, 0xff493b75);
+      })
 {
     titleLabel.setText(titleText(), juce::dontSendNotification);
     titleLabel.setFont(juce::FontOptions(16.0f, juce::Font::bold));
@@ -272,19 +281,10 @@ AboutPage::AboutPage()
     dedicationLabel.setMinimumHorizontalScale(0.78f);
     ZorvTheme::setThemedColour(dedicationLabel, juce::Label::textColourId, 0xf0ffffff);
 
-    sayingsBox.setMultiLine(true, true);
-    sayingsBox.setReadOnly(true);
-    sayingsBox.setScrollbarsShown(true);
-    sayingsBox.setCaretVisible(false);
-    sayingsBox.setFont(juce::FontOptions(12.5f));
-    ZorvTheme::setThemedColour(sayingsBox, juce::TextEditor::backgroundColourId, 0xff080c1c);
-    ZorvTheme::setThemedColour(sayingsBox, juce::TextEditor::textColourId, 0xe0ffffff);
-    ZorvTheme::setThemedColour(sayingsBox, juce::TextEditor::outlineColourId, 0xff493b75);
 
     addAndMakeVisible(slideshow);
     addAndMakeVisible(titleLabel);
     addAndMakeVisible(dedicationLabel);
-    addAndMakeVisible(sayingsBox);
 }
 
 AboutPage::~AboutPage() = default;
@@ -300,9 +300,28 @@ void AboutPage::refresh()
     juce::String text;
     for (int i = 0; i < juce::jmin(indices.size(), sayingsShown); ++i)
         text << table[indices[i]] << "\n\n";
-    sayingsBox.setText(text.trimEnd(), juce::dontSendNotification);
-    sayingsBox.moveCaretToTop(false);
+    sayingsText = text.trimEnd();
+    if (isVisible())
+        showSayings();
     slideshow.restart();
+}
+
+void AboutPage::showSayings()
+{
+    auto& box = sayingsBox.open();
+    box.setText(sayingsText, juce::dontSendNotification);
+    box.moveCaretToTop(false);
+}
+
+void AboutPage::overlayClosed() noexcept
+{
+    sayingsBox.close();
+}
+
+void AboutPage::visibilityChanged()
+{
+    if (!isVisible())
+        sayingsBox.close();
 }
 
 void AboutPage::resized()
@@ -320,7 +339,7 @@ void AboutPage::resized()
     // A page narrower than the slideshow keeps its full width: it runs past the right edge.
     const auto sayingsRoom = juce::jmax(0, area.getWidth() - showWidth);
     slideshow.setBounds(area.getX() + sayingsRoom, area.getY(), showWidth, showHeight);
-    sayingsBox.setBounds(area.getX(), area.getY(), juce::jmax(0, sayingsRoom - 16), area.getHeight());
+    sayingsBox.setBounds({area.getX(), area.getY(), juce::jmax(0, sayingsRoom - 16), area.getHeight()});
 }
 
 void AboutPage::paint(juce::Graphics& g)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/widgets/SharedTimer.h"
+#include "editor/widgets/TransientTextField.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
-#include "editor/widgets/SharedTimer.h"
 
 // Shuffles the list in place, from the end, with the generator's nextInt (Fisher-Yates).
 void shuffleIndices(juce::Array<int>& indices, juce::Random& generator);
@@ -114,14 +116,19 @@ public:
 
     // New sayings, slideshow from a new first picture.
     void refresh();
+    // The overlay closed: the sayings field goes until the page shows again.
+    void overlayClosed() noexcept;
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    void visibilityChanged() override;
 
     AboutSlideshow& getSlideshow() noexcept { return slideshow; }
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
     juce::Label& getDedicationLabel() noexcept { return dedicationLabel; }
-    juce::TextEditor& getSayingsBox() noexcept { return sayingsBox; }
+    // The sayings field, which exists only while the page shows; and what it shows.
+    juce::TextEditor* getSayingsBox() const noexcept { return sayingsBox.get(); }
+    const juce::String& getSayingsText() const noexcept { return sayingsText; }
     juce::Random& getGenerator() noexcept { return generator; }
 
     // Every saying, in table order: an attribution, " - " and the saying.
@@ -132,8 +139,11 @@ private:
     AboutSlideshow slideshow;
     juce::Label titleLabel;
     juce::Label dedicationLabel;
-    juce::TextEditor sayingsBox;
+    juce::String sayingsText;
+    TransientTextField sayingsBox;
     juce::Random generator;
+
+    void showSayings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutPage)
 };

@@ -130,8 +130,7 @@ juce::String userFileCountLine(size_t count, const juce::String& noun, const juc
     return juce::String(count) + noun + (count == 1 ? "" : "s") + " in  " + folder.getFullPathName();
 }
 
-void styleFileDialogChildren(juce::Label& title, juce::Label& subtitle, juce::Label& status, juce::TextEditor& name,
-                             juce::ListBox& list, const juce::String& placeholder)
+void styleFileDialogChildren(juce::Label& title, juce::Label& subtitle, juce::Label& status, juce::ListBox& list)
 {
     title.setFont(juce::Font(juce::FontOptions(18.0f, juce::Font::bold)));
     ZorvTheme::setThemedColour(title, juce::Label::textColourId, 0xff58cbfdu);
@@ -142,6 +141,14 @@ void styleFileDialogChildren(juce::Label& title, juce::Label& subtitle, juce::La
     for (auto* label : {&title, &subtitle, &status})
         label->setJustificationType(juce::Justification::centredLeft);
 
+    ZorvTheme::setThemedColour(list, juce::ListBox::backgroundColourId, 0xff090d1eu);
+    ZorvTheme::setThemedColour(list, juce::ListBox::outlineColourId, 0xff4b3a80u);
+    list.setOutlineThickness(1);
+    list.setRowHeight(30);
+}
+
+void styleFileDialogNameField(juce::TextEditor& name, const juce::String& placeholder)
+{
     name.setMultiLine(false);
     name.setFont(juce::FontOptions(15.0f));
     name.setJustification(juce::Justification::centredLeft);
@@ -151,11 +158,6 @@ void styleFileDialogChildren(juce::Label& title, juce::Label& subtitle, juce::La
     ZorvTheme::setThemedColour(name, juce::TextEditor::backgroundColourId, 0xff090d1eu);
     ZorvTheme::setThemedColour(name, juce::TextEditor::outlineColourId, 0x8c58cbfdu);
     ZorvTheme::setThemedColour(name, juce::TextEditor::focusedOutlineColourId, 0xff58cbfdu);
-
-    ZorvTheme::setThemedColour(list, juce::ListBox::backgroundColourId, 0xff090d1eu);
-    ZorvTheme::setThemedColour(list, juce::ListBox::outlineColourId, 0xff4b3a80u);
-    list.setOutlineThickness(1);
-    list.setRowHeight(30);
 }
 
 void paintFileDialogPanel(juce::Graphics& g, juce::Rectangle<int> area, juce::Rectangle<int> panel,
@@ -196,21 +198,27 @@ juce::File randomisationProfilesFolder()
 }
 
 //==============================================================================
-UserFileDialog::UserFileDialog(const Texts& memberTexts) : texts(memberTexts), fileList(memberTexts.listName, this)
+UserFileDialog::UserFileDialog(const Texts& memberTexts)
+    : texts(memberTexts),
+      nameField(*this,
+                [this](juce::TextEditor& name) {
+                    styleFileDialogNameField(name, texts.placeholder);
+                    name.onTextChange = [this] { disarmOverwrite(); };
+                    name.onReturnKey = [this] {
+                        if (isSaving())
+                            saveFile();
+                    };
+                    if (texts.escapeCancels)
+                        name.onEscapeKey = [this] { cancel(); };
+                }),
+      fileList(memberTexts.listName, this)
 {
     setVisible(false);
     setAlwaysOnTop(true);
 
-    styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, nameEditor, fileList, texts.placeholder);
+    styleFileDialogChildren(titleLabel, subtitleLabel, statusLabel, fileList);
     if (texts.squeezeStatus)
         statusLabel.setMinimumHorizontalScale(0.6f);
-    nameEditor.onTextChange = [this] { disarmOverwrite(); };
-    nameEditor.onReturnKey = [this] {
-        if (isSaving())
-            saveFile();
-    };
-    if (texts.escapeCancels)
-        nameEditor.onEscapeKey = [this] { cancel(); };
 
     saveButton.onClick = [this] {
         if (isSaving())
@@ -222,8 +230,7 @@ UserFileDialog::UserFileDialog(const Texts& memberTexts) : texts(memberTexts), f
     refreshButton.onClick = [this] { scanFiles(); };
 
     for (juce::Component* child : std::initializer_list<juce::Component*>{
-             &titleLabel, &subtitleLabel, &statusLabel, &nameEditor, &fileList, &saveButton, &cancelButton,
-             &refreshButton})
+             &titleLabel, &subtitleLabel, &statusLabel, &fileList, &saveButton, &cancelButton, &refreshButton})
         addAndMakeVisible(child);
 }
 
@@ -249,16 +256,16 @@ void UserFileDialog::openSave(const juce::File& newFolder)
     statusLabel.setText(folder.getFullPathName(), juce::dontSendNotification);
     overwriteArmed = false;
     armedPath.clear();
-    nameEditor.setText(texts.kind.defaultName, false);
+    auto& name = nameField.open();
+    name.setText(texts.kind.defaultName, false);
     saveButton.setButtonText("SAVE");
-    nameEditor.setVisible(true);
     fileList.setVisible(false);
     refreshButton.setVisible(false);
     open();
     // Typing replaces the default name.
     if (isShowing())
-        nameEditor.grabKeyboardFocus();
-    nameEditor.selectAll();
+        name.grabKeyboardFocus();
+    name.selectAll();
 }
 
 void UserFileDialog::openBrowse(const juce::File& newFolder)
@@ -269,7 +276,7 @@ void UserFileDialog::openBrowse(const juce::File& newFolder)
     titleLabel.setText(texts.browseTitle, juce::dontSendNotification);
     subtitleLabel.setText(texts.browseSubtitle, juce::dontSendNotification);
     saveButton.setButtonText("LOAD");
-    nameEditor.setVisible(false);
+    nameField.close();
     fileList.setVisible(true);
     refreshButton.setVisible(true);
     scanFiles();
@@ -289,7 +296,7 @@ void UserFileDialog::saveFile()
 {
     if (!isSaving())
         return;
-    const auto file = userFileSaveTarget(folder, nameEditor.getText(), texts.kind);
+    const auto file = userFileSaveTarget(folder, nameField.getText(), texts.kind);
     const bool confirmed = overwriteArmed && file.getFullPathName() == armedPath;
     if (file.existsAsFile() && !confirmed)
     {
@@ -404,7 +411,13 @@ void UserFileDialog::resized()
     if (browse)
         fileList.setBounds(area.reduced(0, set.listInset));
     else
-        nameEditor.setBounds(area.removeFromTop(set.editor));
+        nameField.setBounds(area.removeFromTop(set.editor));
+}
+
+void UserFileDialog::visibilityChanged()
+{
+    if (!isVisible())
+        nameField.close();
 }
 
 //==============================================================================

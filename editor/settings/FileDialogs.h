@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/FocusCaretTextEditor.h"
+#include "editor/widgets/TransientTextField.h"
 #include "processor/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,8 +38,9 @@ std::vector<juce::File> scanUserFiles(const juce::File& folder, const juce::Stri
 juce::String userFileCountLine(size_t count, const juce::String& noun, const juce::File& folder);
 
 // Fonts and themed colours of a file dialog's labels, name editor and list.
-void styleFileDialogChildren(juce::Label& title, juce::Label& subtitle, juce::Label& status, juce::TextEditor& name,
-                             juce::ListBox& list, const juce::String& placeholder);
+void styleFileDialogChildren(juce::Label& title, juce::Label& subtitle, juce::Label& status, juce::ListBox& list);
+// The name field, made only while a dialog saves.
+void styleFileDialogNameField(juce::TextEditor& name, const juce::String& placeholder);
 // The dimmed backdrop and the centred panel of every file dialog.
 void paintFileDialogPanel(juce::Graphics& g, juce::Rectangle<int> area, juce::Rectangle<int> panel,
                           juce::uint8 backdropAlpha);
@@ -87,6 +88,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -103,7 +105,8 @@ public:
     juce::String getSubtitleText() const { return subtitleLabel.getText(); }
     juce::String getStatusText() const { return statusLabel.getText(); }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
-    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    // The name field; there is one only while the dialog saves.
+    juce::TextEditor* getNameEditor() const noexcept { return nameField.get(); }
     juce::ListBox& getFileList() noexcept { return fileList; }
     juce::TextButton& getSaveButton() noexcept { return saveButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
@@ -140,7 +143,7 @@ protected:
     juce::Rectangle<int> panelBounds;
 
     juce::Label titleLabel, subtitleLabel, statusLabel;
-    FocusCaretTextEditor nameEditor;
+    TransientTextField nameField;
     juce::ListBox fileList;
     juce::TextButton saveButton{"SAVE"}, cancelButton{"CANCEL"}, refreshButton{"REFRESH"};
 

@@ -318,6 +318,8 @@ void RandomisationSettingsLayer::moved()
 void RandomisationSettingsLayer::visibilityChanged()
 {
     placeStandIn();
+    if (!isVisible() && content != nullptr)
+        content->getAboutPage().overlayClosed();
 }
 
 void RandomisationSettingsLayer::parentHierarchyChanged()

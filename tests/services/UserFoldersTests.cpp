@@ -9,6 +9,7 @@
 #include "processor/UserSettingsFolder.h"
 #include "services/UpdateService.h"
 #include "services/UserFolders.h"
+#include "tests/support/EditorTestHelpers.h"
 #include "tests/support/MessageLoopHelpers.h"
 #include "tests/support/TestHome.h"
 
@@ -51,7 +52,7 @@ struct MovedRoots
 
 void saveThroughDialog(UserFileDialog& dialog, const juce::String& name)
 {
-    dialog.getNameEditor().setText(name);
+    ZorvTest::present(dialog.getNameEditor()).setText(name);
     dialog.getSaveButton().triggerClick();
     zorv::test::dispatchPendingMessages();
 }
@@ -100,7 +101,7 @@ TEST(UserFolders, EveryFileTheProductWritesGoesUnderTheOverriddenRoots)
 
         PresetDialogLayer presets(processor);
         presets.showSave(userPresetFolder());
-        presets.getNameEditor().setText("Take");
+        ZorvTest::present(presets.getNameEditor()).setText("Take");
         presets.getMainButton().triggerClick();
         zorv::test::dispatchPendingMessages();
 

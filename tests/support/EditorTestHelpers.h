@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <stdexcept>
+
 namespace ZorvTest
 {
 // A mouse event at a position of the component, as a press with the given buttons would deliver it.
@@ -15,4 +17,13 @@ void pressDragAndRelease(juce::Component& component, juce::Point<float> from, ju
 
 // Fixes the sans-serif font, so text measures the same on every machine.
 void useTestFont();
+
+// What a pointer names, for a test that needs it to be there: a null one fails the test at once.
+template <typename T>
+T& present(T* object)
+{
+    if (object == nullptr)
+        throw std::logic_error("expected an object, found none");
+    return *object;
+}
 } // namespace ZorvTest

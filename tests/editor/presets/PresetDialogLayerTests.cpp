@@ -161,7 +161,7 @@ TEST_F(PresetDialogFixture, AuditionCancelRestoresAndLoadKeeps)
 TEST_F(PresetDialogFixture, SavingOverAPresetTakesASecondClick)
 {
     layer.showSave(folder);
-    EXPECT_EQ(layer.getNameEditor().getText(), "ZorvVesk Preset");
+    EXPECT_EQ(ZorvTest::present(layer.getNameEditor()).getText(), "ZorvVesk Preset");
     EXPECT_EQ(layer.getStatusText(), folder.getFullPathName());
     // The same dialog on every platform says what it does, naming none.
     for (const char* platform : {"Windows", "mac", "Linux", "native"})
@@ -170,7 +170,7 @@ TEST_F(PresetDialogFixture, SavingOverAPresetTakesASecondClick)
     auto picture = layer.createComponentSnapshot(layer.getLocalBounds());
     EXPECT_TRUE(zorv::test::writeSnapshot(picture, "preset-browser-save.png").existsAsFile());
 
-    layer.getNameEditor().setText("Take 1.2");
+    ZorvTest::present(layer.getNameEditor()).setText("Take 1.2");
     layer.getMainButton().triggerClick();
     zorv::test::dispatchPendingMessages();
     const auto target = folder.getChildFile("Take 1.zvpreset");
@@ -179,7 +179,7 @@ TEST_F(PresetDialogFixture, SavingOverAPresetTakesASecondClick)
 
     target.replaceWithText("older take");
     layer.showSave(folder);
-    layer.getNameEditor().setText("Take 1");
+    ZorvTest::present(layer.getNameEditor()).setText("Take 1");
     layer.getMainButton().triggerClick();
     zorv::test::dispatchPendingMessages();
     EXPECT_EQ(layer.getStatusText(), "CONFIRM OVERWRITE:  Take 1");

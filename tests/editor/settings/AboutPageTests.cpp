@@ -80,13 +80,15 @@ TEST(AboutPageText, TitleAndSayingsHaveTheirFixedForm)
 TEST(AboutPageText, EachRefreshShowsNineteenDifferentSayingsInANewOrder)
 {
     AboutPage page;
+    page.setVisible(true);
     const auto& table = AboutPage::sayings();
     juce::StringArray previous;
     int orderChanges = 0;
     for (int refresh = 0; refresh < 6; ++refresh)
     {
         page.refresh();
-        const auto text = page.getSayingsBox().getText();
+        const auto text = ZorvTest::present(page.getSayingsBox()).getText();
+        EXPECT_EQ(text, page.getSayingsText());
         EXPECT_FALSE(text.endsWithChar('\n'));
         EXPECT_FALSE(text.contains("\n\n\n"));
         juce::StringArray shown;
@@ -104,11 +106,35 @@ TEST(AboutPageText, EachRefreshShowsNineteenDifferentSayingsInANewOrder)
         if (shown != previous)
             ++orderChanges;
         previous = shown;
-        EXPECT_EQ(page.getSayingsBox().getCaretPosition(), 0);
+        EXPECT_EQ(ZorvTest::present(page.getSayingsBox()).getCaretPosition(), 0);
     }
     EXPECT_GE(orderChanges, 5);
-    EXPECT_TRUE(page.getSayingsBox().isReadOnly());
-    EXPECT_TRUE(page.getSayingsBox().isMultiLine());
+    EXPECT_TRUE(ZorvTest::present(page.getSayingsBox()).isReadOnly());
+    EXPECT_TRUE(ZorvTest::present(page.getSayingsBox()).isMultiLine());
+}
+
+// The sayings field exists only while the page shows, and comes back with what it showed.
+TEST(AboutPageText, TheSayingsFieldExistsOnlyWhileThePageShows)
+{
+    AboutPage page;
+    page.setBounds(0, 0, 1144, 784);
+    page.refresh();
+    EXPECT_EQ(page.getSayingsBox(), nullptr);
+    EXPECT_FALSE(page.getSayingsText().isEmpty());
+
+    page.setVisible(true);
+    page.refresh();
+    const auto shown = page.getSayingsText();
+    EXPECT_EQ(ZorvTest::present(page.getSayingsBox()).getText(), shown);
+    EXPECT_EQ(ZorvTest::present(page.getSayingsBox()).getBounds(), juce::Rectangle<int>(8, 41, 728, 625));
+
+    page.setVisible(false);
+    EXPECT_EQ(page.getSayingsBox(), nullptr);
+    page.setVisible(true);
+    page.refresh();
+    EXPECT_NE(page.getSayingsBox(), nullptr);
+    page.overlayClosed();
+    EXPECT_EQ(page.getSayingsBox(), nullptr);
 }
 
 TEST(AboutPageText, ShuffleIsFisherYatesOnTheFrameworkGenerator)
@@ -129,6 +155,8 @@ TEST(AboutPageText, ShuffleIsFisherYatesOnTheFrameworkGenerator)
 TEST(AboutPageLayout, RectanglesAtFullSizeAndWhenNarrow)
 {
     AboutPage page;
+    page.setVisible(true);
+    page.refresh();
     struct Case
     {
         int width, height;
@@ -148,7 +176,7 @@ TEST(AboutPageLayout, RectanglesAtFullSizeAndWhenNarrow)
         page.setBounds(0, 0, c.width, c.height);
         EXPECT_EQ(page.getTitleLabel().getBounds(), c.title);
         EXPECT_EQ(page.getSlideshow().getBounds(), c.slideshow);
-        EXPECT_EQ(page.getSayingsBox().getBounds(), c.sayings);
+        EXPECT_EQ(ZorvTest::present(page.getSayingsBox()).getBounds(), c.sayings);
         EXPECT_EQ(page.getDedicationLabel().getBounds(), c.dedication);
     }
 }
@@ -298,6 +326,7 @@ TEST(AboutPagePictures, PageAndEveryPicture)
     double now = 0.0;
     page.getSlideshow().setClock([&now] { return now; });
     page.setBounds(0, 0, 1144, 784);
+    page.setVisible(true);
     page.refresh();
     EXPECT_TRUE(zorv::test::writeSnapshot(zorv::test::paintComponent(page), "about-page.png").existsAsFile());
 

@@ -168,7 +168,7 @@ TEST_F(RandomisationDialogTest, OpensInEitherModeOnItsFolder)
     EXPECT_EQ(dialog.getTitleText(), "RANDOMISATION SETTINGS BROWSER");
     EXPECT_EQ(dialog.getStatusText(), "0 settings profiles in  " + fresh.getFullPathName());
     EXPECT_EQ(dialog.getSaveButton().getButtonText(), "LOAD");
-    EXPECT_FALSE(dialog.getNameEditor().isVisible());
+    EXPECT_EQ(dialog.getNameEditor(), nullptr);
     EXPECT_TRUE(dialog.getFileList().isVisible() && dialog.getRefreshButton().isVisible());
     EXPECT_EQ(dialog.getFileList().getName(), "ZorvVeskRandomisationSettingsList");
 
@@ -181,8 +181,8 @@ TEST_F(RandomisationDialogTest, OpensInEitherModeOnItsFolder)
     EXPECT_EQ(dialog.getMode(), UserFileDialog::saving);
     EXPECT_EQ(dialog.getTitleText(), "SAVE RANDOMISATION SETTINGS");
     EXPECT_EQ(dialog.getStatusText(), folder.getFullPathName());
-    EXPECT_EQ(dialog.getNameEditor().getText(), "ZorvVesk Randomisation Settings");
-    EXPECT_TRUE(dialog.getNameEditor().isVisible());
+    EXPECT_EQ(ZorvTest::present(dialog.getNameEditor()).getText(), "ZorvVesk Randomisation Settings");
+    EXPECT_TRUE(ZorvTest::present(dialog.getNameEditor()).isVisible());
     EXPECT_FALSE(dialog.getFileList().isVisible() || dialog.getRefreshButton().isVisible());
     EXPECT_FALSE(dialog.hasSnapshot());
 }
@@ -287,7 +287,7 @@ TEST_F(RandomisationDialogTest, SaveWritesTheProfileAndAsksOnceMoreBeforeReplaci
     profile().setAllAmounts(0.3f);
     profile().orderBias[4] = -0.75f;
     dialog.showSave(folder);
-    type(dialog.getNameEditor(), "Mine");
+    type(ZorvTest::present(dialog.getNameEditor()), "Mine");
     click(dialog.getSaveButton());
     EXPECT_FALSE(dialog.isVisible());
     const auto mine = folder.getChildFile("Mine.zvsettings");
@@ -301,7 +301,7 @@ TEST_F(RandomisationDialogTest, SaveWritesTheProfileAndAsksOnceMoreBeforeReplaci
     const auto soft = folder.getChildFile("Soft.zvsettings");
     const auto before = soft.loadFileAsString();
     dialog.showSave(folder);
-    type(dialog.getNameEditor(), "Soft");
+    type(ZorvTest::present(dialog.getNameEditor()), "Soft");
     click(dialog.getSaveButton());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(soft.loadFileAsString(), before);
@@ -310,7 +310,7 @@ TEST_F(RandomisationDialogTest, SaveWritesTheProfileAndAsksOnceMoreBeforeReplaci
     EXPECT_EQ(dialog.getArmedPath(), soft.getFullPathName());
 
     // Any edit of the name disarms; the next SAVE asks again.
-    type(dialog.getNameEditor(), "Soft ");
+    type(ZorvTest::present(dialog.getNameEditor()), "Soft ");
     EXPECT_FALSE(dialog.isOverwriteArmed());
     EXPECT_EQ(dialog.getSaveButton().getButtonText(), "SAVE");
     EXPECT_EQ(dialog.getStatusText(), folder.getFullPathName());
@@ -325,7 +325,7 @@ TEST_F(RandomisationDialogTest, SaveWritesTheProfileAndAsksOnceMoreBeforeReplaci
 
     // Arming does not outlive the dialog.
     dialog.showSave(folder);
-    type(dialog.getNameEditor(), "Soft");
+    type(ZorvTest::present(dialog.getNameEditor()), "Soft");
     click(dialog.getSaveButton());
     dialog.showSave(folder);
     EXPECT_FALSE(dialog.isOverwriteArmed());
@@ -338,14 +338,14 @@ TEST_F(RandomisationDialogTest, AFailedWriteStaysOpenAndKeepsTheOverwriteState)
     const auto blocked = folder.getChildFile("Blocked.zvsettings");
     ASSERT_TRUE(blocked.createDirectory() && blocked.getChildFile("keep").replaceWithText("x"));
     dialog.showSave(folder);
-    type(dialog.getNameEditor(), "Blocked");
+    type(ZorvTest::present(dialog.getNameEditor()), "Blocked");
     click(dialog.getSaveButton());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.getStatusText(), "Could not save settings to " + blocked.getFullPathName());
-    EXPECT_EQ(dialog.getNameEditor().getText(), "Blocked");
+    EXPECT_EQ(ZorvTest::present(dialog.getNameEditor()).getText(), "Blocked");
     EXPECT_FALSE(dialog.isOverwriteArmed());
 
-    type(dialog.getNameEditor(), "Soft");
+    type(ZorvTest::present(dialog.getNameEditor()), "Soft");
     click(dialog.getSaveButton());
     ASSERT_TRUE(dialog.isOverwriteArmed());
     ASSERT_TRUE(folder.getChildFile("Soft.zvsettings").deleteFile());
@@ -360,18 +360,16 @@ TEST_F(RandomisationDialogTest, AFailedWriteStaysOpenAndKeepsTheOverwriteState)
 TEST_F(RandomisationDialogTest, ReturnSavesAndEscapeLeavesTheDialogOpen)
 {
     dialog.showSave(folder);
-    type(dialog.getNameEditor(), "By Return");
-    press(dialog.getNameEditor(), juce::KeyPress::escapeKey);
+    type(ZorvTest::present(dialog.getNameEditor()), "By Return");
+    press(ZorvTest::present(dialog.getNameEditor()), juce::KeyPress::escapeKey);
     EXPECT_TRUE(dialog.isVisible());
-    press(dialog.getNameEditor(), juce::KeyPress::returnKey);
+    press(ZorvTest::present(dialog.getNameEditor()), juce::KeyPress::returnKey);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(folder.getChildFile("By Return.zvsettings").existsAsFile());
 
-    // Outside save mode Return writes nothing.
+    // Outside save mode there is no name field to press Return in; SAVE is LOAD there.
     dialog.showBrowser(folder);
-    dialog.getNameEditor().setText("Hidden Return", false);
-    press(dialog.getNameEditor(), juce::KeyPress::returnKey);
-    EXPECT_FALSE(folder.getChildFile("Hidden Return.zvsettings").exists());
+    EXPECT_EQ(dialog.getNameEditor(), nullptr);
     EXPECT_TRUE(dialog.isVisible());
 }
 
@@ -392,8 +390,8 @@ TEST_F(FileDialogTest, MidiMapsSaveAndLoadThroughTheProcessorAsOneUndoStep)
     dialog.showSave();
     EXPECT_EQ(dialog.getFolder(), folder);
     EXPECT_TRUE(folder.isDirectory());
-    EXPECT_EQ(dialog.getNameEditor().getText(), "ZorvVesk MIDI Map");
-    type(dialog.getNameEditor(), "Live: Set");
+    EXPECT_EQ(ZorvTest::present(dialog.getNameEditor()).getText(), "ZorvVesk MIDI Map");
+    type(ZorvTest::present(dialog.getNameEditor()), "Live: Set");
     click(dialog.getSaveButton());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(reports.joinIntoString("|"), "SAVED MIDI MAP:  Live_ Set");
@@ -430,7 +428,7 @@ TEST_F(FileDialogTest, MidiMapsSaveAndLoadThroughTheProcessorAsOneUndoStep)
     click(dialog.getSaveButton());
     EXPECT_EQ(dialog.getStatusText(), "Select a MIDI map first.");
     dialog.showSave();
-    press(dialog.getNameEditor(), juce::KeyPress::escapeKey);
+    press(ZorvTest::present(dialog.getNameEditor()), juce::KeyPress::escapeKey);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.getMode(), UserFileDialog::closed);
     EXPECT_EQ(reports.size(), 2);
@@ -449,8 +447,8 @@ TEST_F(FileDialogTest, ColourProfilesSaveAndLoadThroughTheThemeManager)
     dialog.showSave();
     const auto folder = ZorvTheme::coloursFolder();
     EXPECT_EQ(dialog.getFolder(), folder);
-    type(dialog.getNameEditor(), "Dusk__Blue");
-    press(dialog.getNameEditor(), juce::KeyPress::returnKey);
+    type(ZorvTest::present(dialog.getNameEditor()), "Dusk__Blue");
+    press(ZorvTest::present(dialog.getNameEditor()), juce::KeyPress::returnKey);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(reports.joinIntoString("|"), "SAVED COLOUR PROFILE:  Dusk__Blue");
     ASSERT_TRUE(folder.getChildFile("Dusk__Blue.zvcolours").existsAsFile());
@@ -473,18 +471,16 @@ TEST_F(FileDialogTest, ColourProfilesSaveAndLoadThroughTheThemeManager)
     EXPECT_NEAR(manager->hues[1], 120.0f, 1.0e-3f);
     EXPECT_NEAR(manager->brightness[3], 1.8f, 1.0e-3f);
 
-    // Hiding keeps load mode: Return then saves nothing.
+    // Hiding keeps load mode, and a hidden dialog holds no name field.
     EXPECT_FALSE(dialog.isSaveMode());
-    dialog.getNameEditor().setText("Stray", false);
-    press(dialog.getNameEditor(), juce::KeyPress::returnKey);
-    EXPECT_FALSE(folder.getChildFile("Stray.zvcolours").exists());
+    EXPECT_EQ(dialog.getNameEditor(), nullptr);
 
     // Escape cancels, and cancelling disarms a pending overwrite.
     dialog.showSave();
-    type(dialog.getNameEditor(), "Dusk__Blue");
+    type(ZorvTest::present(dialog.getNameEditor()), "Dusk__Blue");
     click(dialog.getSaveButton());
     EXPECT_TRUE(dialog.isOverwriteArmed());
-    press(dialog.getNameEditor(), juce::KeyPress::escapeKey);
+    press(ZorvTest::present(dialog.getNameEditor()), juce::KeyPress::escapeKey);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.isOverwriteArmed());
     EXPECT_TRUE(dialog.isSaveMode());
@@ -617,7 +613,7 @@ TEST_F(FileDialogTest, PicturesOfEachDialogInBothModes)
     shoot(randomisation, "file-dialog-randomisation-browse.png");
 
     midiMaps.showSave();
-    type(midiMaps.getNameEditor(), "Keyboard");
+    type(ZorvTest::present(midiMaps.getNameEditor()), "Keyboard");
     click(midiMaps.getSaveButton());
     EXPECT_EQ(midiMaps.getStatusText(), "CONFIRM OVERWRITE:  Keyboard");
     shoot(midiMaps, "file-dialog-midi-map-save.png");

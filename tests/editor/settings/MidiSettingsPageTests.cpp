@@ -354,7 +354,7 @@ TEST_F(MidiSettingsPageTest, MapButtonsOpenTheDialogAndItsReportReachesTheStatus
     click(page->getSaveMapButton());
     EXPECT_FALSE(page->isClearArmed());
     EXPECT_EQ(dialog.getMode(), UserFileDialog::saving);
-    dialog.getNameEditor().setText("Stage", true);
+    ZorvTest::present(dialog.getNameEditor()).setText("Stage", true);
     click(dialog.getSaveButton());
     EXPECT_EQ(page->getStatusText(), "SAVED MIDI MAP:  Stage");
 

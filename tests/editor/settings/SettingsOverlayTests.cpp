@@ -452,18 +452,25 @@ TEST_F(SettingsOverlayFixture, PagesDialogsCoverThePanelAndTheSliderModesLiveInT
 
 TEST_F(SettingsOverlayFixture, OpeningRefreshesTheAboutPageButNotTheUpdatesPage)
 {
-    auto& sayings = content().getAboutPage().getSayingsBox();
+    auto& about = content().getAboutPage();
     layer.show();
-    const auto first = sayings.getText();
+    const auto first = about.getSayingsText();
     EXPECT_FALSE(first.isEmpty());
     bool changed = false;
     for (int i = 0; i < 5 && !changed; ++i)
     {
         layer.getContent().onClose();
+        EXPECT_EQ(about.getSayingsBox(), nullptr);
         layer.show();
-        changed = sayings.getText() != first;
+        changed = about.getSayingsText() != first;
     }
     EXPECT_TRUE(changed);
+    // Shown, the page puts them into a field of its own.
+    click(content().getSectionButton(Content::aboutSection));
+    ASSERT_NE(about.getSayingsBox(), nullptr);
+    EXPECT_EQ(about.getSayingsBox()->getText(), about.getSayingsText());
+    click(content().getSectionButton(Content::updatesSection));
+    EXPECT_EQ(about.getSayingsBox(), nullptr);
 
     click(content().getSectionButton(Content::updatesSection));
     click(content().getCloseButton());

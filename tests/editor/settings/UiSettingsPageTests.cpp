@@ -3,6 +3,7 @@
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ZorvLookAndFeel.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/EditorTestHelpers.h"
 #include "tests/support/PaintProbeHelpers.h"
 #include "tests/support/SnapshotHelpers.h"
 
@@ -368,7 +369,7 @@ TEST_F(UiSettingsPageTest, ColourProfilesSaveAndLoadThroughThePagesDialog)
     clickButton(page->getSaveButton());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.isSaveMode());
-    dialog.getNameEditor().setText("Dusk", false);
+    ZorvTest::present(dialog.getNameEditor()).setText("Dusk", false);
     dialog.getSaveButton().triggerClick();
     zorv::test::dispatchPendingMessages();
     EXPECT_FALSE(dialog.isVisible());

@@ -650,6 +650,52 @@ TEST_F(PluginEditorTest, TooltipWindowsFollowThePointerAndHelpAndThePersistentOn
     EXPECT_TRUE(editor->areHelpTooltipsEnabled()) << "leaving changes no setting";
 }
 
+int textFieldsIn(const juce::Component& root)
+{
+    int count = dynamic_cast<const juce::TextEditor*>(&root) != nullptr ? 1 : 0;
+    for (const auto* child : root.getChildren())
+        count += textFieldsIn(*child);
+    return count;
+}
+
+// Every framework text field makes the desktop poll the pointer for as long as it exists, so a
+// field exists only while a dialog or page that shows it is open.
+TEST_F(PluginEditorTest, TextFieldsExistOnlyWhileWhatShowsThemIsOpen)
+{
+    using Content = ZorvVeskRandomisationSettingsContent;
+    useMode(ZorvScaling::relaxedMode);
+    auto editor = open();
+    EXPECT_EQ(textFieldsIn(*editor), 0) << "at rest";
+
+    auto& settings = editor->getSettingsLayer();
+    settings.show();
+    struct Case
+    {
+        int section;
+        int fields;
+    };
+    for (const auto c : {Case{Content::aboutSection, 1}, Case{Content::updatesSection, 0}, Case{Content::midiSection, 0},
+                         Case{Content::uiSection, 0}, Case{Content::aboutSection, 1}})
+    {
+        settings.getContent().showSection(c.section);
+        EXPECT_EQ(textFieldsIn(*editor), c.fields) << "section " << c.section;
+    }
+    settings.setVisible(false);
+    EXPECT_EQ(textFieldsIn(*editor), 0) << "the overlay closed on its ABOUT page";
+    settings.show();
+    EXPECT_EQ(textFieldsIn(*editor), 1) << "and opened on it again";
+    settings.setVisible(false);
+
+    auto& presets = editor->getPresetLayer();
+    presets.showSave(userPresetFolder());
+    EXPECT_EQ(textFieldsIn(*editor), 1);
+    presets.showLoad(userPresetFolder());
+    EXPECT_EQ(textFieldsIn(*editor), 0);
+    presets.showSave(userPresetFolder());
+    presets.setVisible(false);
+    EXPECT_EQ(textFieldsIn(*editor), 0);
+}
+
 TEST_F(PluginEditorTest, TheSettingsHelpAndARightClickOnHelpOpenTheManual)
 {
     juce::StringArray opened;
