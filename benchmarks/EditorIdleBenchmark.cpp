@@ -12,6 +12,7 @@
 // programs change it only through the cost of each wake-up; the wall-clock span only divides it.
 // The program measures itself as the standalone program runs: the same window, processor and
 // editor, and the framework's own message loop. Beside them it holds one idle X connection.
+#include "benchmarks/IdleMeasure.h"
 #include "editor/widgets/EditorShowing.h"
 #include "editor/shell/PluginEditor.h"
 #include "editor/theme/ThemeManager.h"
@@ -30,96 +31,11 @@
 #include <memory>
 #include <vector>
 
-namespace juce::detail
-{
-// The framework's own message pump: the program runs no application object.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
-// Runs the message loop (timers, repaints, window events) for the given time; the loop sleeps
-// in the window system's wait between messages, as the program's own loop does.
-void runMessageLoop(double ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::detail::dispatchNextMessageOnSystemQueue(false);
-}
-
-// What the scheduler counted for this process's threads so far: time on a core (exact, where the
-// user and system times in /proc/self/stat come in whole clock ticks of 10 ms) and how often a
-// thread was put on a core. At rest most of the cost is waking up (the timer thread and the message
-// thread hand each tick over), so the wake-ups are the figure that a busy machine changes least.
-struct SchedulerCount
-{
-    double cpuSeconds = -1.0; // negative where /proc/self/task is missing
-    double wakeUps = 0.0;
-};
-
-SchedulerCount schedulerCount()
-{
-    SchedulerCount count;
-    const auto tasks = juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false);
-    if (tasks.isEmpty())
-        return count;
-    count.cpuSeconds = 0.0;
-    for (const auto& task : tasks)
-    {
-        // Nanoseconds on a core, nanoseconds waiting for one, times put on one.
-        juce::StringArray fields;
-        fields.addTokens(task.getChildFile("schedstat").loadFileAsString(), " \n", {});
-        fields.removeEmptyStrings();
-        if (fields.size() < 3)
-            continue;
-        count.cpuSeconds += static_cast<double>(fields[0].getLargeIntValue()) / 1.0e9;
-        count.wakeUps += static_cast<double>(fields[2].getLargeIntValue());
-    }
-    return count;
-}
-
-// The audio side as a host runs it with its transport stopped: silent blocks of 512 samples at
-// 48 kHz on a thread of its own, each when the clock says it is due.
-class SilentAudio final : public juce::Thread
-{
-public:
-    explicit SilentAudio(juce::AudioProcessor& p) : juce::Thread("silent audio"), processor(p)
-    {
-        processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
-        startThread(juce::Thread::Priority::highest);
-    }
-
-    ~SilentAudio() override
-    {
-        stopThread(2000);
-        processor.releaseResources();
-    }
-
-private:
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 512;
-
-    void run() override
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        const double blockMs = 1000.0 * blockSize / sampleRate;
-        auto due = juce::Time::getMillisecondCounterHiRes();
-        while (!threadShouldExit())
-        {
-            buffer.clear();
-            processor.processBlock(buffer, midi);
-            midi.clear();
-            due += blockMs;
-            const auto ahead = due - juce::Time::getMillisecondCounterHiRes();
-            if (ahead >= 1.0)
-                wait(static_cast<int>(ahead));
-        }
-    }
-
-    juce::AudioProcessor& processor;
-};
+using zorv::idle::measure;
+using zorv::idle::runMessageLoop;
+using zorv::idle::SilentAudio;
 
 struct State
 {
@@ -169,7 +85,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
         return 2;
     }
-    if (schedulerCount().cpuSeconds < 0.0)
+    if (zorv::idle::schedulerCount().cpuSeconds < 0.0)
     {
         std::fprintf(stderr, "no /proc/self/task: the process's CPU time cannot be read here\n");
         return 2;
@@ -177,20 +93,8 @@ int main(int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI gui;
     int result = 0;
-    std::printf("%-56s %10s %11s %10s\n", "state at rest (nothing moving)", "CPU (core)", "wake-ups/s",
-                "queries/s");
-    const auto measure = [seconds](const char* name) {
-        const auto queriesBefore = ZorvShowing::windowQueryCount();
-        const auto before = schedulerCount();
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        runMessageLoop(seconds * 1000.0);
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        const auto after = schedulerCount();
-        const auto queries = static_cast<double>(ZorvShowing::windowQueryCount() - queriesBefore);
-        std::printf("%-56s %9.1f %% %11.0f %10.1f\n", name, 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall,
-                    (after.wakeUps - before.wakeUps) / wall, queries / wall);
-        std::fflush(stdout);
-    };
+    zorv::idle::printHead();
+    const auto queries = [] { return static_cast<long long>(ZorvShowing::windowQueryCount()); };
     // What the framework's own window costs here with nothing in it: the floor under every row.
     if (only.isEmpty() || juce::String("empty framework window").containsIgnoreCase(only))
     {
@@ -199,7 +103,7 @@ int main(int argc, char** argv)
         empty.setTopLeftPosition(20, 20);
         empty.setVisible(true);
         runMessageLoop(2000.0);
-        measure("empty framework window, for reference (no editor)");
+        measure("empty framework window, for reference (no editor)", seconds);
     }
     {
         // The program's own window, its processor and its editor; no settings file, no audio.
@@ -309,7 +213,7 @@ int main(int argc, char** argv)
             state.enter(*editor, window);
             // What the change itself draws and lays out is no rest.
             runMessageLoop(2000.0);
-            measure(state.name);
+            measure(state.name, seconds, queries);
             state.leave(*editor, window);
         }
         theme.reset();
