@@ -80,16 +80,8 @@ int main(int argc, char** argv)
         else if (arg.getDoubleValue() > 0.0)
             seconds = arg.getDoubleValue();
     }
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() || !zorv::test::x11::holdWindowManagerAtoms())
-    {
-        std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
+    if (!zorv::idle::canMeasureHere())
         return 2;
-    }
-    if (zorv::idle::schedulerCount().cpuSeconds < 0.0)
-    {
-        std::fprintf(stderr, "no /proc/self/task: the process's CPU time cannot be read here\n");
-        return 2;
-    }
 
     const juce::ScopedJuceInitialiser_GUI gui;
     int result = 0;
@@ -97,14 +89,7 @@ int main(int argc, char** argv)
     const auto queries = [] { return static_cast<long long>(ZorvShowing::windowQueryCount()); };
     // What the framework's own window costs here with nothing in it: the floor under every row.
     if (only.isEmpty() || juce::String("empty framework window").containsIgnoreCase(only))
-    {
-        juce::DocumentWindow empty("empty", juce::Colours::black, juce::DocumentWindow::allButtons);
-        empty.setSize(1560, 1006);
-        empty.setTopLeftPosition(20, 20);
-        empty.setVisible(true);
-        runMessageLoop(2000.0);
-        measure("empty framework window, for reference (no editor)", seconds);
-    }
+        zorv::idle::measureEmptyWindow("empty framework window, for reference (no editor)", seconds);
     {
         // The program's own window, its processor and its editor; no settings file, no audio.
         juce::StandaloneFilterWindow window("ZorvVesk Zuri", juce::Colours::black, nullptr, false);
@@ -124,9 +109,7 @@ int main(int argc, char** argv)
         const auto none = [](ZorvVeskAudioProcessorEditor&, juce::DocumentWindow&) {};
 
         // A user at rest works elsewhere: the pointer rests off the window, save in the row that says so.
-        const auto pointerAway = [&window] {
-            zorv::test::x11::movePointer(window.getScreenBounds().getBottomRight().translated(60, 60));
-        };
+        const auto pointerAway = [&window] { zorv::idle::movePointerAwayFrom(window); };
         pointerAway();
         std::unique_ptr<SilentAudio> audio;
         const std::vector<State> states{

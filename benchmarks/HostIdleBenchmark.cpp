@@ -13,7 +13,6 @@
 // The plug-in's message thread is the host's: its window and its timers reach it through the
 // host's run loop, so this measures what the editor costs inside a host, run-loop glue included.
 #include "benchmarks/IdleMeasure.h"
-#include "tests/support/X11Desktop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,11 +22,6 @@
 
 namespace
 {
-void pointerAwayFrom(juce::Component& window)
-{
-    zorv::test::x11::movePointer(window.getScreenBounds().getBottomRight().translated(60, 60));
-}
-
 // Loads a bundle, opens its editor as a host built on the framework shows one (owned by a window
 // of its own), and measures it at rest without and with audio; false when it could not.
 bool measurePlugin(const juce::String& bundle, const juce::String& name, double seconds)
@@ -60,7 +54,7 @@ bool measurePlugin(const juce::String& bundle, const juce::String& name, double 
         window.setContentOwned(editor, true);
         window.setTopLeftPosition(20, 20);
         window.setVisible(true);
-        pointerAwayFrom(window);
+        zorv::idle::movePointerAwayFrom(window);
         // What opening draws and lays out is no rest.
         zorv::idle::runMessageLoop(3000.0);
         zorv::idle::measure((name + ", no audio").toRawUTF8(), seconds);
@@ -85,28 +79,12 @@ int main(int argc, char** argv)
         if (const auto value = juce::String(argv[i]).getDoubleValue(); value > 0.0)
             seconds = value;
 
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() || !zorv::test::x11::holdWindowManagerAtoms())
-    {
-        std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
+    if (!zorv::idle::canMeasureHere())
         return 2;
-    }
-    if (zorv::idle::schedulerCount().cpuSeconds < 0.0)
-    {
-        std::fprintf(stderr, "no /proc/self/task: the process's CPU time cannot be read here\n");
-        return 2;
-    }
 
     const juce::ScopedJuceInitialiser_GUI gui;
     zorv::idle::printHead();
-    {
-        juce::DocumentWindow empty("empty", juce::Colours::black, juce::DocumentWindow::allButtons);
-        empty.setSize(1560, 1006);
-        empty.setTopLeftPosition(20, 20);
-        empty.setVisible(true);
-        pointerAwayFrom(empty);
-        zorv::idle::runMessageLoop(2000.0);
-        zorv::idle::measure("the host with an empty window, for reference", seconds);
-    }
+    zorv::idle::measureEmptyWindow("the host with an empty window, for reference", seconds);
     if (juce::File(ZORV_REFERENCE_VST3_BUNDLE).isDirectory())
         measurePlugin(ZORV_REFERENCE_VST3_BUNDLE, "empty framework plug-in (reference)", seconds);
     return measurePlugin(ZORV_VST3_BUNDLE, "ZorvVesk Zuri, MAIN page", seconds) ? 0 : 1;

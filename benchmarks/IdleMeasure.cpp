@@ -1,5 +1,7 @@
 #include "benchmarks/IdleMeasure.h"
 
+#include "tests/support/X11Desktop.h"
+
 #include <cstdio>
 
 namespace juce::detail
@@ -14,6 +16,21 @@ namespace
 {
 const juce::String audioThreadName{"silent audio"};
 } // namespace
+
+bool canMeasureHere()
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() || !zorv::test::x11::holdWindowManagerAtoms())
+    {
+        std::fprintf(stderr, "no X display: run it under an X server, e.g. xvfb-run\n");
+        return false;
+    }
+    if (schedulerCount().cpuSeconds < 0.0)
+    {
+        std::fprintf(stderr, "no /proc/self/task: the process's CPU time cannot be read here\n");
+        return false;
+    }
+    return true;
+}
 
 void runMessageLoop(double ms)
 {
@@ -111,5 +128,20 @@ void measure(const char* name, double seconds, const std::function<long long()>&
     else
         std::printf(" %10s\n", "-");
     std::fflush(stdout);
+}
+void measureEmptyWindow(const char* name, double seconds)
+{
+    juce::DocumentWindow empty("empty", juce::Colours::black, juce::DocumentWindow::allButtons);
+    empty.setSize(1560, 1006);
+    empty.setTopLeftPosition(20, 20);
+    empty.setVisible(true);
+    movePointerAwayFrom(empty);
+    runMessageLoop(2000.0);
+    measure(name, seconds);
+}
+
+void movePointerAwayFrom(const juce::Component& window)
+{
+    zorv::test::x11::movePointer(window.getScreenBounds().getBottomRight().translated(60, 60));
 }
 } // namespace zorv::idle

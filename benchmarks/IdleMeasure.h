@@ -8,6 +8,10 @@
 
 namespace zorv::idle
 {
+// Whether this machine can measure: an X display (the window manager's atoms held before the
+// framework first talks to it) and the scheduler's counts in /proc; says why not on stderr.
+bool canMeasureHere();
+
 // Runs the message loop (timers, repaints, window events) for at least the given time; the loop
 // sleeps in the window system's wait between messages, as a program's own loop does.
 void runMessageLoop(double ms);
@@ -49,4 +53,11 @@ private:
 // the tool can count them, the editor's window-system queries a second.
 void printHead();
 void measure(const char* name, double seconds, const std::function<long long()>& windowQueries = {});
+
+// The floor under the other rows: an empty framework window of the editor's opening size, the
+// pointer off it, measured as one row.
+void measureEmptyWindow(const char* name, double seconds);
+
+// Moves the pointer off the window, as a user at rest works elsewhere.
+void movePointerAwayFrom(const juce::Component& window);
 } // namespace zorv::idle

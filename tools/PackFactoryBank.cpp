@@ -3,6 +3,7 @@
 // own: the one place that knows those conversions is the loader, which the bank tests check
 // against every recipe.
 #include "tools/FactoryRecipe.h"
+#include "tools/InertProcessor.h"
 
 #include "model/ModulationDestinations.h"
 #include "model/ModulationIds.h"
@@ -17,29 +18,14 @@
 namespace
 {
 // Holds the parameter tree the recipes are read against; it never processes.
-class LayoutHolder : public juce::AudioProcessor
+class LayoutHolder : public InertProcessor
 {
 public:
     LayoutHolder() : tree(*this, nullptr, "ZorvVeskState", createParameterLayout()) {}
 
-    using juce::AudioProcessor::processBlock;
-
     const juce::String getName() const override { return "ZorvBankPacker"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

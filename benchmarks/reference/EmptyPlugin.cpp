@@ -1,7 +1,7 @@
 // The floor under the host rows of the at-rest tool: a plug-in made of the framework and nothing
 // else, with a stereo bus that passes its input and an editor of the product's opening size that
 // paints one colour. Built only on request (target ZorvIdleReference_VST3); never shipped.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tools/InertProcessor.h"
 
 namespace
 {
@@ -12,32 +12,19 @@ public:
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
 
-class EmptyProcessor final : public juce::AudioProcessor
+class EmptyProcessor final : public InertProcessor
 {
 public:
     EmptyProcessor()
-        : juce::AudioProcessor(BusesProperties()
-                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+        : InertProcessor(BusesProperties()
+                             .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput("Output", juce::AudioChannelSet::stereo(), true))
     {
     }
 
     const juce::String getName() const override { return "Empty"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return new EmptyEditor(*this); }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 } // namespace
 
