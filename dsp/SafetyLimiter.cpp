@@ -1,5 +1,7 @@
 #include "dsp/SafetyLimiter.h"
 
+#include "dsp/DspHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,6 +77,22 @@ void SafetyLimiter::process(juce::AudioBuffer<float>& buffer) noexcept
     const int numChannels = std::min(buffer.getNumChannels(), static_cast<int>(first.envelope.size()));
     if (numSamples < 1 || numChannels < 1)
         return;
+
+    // Silence into a limiter at rest leaves it at rest and comes out as it went in: only the
+    // make-up ramp moves, as it would sample by sample.
+    const auto atRest = [numChannels](const Stage& stage) noexcept {
+        return std::all_of(stage.envelope.begin(), stage.envelope.begin() + numChannels,
+                           [](float e) { return juce::exactlyEqual(e, 0.0f); });
+    };
+    bool silent = atRest(first) && atRest(second);
+    for (int channel = 0; silent && channel < numChannels; ++channel)
+        silent = isSilent(buffer.getReadPointer(channel), numSamples);
+    if (silent)
+    {
+        for (int i = 0; i < numSamples && makeUp.isSmoothing(); ++i)
+            makeUp.getNextValue();
+        return;
+    }
 
     // A compressor stage on one sample: peak ballistics, then the gain above the threshold. The
     // first stage's exponent is -3/4, whose power two square roots give in double: its float

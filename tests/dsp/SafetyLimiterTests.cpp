@@ -149,3 +149,57 @@ TEST(SafetyLimiter, OutputStaysWithinTheClipAndResetForgetsTheEnvelope)
     const float makeUp = std::pow(10.0f, 0.1875f) * juce::Decibels::decibelsToGain(12.0f);
     EXPECT_NEAR(buffer.getSample(0, 0), 0.01f * makeUp, 1.0e-6f);
 }
+
+// A silent stretch leaves the limiter exactly where working through it sample by sample does:
+// the twin is fed negative zeros, which are not silence to the shortcut but are to the
+// arithmetic, so it takes the per-sample path. The sound that follows comes out the same to the
+// bit, also while the make-up gain was ramping through the silence.
+TEST(SafetyLimiter, SilenceAtRestSkipsTheWorkAndChangesNothing)
+{
+    SafetyLimiter shortcut, stepped;
+    for (auto* l : {&shortcut, &stepped})
+        l->prepare(48000.0, 2);
+    juce::AudioBuffer<float> a(2, 512), b(2, 512);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-2.0f, 2.0f);
+    const auto burst = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto x = noise(rng);
+                a.setSample(ch, i, x);
+                b.setSample(ch, i, x);
+            }
+    };
+    // Fresh: at rest from the start; the threshold moves, so the make-up gain ramps.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (auto* l : {&shortcut, &stepped})
+            l->setThreshold(round == 0 ? -3.0f : -9.0f);
+        a.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill(b.getWritePointer(ch), -0.0f, 512);
+        shortcut.process(a);
+        stepped.process(b);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ(a.getSample(ch, i), 0.0f);
+        burst();
+        shortcut.process(a);
+        stepped.process(b);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ(std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), 512 * sizeof(float)), 0) << ch;
+        // After the sound the envelopes decay; once they are at zero the shortcut takes over again.
+        for (int block = 0; block < 1200; ++block)
+        {
+            a.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill(b.getWritePointer(ch), -0.0f, 512);
+            juce::ScopedNoDenormals noDenormals;
+            shortcut.process(a);
+            stepped.process(b);
+        }
+    }
+}
+
