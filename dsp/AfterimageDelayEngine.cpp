@@ -352,11 +352,18 @@ void AfterimageDelayEngine::process(juce::AudioBuffer<float>& buffer, const Dela
                 }
             }
             mainShifter.processSilence(numSamples, pitchRamp.getTargetValue(), window);
+            // Once the last lap wrote nothing but zeros the whole line is zeros and stays so
+            // without being written again: a line of seconds would otherwise stream through the
+            // cache for nothing.
+            const bool lineAllZero = silentRun >= length;
             for (int done = 0; done < numSamples;)
             {
                 const int piece = juce::jmin(numSamples - done, length - writePosition);
-                std::fill_n(bufferLeft.begin() + writePosition, piece, 0.0f);
-                std::fill_n(bufferRight.begin() + writePosition, piece, 0.0f);
+                if (! lineAllZero)
+                {
+                    std::fill_n(bufferLeft.begin() + writePosition, piece, 0.0f);
+                    std::fill_n(bufferRight.begin() + writePosition, piece, 0.0f);
+                }
                 writePosition = writePosition + piece >= length ? 0 : writePosition + piece;
                 done += piece;
             }

@@ -362,47 +362,85 @@ TEST(AfterimageDelayEffect, PitchedRepeatsAreLimitedToAnOctave)
     EXPECT_NEAR(zeroCrossingFrequency(octave.left, 19200 + 1500, 19200 + 5000, 48000.0), 1000.0, 20.0);
 }
 
+// The shortcut on silence leaves the engine exactly where the full path does: with the gate and
+// the repeat pitch (stepped sample by sample), plain (moved by the block) through a change of
+// delay time in the silence (a crossfade) and past a whole lap of the line written with zeros,
+// and after a gate switched on cleared a line full of sound, whose old samples the silence must
+// overwrite.
 TEST(AfterimageDelayEffect, SilenceShortcutMatchesTheFullPath)
 {
-    AfterimageDelayEngine fast, full;
-    fast.prepare(48000.0);
-    full.prepare(48000.0);
-    full.setSilenceShortcutEnabled(false);
-    auto p = plainParams();
-    p.time = 30.0f;
-    p.feedback = 0.7f;
-    p.pitch = 5.0f;
-    p.gateMode = 2;
-    p.gateTime = 60.0f;
-    p.gateRelease = 10.0f;
-
-    // Silence, a triggered burst that the gate later forgets, silence, a second burst.
-    const int blockSize = 256;
-    const int blocks = 200;
-    juce::AudioBuffer<float> a(2, blockSize), b(2, blockSize);
-    int shortcutBlocks = 0;
-    for (int block = 0; block < blocks; ++block)
+    struct Case
     {
-        a.clear();
-        const bool trigger = block == 20 || block == 120;
-        if (trigger)
-            for (int i = 0; i < 64; ++i)
+        const char* name;
+        bool gated;
+        int blockSize;
+        int soundBlocks; // sound without a trigger from the first block on, filling the line
+    };
+    const int lapOf512 = [] {
+        AfterimageDelayEngine e;
+        e.prepare(48000.0);
+        return e.getBufferLength() / 512 + 1;
+    }();
+    for (const auto& c : {Case{"gate and repeat pitch", true, 256, 0}, Case{"plain", false, 512, 0},
+                          Case{"a gate clears a full line", true, 512, lapOf512}})
+    {
+        SCOPED_TRACE(c.name);
+        AfterimageDelayEngine fast, full;
+        fast.prepare(48000.0);
+        full.prepare(48000.0);
+        full.setSilenceShortcutEnabled(false);
+        auto p = plainParams();
+        p.time = 30.0f;
+        p.feedback = 0.7f;
+        if (c.gated)
+        {
+            p.pitch = 5.0f;
+            p.gateMode = 2;
+            p.gateTime = 60.0f;
+            p.gateRelease = 10.0f;
+        }
+
+        // Silence, a triggered burst (which the gate, where on, later forgets), silence, a second
+        // burst. Plain, the second comes once the echoes have died and the line has gone round.
+        const int lap = fast.getBufferLength() / c.blockSize;
+        const int first = c.soundBlocks + 20;
+        const int second = c.gated ? first + 100 : first + 1000 + lap;
+        const int blocks = second + 80;
+        juce::AudioBuffer<float> a(2, c.blockSize), b(2, c.blockSize);
+        int shortcutBlocks = 0;
+        for (int block = 0; block < blocks; ++block)
+        {
+            a.clear();
+            const bool trigger = block == first || block == second;
+            const int soundLength = block < c.soundBlocks ? c.blockSize : trigger ? 64 : 0;
+            for (int i = 0; i < soundLength; ++i)
             {
-                a.setSample(0, i, 0.7f * std::sin(0.3f * static_cast<float>(i)));
-                a.setSample(1, i, -0.4f * std::sin(0.2f * static_cast<float>(i)));
+                const auto t = static_cast<float>(block * c.blockSize + i);
+                a.setSample(0, i, 0.7f * std::sin(0.3f * t));
+                a.setSample(1, i, -0.4f * std::sin(0.2f * t));
             }
-        b.makeCopyOf(a, true);
-        fast.process(a, p, 120.0, trigger);
-        full.process(b, p, 120.0, trigger);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(c, i)), std::bit_cast<std::uint32_t>(b.getSample(c, i)))
-                    << "block " << block << " sample " << i;
-        shortcutBlocks += fast.isKnownSilent() ? 1 : 0;
+            if (!c.gated && block == second - 40)
+                p.time = 45.0f;
+            // The gate comes on with the first burst, after the line filled with sound.
+            if (c.gated)
+                p.gateMode = block < c.soundBlocks ? 0 : 2;
+            b.makeCopyOf(a, true);
+            fast.process(a, p, 120.0, trigger);
+            full.process(b, p, 120.0, trigger);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.blockSize; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.getSample(ch, i)), std::bit_cast<std::uint32_t>(b.getSample(ch, i)))
+                        << "block " << block << " sample " << i;
+            shortcutBlocks += fast.isKnownSilent() ? 1 : 0;
+            if (block == second - 1)
+                EXPECT_TRUE(fast.isKnownSilent() && !fast.isCrossfading());
+        }
+        // The shortcut ran after the reset or the first sound, and again once the loop was
+        // silent (with the gate, once it had cleared the loop: the second burst is forgotten too).
+        EXPECT_GT(shortcutBlocks, c.gated && c.soundBlocks > 0 ? 50 : 100);
+        if (c.gated)
+            EXPECT_TRUE(fast.isKnownSilent());
     }
-    // The shortcut ran right after the reset and again once the gate had cleared the loop.
-    EXPECT_GT(shortcutBlocks, 100);
-    EXPECT_TRUE(fast.isKnownSilent());
 }
 
 TEST(AfterimageDelayEffect, StartUpGuardKeepsTheDryAloneUntilTheFirstEcho)
