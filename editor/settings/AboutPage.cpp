@@ -281,7 +281,6 @@ AboutPage::AboutPage()
     dedicationLabel.setMinimumHorizontalScale(0.78f);
     ZorvTheme::setThemedColour(dedicationLabel, juce::Label::textColourId, 0xf0ffffff);
 
-
     addAndMakeVisible(slideshow);
     addAndMakeVisible(titleLabel);
     addAndMakeVisible(dedicationLabel);
