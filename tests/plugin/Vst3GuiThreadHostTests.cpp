@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -450,6 +451,11 @@ TEST(Vst3HostGuiThread, FocusMessagesWhileTheFocusedWindowGoesAwayRaiseNoXError)
         ASSERT_TRUE(view.isShown());
         zorv::test::FocusChurn windowManager;
         view.sendFocusChanges(zorv::test::stressIterations(300));
+        // The window manager runs on a thread of its own: on a busy machine the focus traffic
+        // goes on until enough of its frames have come and gone in the middle of it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (windowManager.framesTornDown() <= 100 && std::chrono::steady_clock::now() < deadline)
+            view.sendFocusChanges(20);
         framesTornDown = windowManager.framesTornDown();
     });
     EXPECT_GT(framesTornDown, 100);
